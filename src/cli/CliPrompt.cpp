@@ -1,0 +1,12 @@
+#include "cli/CliPrompt.h"
+
+#include <cstdio>
+
+PromptAnswer CliPrompt::MessageBox(std::string_view text, PromptButtons buttons, PromptIcon) {
+    if (buttons == PromptButtons::Ok) {
+        std::fprintf(stderr, "tarvo-cli: %.*s\n", int(text.size()), text.data());
+        return PromptAnswer::Ok;
+    }
+    std::fprintf(stderr, "tarvo-cli: %.*s -> %s\n", int(text.size()), text.data(), m_answerYes ? "yes" : "no");
+    return m_answerYes ? PromptAnswer::Yes : PromptAnswer::No;
+}

@@ -1,0 +1,57 @@
+#include "cli/CliSession.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+CliSession::~CliSession() {
+    if (m_document)
+        m_document->OnCloseDocument();
+}
+
+bool CliSession::Open(const std::string& path) {
+    m_kind = KindForPath(path);
+    m_document = CreateDocument(m_kind, m_environment);
+    if (!m_document) {
+        std::fprintf(stderr, "tarvo-cli: %s: %s files cannot be opened by this version\n", path.c_str(),
+                     KindName(m_kind));
+        return false;
+    }
+    if (!m_document->OnOpenDocument(path)) {
+        m_document->OnCloseDocument();
+        m_document.reset();
+        std::fprintf(stderr, "tarvo-cli: %s: cannot open the file as a %s document\n", path.c_str(),
+                     KindName(m_kind));
+        return false;
+    }
+    m_document->SetPathName(path);
+    return true;
+}
+
+bool CliSession::PositionOn(long frame) {
+    CFrameDoc& doc = *m_document;
+    if (frame < 1 || frame > doc.m_nFrameCount) {
+        std::fprintf(stderr, "tarvo-cli: frame %ld does not exist (the file has %d frame%s)\n", frame,
+                     doc.m_nFrameCount, doc.m_nFrameCount == 1 ? "" : "s");
+        return false;
+    }
+    if (frame - 1 == doc.m_nCurFrame)
+        return true;
+    const int32_t previous = doc.m_nCurFrame;
+    doc.m_nCurFrame = int32_t(frame - 1);
+    if (!doc.LoadFrame()) {
+        doc.m_nCurFrame = previous;
+        std::fprintf(stderr, "tarvo-cli: frame %ld cannot be loaded\n", frame);
+        return false;
+    }
+    return true;
+}
+
+bool ParseNumber(const std::string& text, long& value) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}

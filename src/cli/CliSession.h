@@ -1,0 +1,35 @@
+#pragma once
+
+#include "cli/CliPrompt.h"
+#include "documents/AppCounters.h"
+#include "documents/DocumentKind.h"
+
+#include <memory>
+#include <string>
+
+// One opened document of a command, closed (and its counters settled) when the session ends.
+class CliSession {
+public:
+    explicit CliSession(bool answerYes) : m_prompt(answerYes), m_environment{m_counters, m_prompt} {}
+    ~CliSession();
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
+
+    // Opens the file as the program does; prints why on failure.
+    [[nodiscard]] bool Open(const std::string& path);
+    // Positions the document on a 1-based frame in one step; prints why on failure.
+    [[nodiscard]] bool PositionOn(long frame);
+
+    CFrameDoc& Document() { return *m_document; }
+    DocumentKind Kind() const { return m_kind; }
+
+private:
+    CliPrompt m_prompt;
+    AppCounters m_counters;
+    DocumentEnvironment m_environment;
+    DocumentKind m_kind = DocumentKind::Movie;
+    std::unique_ptr<CFrameDoc> m_document;
+};
+
+// Parses a whole decimal number; false for anything else.
+[[nodiscard]] bool ParseNumber(const std::string& text, long& value);

@@ -1,0 +1,23 @@
+#include "cli/CliSession.h"
+#include "cli/Commands.h"
+#include "output/BmpWriter.h"
+
+#include <cstdio>
+
+int RunFrame(const std::vector<std::string>& args) {
+    long number = 0;
+    if (args.size() != 3 || !ParseNumber(args[1], number)) {
+        std::fprintf(stderr, "usage: tarvo-cli frame FILE N OUT.bmp   (N counts from 1)\n");
+        return 2;
+    }
+    CliSession session(true);
+    if (!session.Open(args[0]) || !session.PositionOn(number))
+        return 1;
+    CFrameDoc& doc = session.Document();
+    LockedFrame frame(doc.m_image);
+    if (!frame || !WritePictureAsBmp(args[2], *frame.Info(), frame.Bits())) {
+        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", args[2].c_str());
+        return 1;
+    }
+    return 0;
+}

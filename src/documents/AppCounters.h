@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+class CDocument;
+class Prompt;
+
+// Continuous-playback states.
+enum AutoPlayState : int32_t {
+    AUTOPLAY_OFF = 0,
+    AUTOPLAY_OPEN_NEXT = 1,
+    AUTOPLAY_OPENED = 2,
+    AUTOPLAY_DONE = 3,
+};
+
+// The application's counters that opening and closing documents change.
+struct AppCounters {
+    int32_t m_nOpenDocs = 0;
+    int32_t m_nAutoPlayState = AUTOPLAY_OFF;
+    CDocument* m_pAutoPlayDoc = nullptr;
+};
+
+// What a document is given by the program that opens it.
+struct DocumentEnvironment {
+    AppCounters& counters;
+    Prompt& prompt;
+};

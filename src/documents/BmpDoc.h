@@ -1,0 +1,15 @@
+#pragma once
+
+#include "documents/FrameDoc.h"
+
+// A single uncompressed bitmap file: one frame in the file's own depth.
+class CBmpDoc : public CFrameDoc {
+public:
+    explicit CBmpDoc(DocumentEnvironment& environment) : CFrameDoc(environment) {}
+
+    void ResetState() override;
+    [[nodiscard]] bool ReadStructure(const std::string& path) override;
+    [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+
+    uint32_t m_frameOffsets[1] = {};
+};

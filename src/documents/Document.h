@@ -1,0 +1,29 @@
+#pragma once
+
+#include "documents/AppCounters.h"
+
+#include <string>
+
+// A document opened from a file by path and closed by the program that opened it.
+class CDocument {
+public:
+    explicit CDocument(DocumentEnvironment& environment) : m_environment(environment) {}
+    virtual ~CDocument() = default;
+    CDocument(const CDocument&) = delete;
+    CDocument& operator=(const CDocument&) = delete;
+
+    // Checks that the file can be opened and takes its path name.
+    [[nodiscard]] virtual bool OnOpenDocument(const std::string& path);
+    virtual void OnCloseDocument() {}
+
+    const std::string& GetPathName() const { return m_strPathName; }
+    void SetPathName(const std::string& path) { m_strPathName = path; }
+    bool IsModified() const { return false; }
+
+protected:
+    AppCounters& Counters() { return m_environment.counters; }
+    Prompt& UserPrompt() { return m_environment.prompt; }
+
+    DocumentEnvironment& m_environment;
+    std::string m_strPathName;
+};

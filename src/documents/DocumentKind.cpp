@@ -1,0 +1,44 @@
+#include "documents/DocumentKind.h"
+
+#include "documents/BmpDoc.h"
+
+#include <algorithm>
+#include <cctype>
+
+DocumentKind KindForPath(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return DocumentKind::Movie;
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".gif")
+        return DocumentKind::Gif;
+    if (ext == ".bmp")
+        return DocumentKind::Bmp;
+    if (ext == ".txt")
+        return DocumentKind::Script;
+    return DocumentKind::Movie;
+}
+
+const char* KindName(DocumentKind kind) {
+    switch (kind) {
+    case DocumentKind::Gif:
+        return "gif";
+    case DocumentKind::Bmp:
+        return "bmp";
+    case DocumentKind::Script:
+        return "script";
+    default:
+        return "movie";
+    }
+}
+
+std::unique_ptr<CFrameDoc> CreateDocument(DocumentKind kind, DocumentEnvironment& environment) {
+    switch (kind) {
+    case DocumentKind::Bmp:
+        return std::make_unique<CBmpDoc>(environment);
+    default:
+        return nullptr;
+    }
+}

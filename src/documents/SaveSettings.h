@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+// Which frames a save writes.
+enum : int32_t {
+    SAVE_ALL = 0,
+    SAVE_CURRENT = 1,
+    SAVE_RANGE = 2,
+};
+
+// Bits of nGifFlags.
+constexpr int32_t GIF_FLAG_TRANSPARENT = 0x01;
+constexpr int32_t GIF_FLAG_DISPOSAL_MASK = 0x1C;
+constexpr int32_t GIF_FLAG_RESTORE_BACKGROUND = 2 << 2;
+
+// The output settings of a document.
+struct SaveSettings {
+    int32_t nFrameSelect = SAVE_CURRENT;
+    int32_t nStartFrame = 1; // counted from 1
+    int32_t nEndFrame = 1;   // counted from 1
+    int32_t nInterval = 100; // milliseconds
+    int32_t bNoLoop = 0;
+    int32_t nAdjustRed = 0;
+    int32_t nAdjustGreen = 0;
+    int32_t nAdjustBlue = 0;
+    int32_t nGifFlags = 0;
+    int32_t nTransparent = 0;
+    int32_t nBackground = 0;
+};

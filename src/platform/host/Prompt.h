@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+// Modal messages that documents and jobs show to the user. The desktop program answers with a
+// message box, the command line on standard error. Texts are UTF-8.
+
+enum class PromptButtons { Ok, YesNo };
+enum class PromptIcon { Exclamation, Question, Information };
+enum class PromptAnswer { Ok, Yes, No };
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+    virtual PromptAnswer MessageBox(std::string_view text, PromptButtons buttons, PromptIcon icon) = 0;
+};

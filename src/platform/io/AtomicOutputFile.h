@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// A file written beside its target under a temporary name and renamed over the target only when
+// the writing is complete, so that the target is always either the old file or a complete new one.
+// Destroying an uncommitted file removes the temporary file.
+class AtomicOutputFile {
+public:
+    AtomicOutputFile() = default;
+    ~AtomicOutputFile() { Abort(); }
+    AtomicOutputFile(const AtomicOutputFile&) = delete;
+    AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
+
+    // Creates the temporary file, empty, or (copyExisting) holding a copy of the current target.
+    [[nodiscard]] bool Begin(const std::string& target, bool copyExisting = false);
+    [[nodiscard]] bool Write(const void* data, size_t count);
+    [[nodiscard]] bool Seek(uint64_t offset);
+    uint64_t Tell() const;
+    // Flushes, closes and renames over the target. False (and the target untouched) on any failure,
+    // including an earlier failed write.
+    [[nodiscard]] bool Commit();
+    // Drops the temporary file; the target stays as it was.
+    void Abort();
+
+    bool IsOpen() const { return m_file != nullptr; }
+    const std::string& Target() const { return m_target; }
+
+private:
+    std::FILE* m_file = nullptr;
+    std::string m_target;
+    std::string m_temp;
+    bool m_failed = false;
+};

@@ -1,0 +1,52 @@
+#include "platform/io/InputFile.h"
+
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#define fseeko _fseeki64
+#define ftello _ftelli64
+using off_t = long long;
+#endif
+
+bool InputFile::Open(const std::string& path) {
+    Close();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    m_file = std::fopen(path.c_str(), "rb");
+    if (!m_file)
+        return false;
+    m_size = uint64_t(st.st_size);
+    return true;
+}
+
+void InputFile::Close() {
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+    m_size = 0;
+}
+
+size_t InputFile::Read(void* buffer, size_t count) {
+    if (!m_file || count == 0)
+        return 0;
+    return std::fread(buffer, 1, count, m_file);
+}
+
+bool InputFile::Seek(uint64_t offset) {
+    if (!m_file || offset > uint64_t(INT64_MAX))
+        return false;
+    return ::fseeko(m_file, off_t(offset), SEEK_SET) == 0;
+}
+
+uint64_t InputFile::Tell() const {
+    if (!m_file)
+        return 0;
+    const off_t pos = ::ftello(m_file);
+    return pos < 0 ? 0 : uint64_t(pos);
+}
+
+bool CanOpenForReading(const std::string& path) {
+    InputFile file;
+    return file.Open(path);
+}
