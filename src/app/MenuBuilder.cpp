@@ -12,7 +12,7 @@
 
 namespace {
 
-struct ItemSpec {
+struct ItemEntry {
     int commandId;    // 0 for a separator
     const char* text; // the label, then a tab and the key text where the menu shows one
     int shortcut;     // combined key and modifiers, 0 for none
@@ -21,9 +21,9 @@ struct ItemSpec {
 };
 
 constexpr int kNoKey = 0;
-constexpr ItemSpec kSeparator{0, nullptr, kNoKey, false, false};
+constexpr ItemEntry kSeparator{0, nullptr, kNoKey, false, false};
 
-constexpr ItemSpec kFileItems[] = {
+constexpr ItemEntry kFileItems[] = {
     {ID_FILE_OPEN, "開く(&O)...\tCtrl+O", (Qt::CTRL | Qt::Key_O).toCombined(), false, false},
     {ID_AUTOPLAY, "連続再生(&A)...", kNoKey, false, false},
     {ID_END_AUTOPLAY, "連続再生の終了(&R)\tEND", QKeyCombination(Qt::Key_End).toCombined(), false, false},
@@ -32,40 +32,40 @@ constexpr ItemSpec kFileItems[] = {
     {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", kNoKey, false, true},
 };
 
-constexpr ItemSpec kViewItems[] = {
+constexpr ItemEntry kViewItems[] = {
     {ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰ(&T)", kNoKey, true, true},
     {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", kNoKey, true, true},
 };
 
-constexpr ItemSpec kHelpItems[] = {
+constexpr ItemEntry kHelpItems[] = {
     {ID_HELP_CONTENTS, "目次(&C)", kNoKey, false, false},
     {ID_APP_ABOUT, "ﾊﾞｰｼﾞｮﾝ情報(&A)...", kNoKey, false, false},
 };
 
-struct MenuSpec {
+struct MenuEntry {
     const char* title;
-    std::span<const ItemSpec> items;
+    std::span<const ItemEntry> items;
 };
 
-constexpr MenuSpec kNoDocumentMenu[] = {
+constexpr MenuEntry kNoDocumentMenu[] = {
     {"ﾌｧｲﾙ(&F)", kFileItems},
     {"表示(&V)", kViewItems},
     {"ﾍﾙﾌﾟ(&H)", kHelpItems},
 };
 
-void AddItem(QMenu& menu, const ItemSpec& spec) {
-    if (spec.commandId == 0) {
+void AddItem(QMenu& menu, const ItemEntry& entry) {
+    if (entry.commandId == 0) {
         menu.addSeparator();
         return;
     }
-    QAction* action = menu.addAction(QString::fromUtf8(spec.text));
-    action->setData(spec.commandId);
-    if (spec.shortcut != kNoKey) {
-        action->setShortcut(QKeySequence(spec.shortcut));
+    QAction* action = menu.addAction(QString::fromUtf8(entry.text));
+    action->setData(entry.commandId);
+    if (entry.shortcut != kNoKey) {
+        action->setShortcut(QKeySequence(entry.shortcut));
     }
-    action->setCheckable(spec.checkable);
-    action->setChecked(spec.checkable); // the bars start visible
-    action->setEnabled(spec.enabled);
+    action->setCheckable(entry.checkable);
+    action->setChecked(entry.checkable); // the bars start visible
+    action->setEnabled(entry.enabled);
 }
 
 QAction* FindIn(const QList<QAction*>& actions, int commandId) {
@@ -85,9 +85,9 @@ QAction* FindIn(const QList<QAction*>& actions, int commandId) {
 } // namespace
 
 void MenuBuilder::BuildNoDocumentMenu(QMenuBar& menuBar) {
-    for (const MenuSpec& spec : kNoDocumentMenu) {
-        QMenu* menu = menuBar.addMenu(QString::fromUtf8(spec.title));
-        for (const ItemSpec& item : spec.items) {
+    for (const MenuEntry& menuEntry : kNoDocumentMenu) {
+        QMenu* menu = menuBar.addMenu(QString::fromUtf8(menuEntry.title));
+        for (const ItemEntry& item : menuEntry.items) {
             AddItem(*menu, item);
         }
     }

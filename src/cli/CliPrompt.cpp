@@ -7,6 +7,7 @@ PromptAnswer CliPrompt::MessageBox(std::string_view text, PromptButtons buttons,
         std::fprintf(stderr, "tarvo-cli: %.*s\n", int(text.size()), text.data());
         return PromptAnswer::Ok;
     }
-    std::fprintf(stderr, "tarvo-cli: %.*s -> %s\n", int(text.size()), text.data(), m_answerYes ? "yes" : "no");
+    std::fprintf(stderr, "tarvo-cli: %.*s -> %s\n", int(text.size()), text.data(),
+                 m_answerYes ? "yes" : "no");
     return m_answerYes ? PromptAnswer::Yes : PromptAnswer::No;
 }

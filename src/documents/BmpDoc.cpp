@@ -17,13 +17,15 @@ constexpr size_t kInfoHeaderSize = 40;
 bool IsReadable(const uint8_t* fileHeader, const BitmapInfoHeader& info, uint64_t fileSize) {
     if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
         return false;
-    if (info.biSize != kInfoHeaderSize || info.biCompression != BI_RGB || !IsSupportedBitCount(info.biBitCount))
+    if (info.biSize != kInfoHeaderSize || info.biCompression != BI_RGB ||
+        !IsSupportedBitCount(info.biBitCount))
         return false;
     if (info.biWidth <= 0 || info.biHeight <= 0)
         return false;
     const uint64_t imageSize = DibImageSize(info.biWidth, info.biHeight, info.biBitCount);
     const uint64_t offset = GetLE32(fileHeader + 10);
-    return imageSize != 0 && imageSize <= kMaxBlockBytes && offset <= fileSize && imageSize <= fileSize - offset;
+    return imageSize != 0 && imageSize <= kMaxBlockBytes && offset <= fileSize &&
+           imageSize <= fileSize - offset;
 }
 
 } // namespace

@@ -11,7 +11,8 @@ DocumentKind KindForPath(const std::string& path) {
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return DocumentKind::Movie;
     std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     if (ext == ".gif")
         return DocumentKind::Gif;
     if (ext == ".bmp")

@@ -43,7 +43,9 @@ void CFrameDoc::FinishOpen(bool movesAutoPlay) {
     m_bOpened = true;
 }
 
-void CFrameDoc::OnCloseDocument() { CloseCommon(true); }
+void CFrameDoc::OnCloseDocument() {
+    CloseCommon(true);
+}
 
 void CFrameDoc::CloseCommon(bool movesAutoPlay) {
     FreeImages();

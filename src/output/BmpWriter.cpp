@@ -19,6 +19,7 @@ bool WritePictureAsBmp(const std::string& path, const BitmapInfo256& info, const
     PutLE32(fileHeader + 10, offBits);
 
     AtomicOutputFile file;
-    return file.Begin(path) && file.Write(fileHeader, sizeof fileHeader) && file.Write(&header, sizeof header) &&
-           file.Write(info.bmiColors, tableBytes) && file.Write(bits, header.biSizeImage) && file.Commit();
+    return file.Begin(path) && file.Write(fileHeader, sizeof fileHeader) &&
+           file.Write(&header, sizeof header) && file.Write(info.bmiColors, tableBytes) &&
+           file.Write(bits, header.biSizeImage) && file.Commit();
 }

@@ -70,8 +70,9 @@ private slots:
         for (qsizetype i = 0; i < tops.size(); ++i) {
             QVERIFY(tops[i]->menu() != nullptr);
             QCOMPARE(tops[i]->text(), QString::fromUtf8(kMenuTitles[i]));
-            const auto expectedCount = std::count_if(std::begin(kExpectedItems), std::end(kExpectedItems),
-                                                     [i](const ExpectedItem& item) { return item.menu == i; });
+            const auto expectedCount =
+                std::count_if(std::begin(kExpectedItems), std::end(kExpectedItems),
+                              [i](const ExpectedItem& item) { return item.menu == i; });
             QCOMPARE(tops[i]->menu()->actions().size(), qsizetype(expectedCount));
         }
     }

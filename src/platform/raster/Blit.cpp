@@ -7,11 +7,11 @@
 namespace {
 
 struct BlitPlan {
-    int dstX = 0, dstY = 0;     // destination rectangle origin on the surface
-    int first = 0, last = 0;    // destination columns of the rectangle to fill, [first, last)
-    int top = 0, bottom = 0;    // destination rows of the rectangle to fill, [top, bottom)
-    std::vector<int> sourceX;   // per filled column, the source column or -1
-    std::vector<int> sourceY;   // per filled row, the source row or -1
+    int dstX = 0, dstY = 0;   // destination rectangle origin on the surface
+    int first = 0, last = 0;  // destination columns of the rectangle to fill, [first, last)
+    int top = 0, bottom = 0;  // destination rows of the rectangle to fill, [top, bottom)
+    std::vector<int> sourceX; // per filled column, the source column or -1
+    std::vector<int> sourceY; // per filled row, the source row or -1
 };
 
 // The source coordinate for each destination offset of [from, to): origin + i * sourceExtent /
@@ -29,8 +29,10 @@ std::vector<int> MapAxis(int from, int to, int64_t origin, int64_t sourceExtent,
 template <int SB, int DB>
 void Kernel(DibSurface& dst, const DibSource& src, const BlitPlan& plan, const uint32_t* lut) {
     const NearestColorMap* map = nullptr;
-    if constexpr (SB > 8 && DB <= 8)
+    if constexpr (SB > 8 && DB <= 8) {
         map = &dst.ColorMap();
+        (void)map->PrepareForPicture(); // without the colour table: slower, same result
+    }
     uint32_t lastColor = 0xFFFFFFFFu;
     uint32_t lastIndex = 0;
     for (int y = plan.top; y < plan.bottom; ++y) {
@@ -49,7 +51,7 @@ void Kernel(DibSurface& dst, const DibSource& src, const BlitPlan& plan, const u
             } else if constexpr (DB <= 8) {
                 if (v != lastColor) {
                     lastColor = v;
-                    lastIndex = map->Nearest(RedOf(v), GreenOf(v), BlueOf(v));
+                    lastIndex = map->NearestCached(RedOf(v), GreenOf(v), BlueOf(v));
                 }
                 v = lastIndex;
             }

@@ -36,7 +36,9 @@ std::unique_ptr<DibSurface> DibSurface::Create(const BitmapInfoHeader& header, c
     return surface;
 }
 
-DibSurface::~DibSurface() { std::free(m_bits); }
+DibSurface::~DibSurface() {
+    std::free(m_bits);
+}
 
 int DibSurface::SetColorTable(int start, int count, const RgbQuad* colors) {
     if (!pixel::IsIndexed(BitCount()) || start < 0 || count <= 0 || start >= kPaletteEntries || !colors)
@@ -71,7 +73,8 @@ ColorRef ReadColor(const DibSource& src, int x, int y) {
 template <int Bits>
 void WriteColor(DibSurface& dst, int x, int y, ColorRef color) {
     if constexpr (Bits <= 8)
-        pixel::Write<Bits>(dst.Row(y), x, dst.ColorMap().Nearest(RedOf(color), GreenOf(color), BlueOf(color)));
+        pixel::Write<Bits>(dst.Row(y), x,
+                           dst.ColorMap().Nearest(RedOf(color), GreenOf(color), BlueOf(color)));
     else
         pixel::Write<Bits>(dst.Row(y), x, color);
 }

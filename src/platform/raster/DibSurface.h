@@ -68,11 +68,14 @@ constexpr ColorRef CLR_INVALID = 0xFFFFFFFFu;
 [[nodiscard]] bool StretchBlt(DibSurface& dst, int dx, int dy, int dw, int dh, const DibSource& src, int sx,
                               int sy, int sw, int sh);
 // The same without scaling.
-[[nodiscard]] bool BitBlt(DibSurface& dst, int dx, int dy, int w, int h, const DibSource& src, int sx, int sy);
+[[nodiscard]] bool BitBlt(DibSurface& dst, int dx, int dy, int w, int h, const DibSource& src, int sx,
+                          int sy);
 // Replaces the colour table of an indexed surface; returns the number of entries set.
 int SetDIBColorTable(DibSurface& surface, int start, int count, const RgbQuad* colors);
 // The colour of one pixel, or CLR_INVALID outside the picture.
 ColorRef GetPixel(const DibSource& src, int x, int y);
-inline ColorRef GetPixel(const DibSurface& surface, int x, int y) { return GetPixel(surface.Source(), x, y); }
+inline ColorRef GetPixel(const DibSurface& surface, int x, int y) {
+    return GetPixel(surface.Source(), x, y);
+}
 // Writes one pixel (the nearest entry on indexed surfaces); returns the colour set or CLR_INVALID.
 ColorRef SetPixel(DibSurface& surface, int x, int y, ColorRef color);

@@ -50,9 +50,15 @@ using ColorRef = uint32_t;
 constexpr ColorRef MakeColorRef(uint8_t r, uint8_t g, uint8_t b) {
     return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
 }
-constexpr uint8_t RedOf(ColorRef c) { return uint8_t(c); }
-constexpr uint8_t GreenOf(ColorRef c) { return uint8_t(c >> 8); }
-constexpr uint8_t BlueOf(ColorRef c) { return uint8_t(c >> 16); }
+constexpr uint8_t RedOf(ColorRef c) {
+    return uint8_t(c);
+}
+constexpr uint8_t GreenOf(ColorRef c) {
+    return uint8_t(c >> 8);
+}
+constexpr uint8_t BlueOf(ColorRef c) {
+    return uint8_t(c >> 16);
+}
 
 // Bytes of one row, padded to a multiple of four. 0 for sizes that do not fit.
 uint64_t DibRowBytes(int64_t width, int bitCount);

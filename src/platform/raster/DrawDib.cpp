@@ -6,6 +6,10 @@ struct DrawDibContext {
     int unused = 0;
 };
 
-HDRAWDIB DrawDibOpen() { return new (std::nothrow) DrawDibContext; }
+HDRAWDIB DrawDibOpen() {
+    return new (std::nothrow) DrawDibContext;
+}
 
-void DrawDibClose(HDRAWDIB handle) { delete handle; }
+void DrawDibClose(HDRAWDIB handle) {
+    delete handle;
+}

@@ -43,6 +43,10 @@ void BlockUnlock(HMOVABLE block) {
         --block->locks;
 }
 
-size_t BlockSize(HMOVABLE block) { return block ? block->size : 0; }
+size_t BlockSize(HMOVABLE block) {
+    return block ? block->size : 0;
+}
 
-int BlockLockCount(HMOVABLE block) { return block ? block->locks : 0; }
+int BlockLockCount(HMOVABLE block) {
+    return block ? block->locks : 0;
+}

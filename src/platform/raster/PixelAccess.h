@@ -7,9 +7,13 @@
 
 namespace pixel {
 
-inline constexpr bool IsIndexed(int bitCount) { return bitCount <= 8; }
+inline constexpr bool IsIndexed(int bitCount) {
+    return bitCount <= 8;
+}
 
-inline uint8_t Widen5(unsigned v) { return uint8_t((v << 3) | (v >> 2)); }
+inline uint8_t Widen5(unsigned v) {
+    return uint8_t((v << 3) | (v >> 2));
+}
 
 template <int Bits>
 inline uint32_t Read(const uint8_t* row, int x) {
@@ -59,6 +63,8 @@ inline void Write(uint8_t* row, int x, uint32_t value) {
     }
 }
 
-inline ColorRef ColorOf(const RgbQuad& q) { return MakeColorRef(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+inline ColorRef ColorOf(const RgbQuad& q) {
+    return MakeColorRef(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
 
 } // namespace pixel

@@ -20,7 +20,9 @@ struct TestPicture {
         info.bmiHeader.biSizeImage = uint32_t(rowBytes * size_t(h));
         bits.assign(info.bmiHeader.biSizeImage, 0);
     }
-    size_t RowBytes() const { return size_t((info.bmiHeader.biBitCount * info.bmiHeader.biWidth + 31) / 32 * 4); }
+    size_t RowBytes() const {
+        return size_t((info.bmiHeader.biBitCount * info.bmiHeader.biWidth + 31) / 32 * 4);
+    }
     // Row y counted from the top; rows are stored bottom-up.
     uint8_t* Row(int y) { return bits.data() + size_t(info.bmiHeader.biHeight - 1 - y) * RowBytes(); }
     DibSource Source() const { return DibSource::FromBlock(&info, bits.data()); }
@@ -35,7 +37,9 @@ std::unique_ptr<DibSurface> MakeSurface(int w, int h, int bitCount, const RgbQua
 }
 
 // Each source pixel of a 24-bit picture gets a colour that names its position.
-ColorRef PositionColor(int x, int y) { return MakeColorRef(uint8_t(10 + x), uint8_t(100 + y), 7); }
+ColorRef PositionColor(int x, int y) {
+    return MakeColorRef(uint8_t(10 + x), uint8_t(100 + y), 7);
+}
 
 TestPicture PositionPicture(int w, int h) {
     TestPicture picture(w, h, 24);
@@ -71,8 +75,9 @@ TEST_P(StretchScaling, EveryDestinationPixelTakesTheNearestNeighbourSourcePixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StretchScaling,
-                         ::testing::Values(ScaleCase{4, 3, 4, 3}, ScaleCase{4, 3, 8, 6}, ScaleCase{4, 3, 2, 1},
-                                           ScaleCase{5, 4, 7, 9}, ScaleCase{9, 7, 4, 3}, ScaleCase{3, 5, 1, 1},
+                         ::testing::Values(ScaleCase{4, 3, 4, 3}, ScaleCase{4, 3, 8, 6},
+                                           ScaleCase{4, 3, 2, 1}, ScaleCase{5, 4, 7, 9},
+                                           ScaleCase{9, 7, 4, 3}, ScaleCase{3, 5, 1, 1},
                                            ScaleCase{1, 1, 5, 2}));
 
 TEST(StretchBlt, SourceRectangleAndClippedDestination) {
@@ -88,7 +93,8 @@ TEST(StretchBlt, SourceRectangleAndClippedDestination) {
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 5; ++x) {
             const bool inside = x <= 2 && y >= 3;
-            const ColorRef expected = inside ? PositionColor(2 + (x + 1) * 2 / 4, 1 + (y - 3) * 2 / 4) : untouched;
+            const ColorRef expected =
+                inside ? PositionColor(2 + (x + 1) * 2 / 4, 1 + (y - 3) * 2 / 4) : untouched;
             EXPECT_EQ(GetPixel(*dst, x, y), expected) << x << "," << y;
         }
     }
@@ -131,7 +137,9 @@ TEST_P(SourceDepth, DecodesPixelsOfTheDepth) {
     EXPECT_EQ(GetPixel(src.Source(), 0, 0), c.expected[0]);
 }
 
-ColorRef Entry(int i) { return MakeColorRef(uint8_t(i * 7), uint8_t(i * 5), uint8_t(i * 3)); }
+ColorRef Entry(int i) {
+    return MakeColorRef(uint8_t(i * 7), uint8_t(i * 5), uint8_t(i * 3));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Depths, SourceDepth,
@@ -142,9 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         DepthCase{4, {0x3A, 0xF0}, {Entry(3), Entry(10), Entry(15)}},
         DepthCase{8, {2, 0, 15}, {Entry(2), Entry(0), Entry(15)}},
         // 16 bits, x-5-5-5: red 31 / green 1 / blue 16, then red 0 / green 15 / blue 2.
-        DepthCase{16,
-                  {0x30, 0x7C, 0xE2, 0x01},
-                  {MakeColorRef(255, 8, 132), MakeColorRef(0, 123, 16)}},
+        DepthCase{16, {0x30, 0x7C, 0xE2, 0x01}, {MakeColorRef(255, 8, 132), MakeColorRef(0, 123, 16)}},
         // 24 bits: blue, green, red.
         DepthCase{24, {1, 2, 3, 250, 128, 0}, {MakeColorRef(3, 2, 1), MakeColorRef(0, 128, 250)}},
         // 32 bits: blue, green, red, unused.
@@ -154,21 +160,20 @@ TEST(NearestEntry, TiesGoToTheLowestIndexAndDuplicatesNeverWin) {
     RgbQuad palette[256] = {};
     for (auto& q : palette)
         q = RgbQuad{200, 200, 200, 0};
-    palette[0] = RgbQuad{0, 0, 30, 0};  // red 30
-    palette[1] = RgbQuad{0, 0, 10, 0};  // red 10
-    palette[2] = RgbQuad{0, 0, 50, 0};  // red 50
-    palette[3] = RgbQuad{0, 0, 50, 0};  // duplicate of 2
-    palette[4] = RgbQuad{0, 40, 0, 0};  // green 40
+    palette[0] = RgbQuad{0, 0, 30, 0}; // red 30
+    palette[1] = RgbQuad{0, 0, 10, 0}; // red 10
+    palette[2] = RgbQuad{0, 0, 50, 0}; // red 50
+    palette[3] = RgbQuad{0, 0, 50, 0}; // duplicate of 2
+    palette[4] = RgbQuad{0, 40, 0, 0}; // green 40
     auto dst = MakeSurface(1, 1, 8, palette);
     struct Case {
         ColorRef color;
         int expected;
     } cases[] = {
-        {MakeColorRef(20, 0, 0), 0},  // 10 from entries 0 and 1: the lower index
-        {MakeColorRef(40, 0, 0), 0},  // 10 from entries 0 and 2
-        {MakeColorRef(50, 0, 0), 2},  // exact in 2 and 3
-        {MakeColorRef(60, 0, 0), 2},
-        {MakeColorRef(0, 20, 0), 4},  // 400 from entry 4, 500 from entry 1
+        {MakeColorRef(20, 0, 0), 0}, // 10 from entries 0 and 1: the lower index
+        {MakeColorRef(40, 0, 0), 0}, // 10 from entries 0 and 2
+        {MakeColorRef(50, 0, 0), 2}, // exact in 2 and 3
+        {MakeColorRef(60, 0, 0), 2},      {MakeColorRef(0, 20, 0), 4}, // 400 from entry 4, 500 from entry 1
         {MakeColorRef(199, 200, 200), 5},
     };
     TestPicture src(1, 1, 24);

@@ -54,14 +54,16 @@ TEST_P(CellSearch, MatchesTheFullSearchEverywhere) {
     const NearestColorMap map(palette, c.count);
     for (int i = 0; i < 200000; ++i) {
         const int r = int(rng() & 255), g = int(rng() & 255), b = int(rng() & 255);
-        ASSERT_EQ(map.Nearest(uint8_t(r), uint8_t(g), uint8_t(b)), BruteForceNearest(palette, c.count, r, g, b))
+        ASSERT_EQ(map.Nearest(uint8_t(r), uint8_t(g), uint8_t(b)),
+                  BruteForceNearest(palette, c.count, r, g, b))
             << c.name << " at " << r << "," << g << "," << b;
     }
     // Cell corners, where candidate pruning is tightest.
     for (int r = 0; r < 256; r += 7)
         for (int g = 0; g < 256; g += 8)
             for (int b = 7; b < 256; b += 8)
-                ASSERT_EQ(map.Nearest(uint8_t(r), uint8_t(g), uint8_t(b)), BruteForceNearest(palette, c.count, r, g, b));
+                ASSERT_EQ(map.Nearest(uint8_t(r), uint8_t(g), uint8_t(b)),
+                          BruteForceNearest(palette, c.count, r, g, b));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CellSearch,
