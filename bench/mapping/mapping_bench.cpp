@@ -1,7 +1,8 @@
 // 24-bit to 8-bit mapping of a 640 x 480 picture onto a 256-entry palette, the base of every 8-bit
 // output. "Cold": a new palette for every picture, so nothing learnt before helps. "Frames": eight
 // different pictures in turn onto one palette, as the frames of a save are. "Same": one picture
-// again and again.
+// again and again. The pictures are smooth shapes with independent Gaussian noise in each channel
+// (standard deviation 6), so that most pixels have colours of their own.
 
 #include "output/Palette.h"
 #include "platform/raster/DibSurface.h"
@@ -19,9 +20,9 @@ constexpr int kHeight = 480;
 
 // Photographic-like content: smooth gradients and shapes with sensor noise, so that most pixels
 // have colours of their own.
-std::vector<uint8_t> PhotoLikePixels(unsigned seed) {
+std::vector<uint8_t> PhotoLikePixels(unsigned seed, double sigma) {
     std::mt19937 rng(seed);
-    std::normal_distribution<double> noise(0.0, 6.0);
+    std::normal_distribution<double> noise(0.0, sigma);
     std::vector<uint8_t> bits(size_t(kWidth) * kHeight * 3);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -51,10 +52,10 @@ void RandomPalette(RgbQuad* palette, std::mt19937& rng) {
         palette[i] = RgbQuad{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
 }
 
-void Map(benchmark::State& state, bool freshPalette, bool standard, int pictures) {
+void Map(benchmark::State& state, bool freshPalette, bool standard, int pictures, double sigma = 6.0) {
     std::vector<std::vector<uint8_t>> pixels;
     for (int i = 0; i < pictures; ++i)
-        pixels.push_back(PhotoLikePixels(unsigned(3 + i)));
+        pixels.push_back(PhotoLikePixels(unsigned(3 + i), sigma));
     const BitmapInfo256 srcInfo = Header(24);
     BitmapInfo256 dstInfo = Header(8);
     std::mt19937 rng(11);
@@ -92,6 +93,10 @@ void BM_Map24To8_Same(benchmark::State& state) {
 void BM_Map24To8_Frames_StandardPalette(benchmark::State& state) {
     Map(state, false, true, 8);
 }
+// Less sensor noise (standard deviation 2 instead of 6 per channel), closer to a clean photograph.
+void BM_Map24To8_Frames_LowNoise(benchmark::State& state) {
+    Map(state, false, false, 8, 2.0);
+}
 
 } // namespace
 
@@ -99,3 +104,4 @@ BENCHMARK(BM_Map24To8_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Map24To8_Frames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Map24To8_Same)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Map24To8_Frames_StandardPalette)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Map24To8_Frames_LowNoise)->Unit(benchmark::kMillisecond);

@@ -26,35 +26,42 @@ std::vector<int> MapAxis(int from, int to, int64_t origin, int64_t sourceExtent,
     return map;
 }
 
+// One row of full colour onto a 256-entry table: the hot path of every 8-bit output. The output
+// pointer is declared unaliased so that the map's state stays in registers across the stores.
+template <int SB>
+void MapRowToIndexed(const uint8_t* __restrict srcRow, uint8_t* __restrict out, const int* __restrict sourceX,
+                     int first, int last, const NearestColorMap& map) {
+    for (int x = first; x < last; ++x) {
+        const int sx = sourceX[x];
+        if (sx < 0)
+            continue;
+        const uint32_t v = pixel::Read<SB>(srcRow, sx);
+        out[x] = map.Nearest(RedOf(v), GreenOf(v), BlueOf(v));
+    }
+}
+
 template <int SB, int DB>
 void Kernel(DibSurface& dst, const DibSource& src, const BlitPlan& plan, const uint32_t* lut) {
-    const NearestColorMap* map = nullptr;
-    if constexpr (SB > 8 && DB <= 8) {
-        map = &dst.ColorMap();
-        (void)map->PrepareForPicture(); // without the colour table: slower, same result
-    }
-    uint32_t lastColor = 0xFFFFFFFFu;
-    uint32_t lastIndex = 0;
+    const int* sourceX = plan.sourceX.data() - plan.first;
     for (int y = plan.top; y < plan.bottom; ++y) {
         const int sy = plan.sourceY[size_t(y - plan.top)];
         if (sy < 0)
             continue;
         const uint8_t* srcRow = src.Row(sy);
         uint8_t* dstRow = dst.Row(plan.dstY + y);
+        if constexpr (SB > 8 && DB == 8) {
+            MapRowToIndexed<SB>(srcRow, dstRow + plan.dstX, sourceX, plan.first, plan.last, dst.ColorMap());
+            continue;
+        }
         for (int x = plan.first; x < plan.last; ++x) {
-            const int sx = plan.sourceX[size_t(x - plan.first)];
+            const int sx = sourceX[x];
             if (sx < 0)
                 continue;
             uint32_t v = pixel::Read<SB>(srcRow, sx);
-            if constexpr (SB <= 8) {
+            if constexpr (SB <= 8)
                 v = lut[v];
-            } else if constexpr (DB <= 8) {
-                if (v != lastColor) {
-                    lastColor = v;
-                    lastIndex = map->NearestCached(RedOf(v), GreenOf(v), BlueOf(v));
-                }
-                v = lastIndex;
-            }
+            else if constexpr (DB <= 8)
+                v = dst.ColorMap().Nearest(RedOf(v), GreenOf(v), BlueOf(v));
             pixel::Write<DB>(dstRow, plan.dstX + x, v);
         }
     }

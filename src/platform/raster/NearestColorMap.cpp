@@ -22,6 +22,9 @@ NearestColorMap::NearestColorMap(const RgbQuad* colors, int count)
         m_levels[level].start.assign(cells, -1);
         m_levels[level].count.assign(cells, 0);
     }
+    // Zeroed pages come from the system as cells are first touched.
+    m_fine.reset(static_cast<FineCell*>(std::calloc(kFineCells, sizeof(FineCell))));
+    m_fineState.reset(static_cast<uint8_t*>(std::calloc(kFineCells, 1)));
 }
 
 bool NearestColorMap::SameTable(const RgbQuad* colors, int count) const {
@@ -49,16 +52,6 @@ uint8_t NearestColorMap::NearestByFullSearch(uint8_t r, uint8_t g, uint8_t b) co
     return uint8_t(best);
 }
 
-void NearestColorMap::FreeDeleter::operator()(uint16_t* p) const {
-    std::free(p);
-}
-
-bool NearestColorMap::PrepareForPicture() const {
-    if (!m_cache && ++m_pictures >= 2)
-        m_cache.reset(static_cast<uint16_t*>(std::calloc(size_t(1) << 24, sizeof(uint16_t))));
-    return m_cache != nullptr;
-}
-
 namespace {
 
 // Smallest and largest squared distance, along one axis, from v to the span [lo, hi].
@@ -71,18 +64,32 @@ inline void AxisSpan(int v, int lo, int hi, int& dmin, int& dmax) {
 
 } // namespace
 
-// An entry that is nearest (or tied) for some colour of the cell is no farther from the cell than
-// the cell's farthest point is from the best-placed entry. The parent cell's list holds every entry
-// that can be nearest anywhere in the parent, so the child's list is taken from it. Lists keep the
+// An entry that is nearest (or tied) for some colour of a cube is no farther from the cube than
+// the cube's farthest point is from the best-placed entry. A parent cell's list holds every entry
+// that can be nearest anywhere in the parent, so a child's list is taken from it. Lists keep the
 // table's order.
+int NearestColorMap::Prune(const Candidate* from, int count, int r0, int g0, int b0, int size,
+                           Candidate* out) {
+    int minDistance[kPaletteEntries];
+    int threshold = INT_MAX;
+    for (int i = 0; i < count; ++i) {
+        int rmin, rmax, gmin, gmax, bmin, bmax;
+        AxisSpan(from[i].red, r0, r0 + size - 1, rmin, rmax);
+        AxisSpan(from[i].green, g0, g0 + size - 1, gmin, gmax);
+        AxisSpan(from[i].blue, b0, b0 + size - 1, bmin, bmax);
+        minDistance[i] = rmin + gmin + bmin;
+        threshold = std::min(threshold, rmax + gmax + bmax);
+    }
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        if (minDistance[i] <= threshold)
+            out[n++] = from[i];
+    }
+    return n;
+}
+
 void NearestColorMap::BuildCell(int level, unsigned r, unsigned g, unsigned b) const {
     const int shift = 8 - kLevelBits[level];
-    const int size = 1 << shift;
-    const int r0 = int(r >> shift) << shift;
-    const int g0 = int(g >> shift) << shift;
-    const int b0 = int(b >> shift) << shift;
-    const unsigned cell = CellOf(level, r, g, b);
-
     const Candidate* from = m_distinct;
     int fromCount = m_distinctCount;
     if (level > 0) {
@@ -93,29 +100,41 @@ void NearestColorMap::BuildCell(int level, unsigned r, unsigned g, unsigned b) c
         from = &parentLevel.candidates[size_t(parentLevel.start[parent])];
         fromCount = parentLevel.count[parent];
     }
-
-    int minDistance[kPaletteEntries];
-    int threshold = INT_MAX;
-    for (int i = 0; i < fromCount; ++i) {
-        int rmin, rmax, gmin, gmax, bmin, bmax;
-        AxisSpan(from[i].red, r0, r0 + size - 1, rmin, rmax);
-        AxisSpan(from[i].green, g0, g0 + size - 1, gmin, gmax);
-        AxisSpan(from[i].blue, b0, b0 + size - 1, bmin, bmax);
-        minDistance[i] = rmin + gmin + bmin;
-        threshold = std::min(threshold, rmax + gmax + bmax);
-    }
+    Candidate kept[kPaletteEntries];
+    const int n = Prune(from, fromCount, int(r >> shift) << shift, int(g >> shift) << shift,
+                        int(b >> shift) << shift, 1 << shift, kept);
     Level& target = m_levels[level];
-    // The parent's list may move when this level grows, but it lives in another level's storage.
-    const int32_t start = int32_t(target.candidates.size());
-    int n = 0;
-    for (int i = 0; i < fromCount; ++i) {
-        if (minDistance[i] <= threshold) {
-            target.candidates.push_back(from[i]);
-            ++n;
-        }
-    }
+    const unsigned cell = CellOf(level, r, g, b);
+    target.start[cell] = int32_t(target.candidates.size());
     target.count[cell] = uint16_t(n);
-    target.start[cell] = start;
+    target.candidates.insert(target.candidates.end(), kept, kept + n);
+}
+
+uint8_t NearestColorMap::BuildFineCell(unsigned index, unsigned r, unsigned g, unsigned b) const {
+    const Level& parentLevel = m_levels[kLevels - 1];
+    const unsigned parent = CellOf(kLevels - 1, r, g, b);
+    if (parentLevel.start[parent] < 0)
+        BuildCell(kLevels - 1, r, g, b);
+    Candidate kept[kPaletteEntries];
+    const int n = Prune(&parentLevel.candidates[size_t(parentLevel.start[parent])], parentLevel.count[parent],
+                        int(r & ~3u), int(g & ~3u), int(b & ~3u), 4, kept);
+    auto pack = [](const Candidate& c) {
+        return PackedEntry{uint8_t(c.red), uint8_t(c.green), uint8_t(c.blue), uint8_t(c.index)};
+    };
+    if (unsigned(n) <= kInline) {
+        for (unsigned i = 0; i < kInline; ++i)
+            m_fine[index].list[i] = pack(kept[i < unsigned(n) ? i : 0]);
+        return m_fineState[index] = kInPlace;
+    }
+    if (m_overflowStart.empty()) {
+        m_overflowStart.assign(kFineCells, 0);
+        m_overflowCount.assign(kFineCells, 0);
+    }
+    m_overflowStart[index] = uint32_t(m_overflow.size());
+    m_overflowCount[index] = uint16_t(n);
+    for (int i = 0; i < n; ++i)
+        m_overflow.push_back(pack(kept[i]));
+    return m_fineState[index] = kElsewhere;
 }
 
 std::shared_ptr<const NearestColorMap> NearestColorMap::ForTable(const RgbQuad* colors, int count) {

@@ -2,32 +2,33 @@
 
 #include "platform/raster/DibTypes.h"
 
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nearest_color_detail {
-// The bits of a channel value spread to every third bit: all eight (full), or the top six (spread).
+// The top six bits of a channel value spread to every third bit.
 struct Interleave {
     uint32_t spread[256];
-    uint32_t full[256];
-    constexpr Interleave() : spread(), full() {
-        for (unsigned v = 0; v < 256; ++v) {
-            for (int bit = 0; bit < 8; ++bit) {
-                full[v] |= ((v >> bit) & 1u) << (3 * bit);
-                if (bit >= 2)
-                    spread[v] |= ((v >> bit) & 1u) << (3 * (bit - 2));
-            }
-        }
+    constexpr Interleave() : spread() {
+        for (unsigned v = 0; v < 256; ++v)
+            for (int bit = 2; bit < 8; ++bit)
+                spread[v] |= ((v >> bit) & 1u) << (3 * (bit - 2));
     }
 };
 inline constexpr Interleave kInterleaved{};
 } // namespace nearest_color_detail
 
 // Exact nearest-entry search in a colour table: the entry with the smallest squared distance over
-// red, green and blue, the lowest index on a tie. The colour cube is cut into cells of three sizes;
-// each cell keeps, built on first use from its parent's list, the only entries that can be nearest
-// anywhere in it, so a lookup compares a few entries instead of the whole table.
+// red, green and blue, the lowest index on a tie. The colour cube is cut into cells of 64, 16 and
+// 4 units a side; each cell keeps, built on first use from its parent's list, the only entries
+// that can be nearest anywhere in it, so a lookup compares a few entries instead of the whole table.
 class NearestColorMap {
 public:
     NearestColorMap(const RgbQuad* colors, int count);
@@ -36,38 +37,23 @@ public:
     static std::shared_ptr<const NearestColorMap> ForTable(const RgbQuad* colors, int count);
 
     uint8_t Nearest(uint8_t r, uint8_t g, uint8_t b) const {
-        const unsigned cell = CellOf(kLevels - 1, r, g, b);
-        const Level& level = m_levels[kLevels - 1];
-        if (level.start[cell] < 0)
-            BuildCell(kLevels - 1, r, g, b);
-        const Candidate* candidate = &level.candidates[size_t(level.start[cell])];
-        const int n = level.count[cell];
-        // Distance and index in one key: the smallest key is the nearest entry, and the lowest
-        // index among equally near ones.
+        if (!m_fine || !m_fineState)
+            return NearestByFullSearch(r, g, b);
+        const auto& spread = nearest_color_detail::kInterleaved.spread;
+        const unsigned index = (spread[r] << 2) | (spread[g] << 1) | spread[b];
+        uint8_t state = m_fineState[index];
+        if (state == kUnbuilt)
+            state = BuildFineCell(index, r, g, b);
+        if (state == kInPlace)
+            return NearestOfFour(m_fine[index], r, g, b);
+        const PackedEntry* list = &m_overflow[m_overflowStart[index]];
         uint32_t best = UINT32_MAX;
-        for (int i = 0; i < n; ++i) {
-            const int dr = r - candidate[i].red, dg = g - candidate[i].green, db = b - candidate[i].blue;
-            const uint32_t key = (uint32_t(dr * dr + dg * dg + db * db) << 8) | uint32_t(candidate[i].index);
+        for (unsigned i = 0; i < m_overflowCount[index]; ++i) {
+            const uint32_t key = Key(list[i], r, g, b);
             best = key < best ? key : best;
         }
         return uint8_t(best);
     }
-
-    // The same answer through a table of every colour looked up before, for mapping whole pictures
-    // where colours repeat. Falls back to Nearest when the table cannot be allocated.
-    uint8_t NearestCached(uint8_t r, uint8_t g, uint8_t b) const {
-        if (!m_cache)
-            return Nearest(r, g, b);
-        const auto& spread = nearest_color_detail::kInterleaved.full;
-        uint16_t& slot = m_cache[(spread[r] << 2) | (spread[g] << 1) | spread[b]];
-        if (slot == 0)
-            slot = uint16_t(Nearest(r, g, b) + 1);
-        return uint8_t(slot - 1);
-    }
-    // Called before each picture is mapped. From the second picture on, allocates the table of
-    // NearestCached (32 MB of address space; pages are used as colours are met), which then pays
-    // for itself. False while there is no table.
-    bool PrepareForPicture() const;
 
     // The plain search over every entry, for reference.
     uint8_t NearestByFullSearch(uint8_t r, uint8_t g, uint8_t b) const;
@@ -76,9 +62,12 @@ public:
     bool SameTable(const RgbQuad* colors, int count) const;
 
 private:
-    // Cells of 64, 16 and 4 units a side.
-    static constexpr int kLevels = 3;
-    static constexpr int kLevelBits[kLevels] = {2, 4, 6};
+    // Cells of 64 and 16 units a side, whose lists the finest cells are built from.
+    static constexpr int kLevels = 2;
+    static constexpr int kLevelBits[kLevels] = {2, 4};
+    static constexpr unsigned kInline = 4;
+    static constexpr size_t kFineCells = size_t(1) << 18;
+    static constexpr uint8_t kUnbuilt = 0, kInPlace = 1, kElsewhere = 2;
 
     struct Candidate {
         int16_t red, green, blue, index;
@@ -88,18 +77,31 @@ private:
         std::vector<uint16_t> count;
         std::vector<Candidate> candidates;
     };
+    struct PackedEntry {
+        uint8_t red, green, blue, index;
+    };
+    // One finest cell in 16 bytes: up to four candidates, unused places repeating the first.
+    struct alignas(16) FineCell {
+        PackedEntry list[kInline];
+    };
+    static_assert(sizeof(FineCell) == 16);
 
-    // The finest cells are numbered with the bits of the three channels interleaved, so that
-    // similar colours find their lists close together in memory.
+    // Distance and index in one key: the smallest key is the nearest entry, and the lowest index
+    // among equally near ones.
+    static uint32_t Key(PackedEntry e, int r, int g, int b) {
+        const int dr = r - e.red, dg = g - e.green, db = b - e.blue;
+        return (uint32_t(dr * dr + dg * dg + db * db) << 8) | e.index;
+    }
+    static uint8_t NearestOfFour(const FineCell& cell, int r, int g, int b);
     static unsigned CellOf(int level, unsigned r, unsigned g, unsigned b) {
-        if (level == kLevels - 1)
-            return (nearest_color_detail::kInterleaved.spread[r] << 2) |
-                   (nearest_color_detail::kInterleaved.spread[g] << 1) |
-                   nearest_color_detail::kInterleaved.spread[b];
         const int bits = kLevelBits[level], shift = 8 - bits;
         return ((r >> shift) << (2 * bits)) | ((g >> shift) << bits) | (b >> shift);
     }
     void BuildCell(int level, unsigned r, unsigned g, unsigned b) const;
+    // Builds a finest cell and returns its state.
+    uint8_t BuildFineCell(unsigned index, unsigned r, unsigned g, unsigned b) const;
+    // Entries of a list that can be nearest in the cube of the given corner and size.
+    static int Prune(const Candidate* from, int count, int r0, int g0, int b0, int size, Candidate* out);
 
     int m_count;
     // The entries less those whose colour an earlier entry already has: they can never be chosen.
@@ -108,12 +110,51 @@ private:
     uint8_t m_red[kPaletteEntries] = {};
     uint8_t m_green[kPaletteEntries] = {};
     uint8_t m_blue[kPaletteEntries] = {};
-    // Cell lists and the colour table are filled lazily by lookups on a const map.
+    // Cell lists are built lazily by lookups on a const map. The finest cells are numbered with
+    // the bits of the three channels interleaved, so that similar colours find their cells close
+    // together in memory.
     mutable Level m_levels[kLevels];
     struct FreeDeleter {
-        void operator()(uint16_t* p) const;
+        void operator()(void* p) const { std::free(p); }
     };
-    // Per colour, in interleaved order: 0 not looked up yet, else the index plus one.
-    mutable std::unique_ptr<uint16_t[], FreeDeleter> m_cache;
-    mutable int m_pictures = 0;
+    std::unique_ptr<FineCell[], FreeDeleter> m_fine;
+    std::unique_ptr<uint8_t[], FreeDeleter> m_fineState;
+    // Lists longer than a cell holds: where each starts, and its length.
+    mutable std::vector<PackedEntry> m_overflow;
+    mutable std::vector<uint32_t> m_overflowStart;
+    mutable std::vector<uint16_t> m_overflowCount;
 };
+
+inline uint8_t NearestColorMap::NearestOfFour(const FineCell& cell, int r, int g, int b) {
+#if defined(__SSE2__)
+    // The four squared distances at once: channels widened to 16 bits, (dr, dg) and (db, 0) pairs
+    // squared and summed by one multiply-add, then the smallest key by two compare-and-select rounds.
+    const __m128i entries = _mm_load_si128(reinterpret_cast<const __m128i*>(&cell));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pixel = _mm_set_epi16(0, short(b), short(g), short(r), 0, short(b), short(g), short(r));
+    const __m128i channels = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i dLow = _mm_and_si128(_mm_sub_epi16(_mm_unpacklo_epi8(entries, zero), pixel), channels);
+    const __m128i dHigh = _mm_and_si128(_mm_sub_epi16(_mm_unpackhi_epi8(entries, zero), pixel), channels);
+    const __m128i sLow = _mm_madd_epi16(dLow, dLow);    // rg0, b0, rg1, b1
+    const __m128i sHigh = _mm_madd_epi16(dHigh, dHigh); // rg2, b2, rg3, b3
+    const __m128i tLow = _mm_add_epi32(sLow, _mm_shuffle_epi32(sLow, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i tHigh = _mm_add_epi32(sHigh, _mm_shuffle_epi32(sHigh, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i distances = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(tLow), _mm_castsi128_ps(tHigh), _MM_SHUFFLE(2, 0, 2, 0)));
+    __m128i keys = _mm_or_si128(_mm_slli_epi32(distances, 8), _mm_srli_epi32(entries, 24));
+    __m128i other = _mm_shuffle_epi32(keys, _MM_SHUFFLE(1, 0, 3, 2));
+    __m128i greater = _mm_cmpgt_epi32(keys, other);
+    keys = _mm_or_si128(_mm_and_si128(greater, other), _mm_andnot_si128(greater, keys));
+    other = _mm_shuffle_epi32(keys, _MM_SHUFFLE(2, 3, 0, 1));
+    greater = _mm_cmpgt_epi32(keys, other);
+    keys = _mm_or_si128(_mm_and_si128(greater, other), _mm_andnot_si128(greater, keys));
+    return uint8_t(_mm_cvtsi128_si32(keys));
+#else
+    uint32_t best = UINT32_MAX;
+    for (const PackedEntry& e : cell.list) {
+        const uint32_t key = Key(e, r, g, b);
+        best = key < best ? key : best;
+    }
+    return uint8_t(best);
+#endif
+}
