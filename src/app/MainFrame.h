@@ -1,29 +1,77 @@
 #pragma once
 
+#include "app/CmdUI.h"
+#include "app/MenuBuilder.h"
+
+#include <QHash>
 #include <QMainWindow>
 
+class CChildFrame;
+class CFrameView;
+class CRecentFileList;
+class CTarvoApp;
+class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QMimeData;
 class QToolBar;
 
 // The main window: child windows live in the MDI area; the menus, bars and command handling that
-// belong to no document are here.
-class CMainFrame : public QMainWindow {
+// belong to no document are here. Commands go to the active view first, then to this window, then
+// to the application; update handlers run the same way whenever the program is idle and before a
+// menu opens.
+class CMainFrame : public QMainWindow, public CCmdTarget {
     Q_OBJECT
 
 public:
-    explicit CMainFrame(QWidget* parent = nullptr);
+    explicit CMainFrame(CTarvoApp* app = nullptr, QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     [[nodiscard]] QMdiArea* MdiArea() const { return m_pMdiArea; }
     [[nodiscard]] QToolBar* MainToolBar() const { return m_pMainToolBar; }
+    [[nodiscard]] QToolBar* PlayToolBar() const { return m_pPlayToolBar; }
+    // The status bar pane of indicator id 101, 102 or 106.
+    [[nodiscard]] QLabel* Pane(int id) const { return m_panes.value(id); }
+    [[nodiscard]] const CommandActions& Actions() const { return m_actions; }
+    // The menu resource shown now.
+    [[nodiscard]] int CurrentMenuId() const { return m_nMenuId; }
+
+    CChildFrame* ActiveChild() const;
+    CFrameView* ActiveView() const;
+
+    // Sends command id along the routing chain, unless its update handlers disable it.
+    void SendCommand(int id);
+    // Runs the update handler of every command and pane.
+    void UpdateCommandUi();
+    void ShowRecentFiles(const CRecentFileList& files);
+    void OnChildClosed(CChildFrame& frame);
+    // Opens every local file of dropped data.
+    void OnDropFiles(const QMimeData& dropped);
+
+    bool OnCmdMsg(int id) override;
+    bool OnUpdateCmdUI(CCmdUI& cmdUI) override;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void CreateToolBars();
+    void CreateStatusBar();
     void ConnectCommands();
+    void SetMenu(int menuId);
+    void OnSubWindowActivated(QMdiSubWindow* window);
     void OnViewToolBar();
     void OnViewStatusBar();
-    // Brings check marks in line with the window, before a menu opens and when a bar is hidden
-    // by other means (the bars' context menu).
-    void UpdateCommandUi();
+    void ArrangeIcons();
+    bool RouteUpdate(CCmdUI& cmdUI);
 
+    CTarvoApp* m_pApp;
+    CommandActions m_actions;
     QMdiArea* m_pMdiArea = nullptr;
     QToolBar* m_pMainToolBar = nullptr;
+    QToolBar* m_pPlayToolBar = nullptr;
+    QHash<int, QLabel*> m_panes;
+    QHash<int, QList<QMenu*>> m_menus; // built once per menu resource
+    int m_nMenuId = 0;
 };

@@ -1,14 +1,33 @@
 #pragma once
 
-class QAction;
-class QMenuBar;
+#include <QHash>
+#include <QList>
 
-// Builds the menus of the main window. Every action carries its command id in QAction::data();
-// an item whose command has no handler yet is built disabled.
+class QAction;
+class QMenu;
+class QMenuBar;
+class QObject;
+class QWidget;
+
+// One QAction per command, shared by every menu and toolbar that sends it, so that one update
+// handler answer reaches all of them. Each action carries its command id in QAction::data().
+class CommandActions {
+public:
+    explicit CommandActions(QObject& owner);
+
+    QAction* Get(int commandId) const { return m_actions.value(commandId); }
+    const QHash<int, QAction*>& All() const { return m_actions; }
+
+private:
+    QHash<int, QAction*> m_actions;
+};
+
+// Builds the menus of the main window from the menu resources 128 (no document) to 132.
 class MenuBuilder {
 public:
-    // Fills menuBar with the menus shown while no document is open.
-    static void BuildNoDocumentMenu(QMenuBar& menuBar);
+    // The top-level menus of menu resource menuId, children of parent, built of the shared actions.
+    // Empty for an unknown id.
+    static QList<QMenu*> BuildMenu(int menuId, const CommandActions& actions, QWidget* parent);
 
     // The action sending commandId from any menu or submenu of menuBar, or nullptr.
     static QAction* FindCommand(const QMenuBar& menuBar, int commandId);

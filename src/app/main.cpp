@@ -1,7 +1,11 @@
+#include "app/ChildFrame.h"
 #include "app/Localization.h"
 #include "app/MainFrame.h"
+#include "app/TarvoApp.h"
+#include "views/FrameView.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QTranslator>
@@ -14,7 +18,7 @@
 namespace {
 
 // How long a smoke run keeps the window up before it checks it and quits.
-constexpr int kSmokeTestMilliseconds = 500;
+constexpr int kSmokeTestMilliseconds = 1500;
 
 bool IsSet(const char* name) {
     const char* value = std::getenv(name);
@@ -31,22 +35,50 @@ bool DisplayAvailable() {
 #endif
 }
 
-struct StartOptions {
-    bool smokeTest = false;
-    QString file; // opened at start-up once documents exist
+// --smoke-test[=SHOT.png]: quit after a moment with status 0 only if the main window reached the
+// screen and every opened file drew its first frame; with a file name, save a picture of the screen.
+struct SmokeTest {
+    bool enabled = false;
+    QString screenshot;
 };
 
-StartOptions ParseArguments(const QStringList& arguments) {
-    StartOptions options;
+SmokeTest TakeSmokeTestOption(QStringList& arguments) {
+    SmokeTest smoke;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == QLatin1String("--smoke-test")) {
-            options.smokeTest = true;
-        } else if (!argument.startsWith(QLatin1Char('-')) && options.file.isEmpty()) {
-            options.file = argument;
+        if (argument == QLatin1String("--smoke-test") ||
+            argument.startsWith(QLatin1String("--smoke-test="))) {
+            smoke.enabled = true;
+            smoke.screenshot = argument.section(QLatin1Char('='), 1);
+            arguments.removeAt(i);
+            break;
         }
     }
-    return options;
+    return smoke;
+}
+
+bool SmokeCheck(const CTarvoApp& app, const QString& screenshot) {
+    const CMainFrame* frame = app.MainFrame();
+    const QWindow* window = frame ? frame->windowHandle() : nullptr;
+    if (!frame || !frame->isVisible() || !window || !window->isExposed()) {
+        std::fputs("tarvo: smoke test: the main window was not shown\n", stderr);
+        return false;
+    }
+    for (const CChildFrame* child : app.ChildFrames()) {
+        const CFrameView* view = child->GetView();
+        if (!view || !child->isVisible() || view->BackingImage().isNull()) {
+            std::fputs("tarvo: smoke test: a document window shows no picture\n", stderr);
+            return false;
+        }
+    }
+    if (!screenshot.isEmpty()) {
+        QScreen* screen = window->screen();
+        if (!screen || !screen->grabWindow(0).save(screenshot)) {
+            std::fputs("tarvo: smoke test: the screenshot could not be saved\n", stderr);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -59,7 +91,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Zirovazu"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarvo"));
 
@@ -71,21 +103,19 @@ int main(int argc, char* argv[]) {
     }
     PreferIpaGothicFont();
 
-    const StartOptions options = ParseArguments(QCoreApplication::arguments());
+    QStringList arguments = QCoreApplication::arguments();
+    const SmokeTest smoke = TakeSmokeTestOption(arguments);
 
-    CMainFrame frame;
-    frame.show();
+    CTarvoApp app;
+    if (!app.InitInstance(arguments))
+        return 1;
 
-    if (options.smokeTest) {
-        // Passes only if the window really reached the screen.
-        QTimer::singleShot(kSmokeTestMilliseconds, &app, [&frame] {
-            const QWindow* window = frame.windowHandle();
-            const bool shown = frame.isVisible() && window != nullptr && window->isExposed();
-            if (!shown) {
-                std::fputs("tarvo: smoke test: the main window was not shown\n", stderr);
-            }
-            QCoreApplication::exit(shown ? 0 : 1);
+    if (smoke.enabled) {
+        QTimer::singleShot(kSmokeTestMilliseconds, &application, [&app, &smoke] {
+            QCoreApplication::exit(SmokeCheck(app, smoke.screenshot) ? 0 : 1);
         });
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    app.ExitInstance();
+    return status;
 }

@@ -1,8 +1,13 @@
 #include "cli/CliSession.h"
 
+#include "documents/PinoDoc.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 CliSession::~CliSession() {
     if (m_document)
@@ -17,7 +22,13 @@ bool CliSession::Open(const std::string& path) {
                      KindName(m_kind));
         return false;
     }
-    if (!m_document->OnOpenDocument(path)) {
+    // A script makes its folder the current one; the command's other paths stay the user's.
+    std::error_code ec;
+    const std::filesystem::path workingDirectory = std::filesystem::current_path(ec);
+    const bool opened = m_document->OnOpenDocument(path);
+    if (!ec)
+        std::filesystem::current_path(workingDirectory, ec);
+    if (!opened) {
         m_document->OnCloseDocument();
         m_document.reset();
         std::fprintf(stderr, "tarvo-cli: %s: cannot open the file as a %s document\n", path.c_str(),
@@ -35,8 +46,13 @@ bool CliSession::PositionOn(long frame) {
                      doc.m_nFrameCount, doc.m_nFrameCount == 1 ? "" : "s");
         return false;
     }
-    if (frame - 1 == doc.m_nCurFrame)
+    // A movie holds no picture until it is positioned.
+    if (frame - 1 == doc.m_nCurFrame && m_kind != DocumentKind::Movie)
         return true;
+    if (m_kind == DocumentKind::Script) {
+        static_cast<CPinoDoc&>(doc).PositionFrame(int32_t(frame - 1));
+        return true;
+    }
     const int32_t previous = doc.m_nCurFrame;
     doc.m_nCurFrame = int32_t(frame - 1);
     if (!doc.LoadFrame()) {
@@ -45,6 +61,21 @@ bool CliSession::PositionOn(long frame) {
         return false;
     }
     return true;
+}
+
+bool TakeAnswerOption(std::vector<std::string>& args) {
+    bool answerYes = true;
+    std::vector<std::string> rest;
+    for (const std::string& arg : args) {
+        if (arg == "--yes")
+            answerYes = true;
+        else if (arg == "--no")
+            answerYes = false;
+        else
+            rest.push_back(arg);
+    }
+    args = std::move(rest);
+    return answerYes;
 }
 
 bool ParseNumber(const std::string& text, long& value) {

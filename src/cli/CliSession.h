@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // One opened document of a command, closed (and its counters settled) when the session ends.
 class CliSession {
@@ -31,5 +32,8 @@ private:
     std::unique_ptr<CFrameDoc> m_document;
 };
 
+// Takes --yes and --no (the answer to a question while opening) out of the arguments; the last one
+// given wins, yes when there is none.
+bool TakeAnswerOption(std::vector<std::string>& args);
 // Parses a whole decimal number; false for anything else.
 [[nodiscard]] bool ParseNumber(const std::string& text, long& value);

@@ -1,16 +1,19 @@
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "documents/GifDoc.h"
 #include "output/BmpWriter.h"
 
 #include <cstdio>
 
-int RunFrame(const std::vector<std::string>& args) {
+int RunFrame(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args = arguments;
+    const bool answerYes = TakeAnswerOption(args);
     long number = 0;
     if (args.size() != 3 || !ParseNumber(args[1], number)) {
-        std::fprintf(stderr, "usage: tarvo-cli frame FILE N OUT.bmp   (N counts from 1)\n");
+        std::fprintf(stderr, "usage: tarvo-cli frame FILE N OUT.bmp [--yes|--no]   (N counts from 1)\n");
         return 2;
     }
-    CliSession session(true);
+    CliSession session(answerYes);
     if (!session.Open(args[0]) || !session.PositionOn(number))
         return 1;
     CFrameDoc& doc = session.Document();
@@ -18,6 +21,12 @@ int RunFrame(const std::vector<std::string>& args) {
     if (!frame || !WritePictureAsBmp(args[2], *frame.Info(), frame.Bits())) {
         std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", args[2].c_str());
         return 1;
+    }
+    if (session.Kind() == DocumentKind::Gif) {
+        const auto& gif = static_cast<const CGifDoc&>(doc);
+        std::printf("left: %d\n", gif.m_nFrameLeft);
+        std::printf("top: %d\n", gif.m_nFrameTop);
+        std::printf("flags: %d\n", gif.m_nFrameGifFlags);
     }
     return 0;
 }

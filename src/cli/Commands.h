@@ -7,3 +7,12 @@
 // 2 a usage error.
 int RunInfo(const std::vector<std::string>& args);
 int RunFrame(const std::vector<std::string>& args);
+int RunSave(const std::vector<std::string>& args);
+int RunContour(const std::vector<std::string>& args);
+
+struct OutputRect;
+class CFrameDoc;
+class Prompt;
+// The script type of the save command: the export job run to its end.
+int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append,
+                  Prompt& prompt);

@@ -9,8 +9,11 @@ namespace {
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out, "usage:\n"
-                      "  tarvo-cli info FILE\n"
-                      "  tarvo-cli frame FILE N OUT.bmp\n");
+                      "  tarvo-cli info FILE [--yes|--no]\n"
+                      "  tarvo-cli frame FILE N OUT.bmp [--yes|--no]\n"
+                      "  tarvo-cli save FILE OUT [options]   (tarvo-cli save --help for the options)\n"
+                      "  tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no]\n"
+                      "  --yes, --no: the answer to a question while opening (default yes)\n");
 }
 
 } // namespace
@@ -26,6 +29,10 @@ int main(int argc, char** argv) {
         return RunInfo(args);
     if (command == "frame")
         return RunFrame(args);
+    if (command == "save")
+        return RunSave(args);
+    if (command == "contour")
+        return RunContour(args);
     if (command == "--help" || command == "-h" || command == "help") {
         PrintUsage(stdout);
         return 0;

@@ -1,6 +1,9 @@
 #include "documents/DocumentKind.h"
 
 #include "documents/BmpDoc.h"
+#include "documents/GifDoc.h"
+#include "documents/PinoDoc.h"
+#include "documents/TarvoDoc.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,8 +40,14 @@ const char* KindName(DocumentKind kind) {
 
 std::unique_ptr<CFrameDoc> CreateDocument(DocumentKind kind, DocumentEnvironment& environment) {
     switch (kind) {
+    case DocumentKind::Gif:
+        return std::make_unique<CGifDoc>(environment);
     case DocumentKind::Bmp:
         return std::make_unique<CBmpDoc>(environment);
+    case DocumentKind::Script:
+        return std::make_unique<CPinoDoc>(environment);
+    case DocumentKind::Movie:
+        return std::make_unique<CTarvoDoc>(environment);
     default:
         return nullptr;
     }

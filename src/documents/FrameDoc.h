@@ -24,6 +24,9 @@ public:
     [[nodiscard]] virtual bool LoadFrame(const std::string& path = {}) = 0;
     // Frees the picture and the work header blocks.
     virtual void FreeImages();
+    // Fills the display-effects surface with the current frame scaled to the size of the inclusive
+    // rectangle, glass and inversion applied. False when the surface cannot be made.
+    [[nodiscard]] bool RenderEffects(int left, int top, int right, int bottom);
 
     bool HasOpened() const { return m_bOpened; }
 
@@ -37,6 +40,9 @@ protected:
     void CloseCommon(bool movesAutoPlay);
     // Allocates and locks the two work header blocks (effects zeroed, output for the palette).
     [[nodiscard]] bool AllocateWorkHeaders();
+    // The structure step of a document whose picture is one BMP file: the picture's blocks, the
+    // work headers and the palettes (BmpFile.cpp).
+    [[nodiscard]] bool ReadBmpStructure(const std::string& file, uint32_t& pixelOffset);
     void ReleaseSurfaces();
     const std::string& PathOr(const std::string& path) const { return path.empty() ? m_strPathName : path; }
 

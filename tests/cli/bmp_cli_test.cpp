@@ -1,11 +1,13 @@
 #include "documents/BmpDoc.h"
 
+#include "CliTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+using testing_support::Cli;
 using testing_support::Quote;
 using testing_support::ReadFileBytes;
 using testing_support::RecordingPrompt;
@@ -14,12 +16,6 @@ using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
 namespace {
-
-const std::string kCli = TARVO_CLI_PATH;
-
-std::string Cli(const std::string& args) {
-    return Quote(kCli) + " " + args;
-}
 
 // Pixels as ImageMagick decodes them, 8-bit RGB triples from the top-left.
 std::string DecodedByImageMagick(const std::string& path) {

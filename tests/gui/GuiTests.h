@@ -3,3 +3,7 @@
 // Each runs one QTest class and returns its exit status; main runs them all in one application.
 int RunMainFrameTests(int argc, char** argv);
 int RunLocalizationTests(int argc, char** argv);
+int RunAppTests(int argc, char** argv);
+int RunGifViewTests(int argc, char** argv);
+int RunBmpViewTests(int argc, char** argv);
+int RunDialogTests(int argc, char** argv);

@@ -1,10 +1,13 @@
+#include "GuiFixtures.h"
 #include "GuiTests.h"
 
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/MenuBuilder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -15,9 +18,9 @@
 #include <algorithm>
 #include <iterator>
 
-namespace {
+using namespace gui_test;
 
-const char* const kMenuTitles[] = {"ﾌｧｲﾙ(&F)", "表示(&V)", "ﾍﾙﾌﾟ(&H)"};
+namespace {
 
 // The menu shown while no document is open, item by item; ids are written out as numbers so that a
 // wrong constant is caught too.
@@ -30,29 +33,50 @@ struct ExpectedItem {
     bool checkable;
 };
 
+const char* const kMenuTitles[] = {"ﾌｧｲﾙ(&F)", "表示(&V)", "ﾍﾙﾌﾟ(&H)"};
+
 const ExpectedItem kExpectedItems[] = {
-    {0, 57601, "開く(&O)...\tCtrl+O", "Ctrl+O", false, false},
+    {0, 57601, "開く(&O)...\tCtrl+O", "Ctrl+O", true, false},
     {0, 32795, "連続再生(&A)...", "", false, false},
     {0, 32796, "連続再生の終了(&R)\tEND", "End", false, false},
     {0, 57616, "最近使ったﾌｧｲﾙ", "", false, false},
+    {0, 57617, "最近使ったﾌｧｲﾙ", "", false, false},
+    {0, 57618, "最近使ったﾌｧｲﾙ", "", false, false},
+    {0, 57619, "最近使ったﾌｧｲﾙ", "", false, false},
     {0, 0, "", "", false, false},
     {0, 57665, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", "", true, false},
     {1, 59392, "ﾂｰﾙ ﾊﾞｰ(&T)", "", true, true},
     {1, 59393, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "", true, true},
-    {2, 57670, "目次(&C)", "", false, false},
-    {2, 57664, "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "", false, false},
+    {2, 57670, "目次(&C)", "", true, false},
+    {2, 57664, "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "", true, false},
 };
 
-enum class Bar { Tool, Status };
-
-QWidget* BarOf(CMainFrame& frame, Bar bar) {
-    return bar == Bar::Tool ? static_cast<QWidget*>(frame.MainToolBar()) : frame.statusBar();
-}
+// The document menus by command id, separators as 0, the recent-file entries as -1 and the size
+// submenu as -2.
+const int kGifMenu[][14] = {
+    {57601, 57602, 0, 32771, 32772, 32791, 0, 32795, 32796, 32793, 0, -1, 0, 57665},
+    {32781, 32782, 0, 59392, 59393, 0, -2},
+    {32773, 32774, 32775, 0, 32776, 32777, 32778, 32779},
+    {57650, 57651, 57649, 0, 32790},
+    {57670, 57664},
+};
+const int kItemCounts[] = {14, 7, 8, 5, 2};
+const char* const kDocumentMenuTitles[] = {"ﾌｧｲﾙ(&F)", "表示(&V)", "操作(&O)", "ｳｨﾝﾄﾞｳ(&W)", "ﾍﾙﾌﾟ(&H)"};
 
 QMenu* MenuAt(const CMainFrame& frame, int index) {
     const QList<QAction*> tops = frame.menuBar()->actions();
     return index < tops.size() ? tops[index]->menu() : nullptr;
 }
+
+// Command ids of a bar's buttons, 0 for separators.
+QList<int> ButtonIds(const QToolBar& bar) {
+    QList<int> ids;
+    for (QAction* action : bar.actions())
+        ids.append(action->isSeparator() ? 0 : action->data().toInt());
+    return ids;
+}
+
+enum class Bar { Tool, Status };
 
 } // namespace
 
@@ -63,7 +87,8 @@ class MainFrameTest : public QObject {
 
 private slots:
     void menuBarHoldsExactlyTheThreeMenus() {
-        CMainFrame frame;
+        AppFixture fixture;
+        CMainFrame& frame = fixture.Frame();
         QCOMPARE(frame.windowTitle(), QStringLiteral("Tarvo"));
         const QList<QAction*> tops = frame.menuBar()->actions();
         QCOMPARE(tops.size(), qsizetype(std::size(kMenuTitles)));
@@ -108,7 +133,9 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(bool, checkable);
 
-        CMainFrame frame;
+        AppFixture fixture;
+        CMainFrame& frame = fixture.Frame();
+        frame.UpdateCommandUi();
         QMenu* popup = MenuAt(frame, menu);
         QVERIFY(popup != nullptr);
         const QList<QAction*> items = popup->actions();
@@ -127,13 +154,134 @@ private slots:
         if (checkable) {
             QVERIFY(action->isChecked());
         }
+        // With an empty list only the first recent-file entry shows, as a disabled placeholder.
+        if (commandId >= 57616 && commandId <= 57619) {
+            QCOMPARE(action->isVisible(), commandId == 57616);
+        }
         QCOMPARE(MenuBuilder::FindCommand(*frame.menuBar(), commandId), action);
+    }
+
+    // A GIF document brings menu 130; its items by id and order, the size submenu with its five
+    // sizes; menu 132 is menu 130 without the continuous-playback items.
+    void documentMenus() {
+        QWidget parent;
+        QObject owner;
+        const CommandActions actions(owner);
+        const QList<QMenu*> menus = MenuBuilder::BuildMenu(130, actions, &parent);
+        QCOMPARE(menus.size(), 5);
+        for (int m = 0; m < 5; ++m) {
+            QCOMPARE(menus[m]->title(), QString::fromUtf8(kDocumentMenuTitles[m]));
+            const QList<QAction*> items = menus[m]->actions();
+            int k = 0;
+            for (int i = 0; i < kItemCounts[m]; ++i) {
+                const int expected = kGifMenu[m][i];
+                QVERIFY(k < items.size());
+                if (expected == 0) {
+                    QVERIFY(items[k++]->isSeparator());
+                } else if (expected == -1) {
+                    for (int r = 0; r < 4; ++r)
+                        QCOMPARE(items[k++]->data().toInt(), 57616 + r);
+                } else if (expected == -2) {
+                    QMenu* zoom = items[k++]->menu();
+                    QVERIFY(zoom != nullptr);
+                    QCOMPARE(zoom->title(), QString::fromUtf8("ｻｲｽﾞ変更(&Z)"));
+                    QStringList texts;
+                    for (QAction* z : zoom->actions())
+                        texts << QString::number(z->data().toInt()) + QLatin1Char(' ') + z->text();
+                    QCOMPARE(texts, (QStringList{"32789 50%", "32785 75%", "32780 100%", "32787 150%",
+                                                 "32786 200%"}));
+                } else {
+                    QCOMPARE(items[k++]->data().toInt(), expected);
+                }
+            }
+            QCOMPARE(k, items.size());
+        }
+        const QList<QMenu*> pino = MenuBuilder::BuildMenu(132, actions, &parent);
+        QCOMPARE(pino.size(), 5);
+        QList<int> pinoFile;
+        for (QAction* item : pino[0]->actions())
+            pinoFile.append(item->isSeparator() ? 0 : item->data().toInt());
+        QVERIFY(!pinoFile.contains(32795));
+        QVERIFY(!pinoFile.contains(32796));
+        QVERIFY(pinoFile.contains(32793));
+        QVERIFY(MenuBuilder::BuildMenu(129, actions, &parent).size() == 5);
+    }
+
+    void commandTexts_data() {
+        QTest::addColumn<int>("commandId");
+        QTest::addColumn<QString>("text");
+        const std::pair<int, const char*> texts[] = {
+            {32773, "再生(&P)"},
+            {32774, "停止(&S)"},
+            {32775, "繰り返す(&K)"},
+            {32776, "次を表示(&N)"},
+            {32777, "前を表示(&B)"},
+            {32778, "先頭に移動(&T)"},
+            {32779, "最後に移動(&E)"},
+            {32781, "ｶﾞﾗｽ処理(&G)"},
+            {32782, "色反転(&C)"},
+            {32771, "保存画像の設定(&M)..."},
+            {32772, "画像の保存(&D)..."},
+            {32791, "画像の保存の中断(&T)"},
+            {32793, "輪郭データの保存(&L)..."},
+            {57602, "閉じる(&C)"},
+            {57650, "重ねて表示(&C)"},
+            {57651, "並べて表示(&T)"},
+            {57649, "ｱｲｺﾝの整列(&A)"},
+            {32790, "ｵﾌﾟｼｮﾝ(&O)"},
+        };
+        for (const auto& [id, text] : texts)
+            QTest::addRow("%d", id) << id << QString::fromUtf8(text);
+    }
+
+    void commandTexts() {
+        QFETCH(int, commandId);
+        QFETCH(QString, text);
+        QObject owner;
+        const CommandActions actions(owner);
+        QVERIFY(actions.Get(commandId) != nullptr);
+        QCOMPARE(actions.Get(commandId)->text(), text);
+    }
+
+    // Both toolbars in one row at the top, buttons in order; the status bar's panes 106, 101, 102.
+    void barsAndPanes() {
+        AppFixture fixture;
+        CMainFrame& frame = fixture.Frame();
+        QCOMPARE(ButtonIds(*frame.MainToolBar()),
+                 (QList<int>{32795, 32796, 0, 57601, 32772, 32791, 32771, 0, 32781, 32782, 0, 57670}));
+        QCOMPARE(ButtonIds(*frame.PlayToolBar()),
+                 (QList<int>{32773, 32774, 0, 32778, 32777, 32776, 32779, 0, 32775}));
+        for (QToolBar* bar : {frame.MainToolBar(), frame.PlayToolBar()}) {
+            QCOMPARE(frame.toolBarArea(bar), Qt::TopToolBarArea);
+            QCOMPARE(bar->iconSize(), QSize(38, 30));
+            for (QAction* action : bar->actions()) {
+                if (!action->isSeparator())
+                    QCOMPARE(action->icon().pixmap(QSize(38, 30)).size(), QSize(38, 30));
+            }
+        }
+        QCOMPARE(frame.Actions().Get(57601)->toolTip(), QString::fromUtf8("開く"));
+        QCOMPARE(frame.Actions().Get(32781)->toolTip(), QString::fromUtf8("ｶﾞﾗｽ処理"));
+        QVERIFY(!frame.toolBarBreak(frame.PlayToolBar()));
+        QTRY_VERIFY(frame.PlayToolBar()->geometry().left() >= frame.MainToolBar()->geometry().right());
+        QCOMPARE(frame.PlayToolBar()->geometry().top(), frame.MainToolBar()->geometry().top());
+
+        QList<int> panes;
+        for (QLabel* label : frame.statusBar()->findChildren<QLabel*>()) {
+            if (label->objectName().startsWith(QLatin1String("Pane")))
+                panes.append(label->objectName().mid(4).toInt());
+        }
+        QCOMPARE(panes, (QList<int>{106, 101, 102}));
+        QVERIFY(frame.Pane(101)->x() > frame.Pane(106)->x());
+        QVERIFY(frame.Pane(102)->x() > frame.Pane(101)->x());
+        frame.UpdateCommandUi();
+        for (int id : {101, 102, 106})
+            QCOMPARE(frame.Pane(id)->text(), QString());
     }
 
     // Exit ends the event loop, as closing the last window does.
     void exitEndsTheEventLoop() {
-        CMainFrame frame;
-        frame.show();
+        AppFixture fixture;
+        CMainFrame& frame = fixture.Frame();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QAction* exit = MenuBuilder::FindCommand(*frame.menuBar(), 57665);
         QVERIFY(exit != nullptr);
@@ -165,10 +313,10 @@ private slots:
         QFETCH(int, commandId);
         QFETCH(Bar, bar);
 
-        CMainFrame frame;
-        frame.show();
+        AppFixture fixture;
+        CMainFrame& frame = fixture.Frame();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QWidget* widget = BarOf(frame, bar);
+        QWidget* widget = bar == Bar::Tool ? static_cast<QWidget*>(frame.MainToolBar()) : frame.statusBar();
         QAction* toggle = MenuBuilder::FindCommand(*frame.menuBar(), commandId);
         QVERIFY(toggle != nullptr);
         QVERIFY(widget->isVisible());
@@ -191,22 +339,37 @@ private slots:
         view->hide();
     }
 
-    void toolBarToggleHidesAndShowsEveryToolBar() {
-        CMainFrame frame;
-        QToolBar* second = frame.addToolBar(QStringLiteral("second"));
-        frame.show();
+    void toolBarToggleHidesAndShowsBothToolBars() {
+        AppFixture fixture;
+        CMainFrame& frame = fixture.Frame();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QAction* toggle = MenuBuilder::FindCommand(*frame.menuBar(), 59392);
         QVERIFY(toggle != nullptr);
 
-        // The main toolbar decides: a second bar hidden on its own is shown again with it.
-        second->hide();
+        // The main toolbar decides: the playback bar hidden on its own is shown again with it.
+        frame.PlayToolBar()->hide();
         toggle->trigger();
         QVERIFY(!frame.MainToolBar()->isVisible());
-        QVERIFY(!second->isVisible());
+        QVERIFY(!frame.PlayToolBar()->isVisible());
         toggle->trigger();
         QVERIFY(frame.MainToolBar()->isVisible());
-        QVERIFY(second->isVisible());
+        QVERIFY(frame.PlayToolBar()->isVisible());
+    }
+
+    // The Window menu's commands arrange the child windows.
+    void windowCommands() {
+        AppFixture fixture;
+        CMainFrame& frame = fixture.Frame();
+        QVERIFY(fixture.app->OpenDocumentFile(fixture.Write(MakeCountingGif(40, 30, 1), "a.gif")));
+        QVERIFY(fixture.app->OpenDocumentFile(fixture.Write(MakeCountingGif(40, 30, 1), "b.gif")));
+        const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList();
+        QCOMPARE(windows.size(), 2);
+        frame.SendCommand(ID_WINDOW_TILE_HORZ);
+        // Tiled windows share the area without overlapping.
+        QVERIFY(!windows[0]->geometry().intersects(windows[1]->geometry()));
+        frame.SendCommand(ID_WINDOW_CASCADE);
+        QVERIFY(windows[0]->geometry().intersects(windows[1]->geometry()));
+        QVERIFY(windows[0]->pos() != windows[1]->pos());
     }
 };
 

@@ -7,5 +7,9 @@ int main(int argc, char** argv) {
     int status = 0;
     status |= RunMainFrameTests(argc, argv);
     status |= RunLocalizationTests(argc, argv);
+    status |= RunAppTests(argc, argv);
+    status |= RunGifViewTests(argc, argv);
+    status |= RunBmpViewTests(argc, argv);
+    status |= RunDialogTests(argc, argv);
     return status;
 }

@@ -6,7 +6,7 @@
 // message box, the command line on standard error. Texts are UTF-8.
 
 enum class PromptButtons { Ok, YesNo };
-enum class PromptIcon { Exclamation, Question, Information };
+enum class PromptIcon { None, Exclamation, Question, Information };
 enum class PromptAnswer { Ok, Yes, No };
 
 class Prompt {

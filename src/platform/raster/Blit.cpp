@@ -31,12 +31,19 @@ std::vector<int> MapAxis(int from, int to, int64_t origin, int64_t sourceExtent,
 template <int SB>
 void MapRowToIndexed(const uint8_t* __restrict srcRow, uint8_t* __restrict out, const int* __restrict sourceX,
                      int first, int last, const NearestColorMap& map) {
+    // Runs of one colour (flat areas, scaled-up pixels) look the entry up once.
+    uint32_t lastColor = 0xFFFFFFFFu;
+    uint8_t lastIndex = 0;
     for (int x = first; x < last; ++x) {
         const int sx = sourceX[x];
         if (sx < 0)
             continue;
         const uint32_t v = pixel::Read<SB>(srcRow, sx);
-        out[x] = map.Nearest(RedOf(v), GreenOf(v), BlueOf(v));
+        if (v != lastColor) {
+            lastColor = v;
+            lastIndex = map.Nearest(RedOf(v), GreenOf(v), BlueOf(v));
+        }
+        out[x] = lastIndex;
     }
 }
 

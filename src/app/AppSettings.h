@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStringList>
+
+// The program's persistent settings in QSettings("Zirovazu", "Tarvo"): section Option with SaveFlag
+// and AutoPlayTimer, and the recent-file list in section "Recent File List" (File1 to File4).
+class CAppSettings {
+public:
+    struct Options {
+        int nSaveFlag = 0;
+        int nAutoPlayTimer = 1000;
+    };
+
+    static Options ReadOptions();
+    static void WriteOptions(const Options& options);
+    static QStringList ReadRecentFiles();
+    static void WriteRecentFiles(const QStringList& files);
+};
+
+// The recent-file list: the newest first, at most four, a path listed once (compared as the file
+// system does, case-sensitive here).
+class CRecentFileList {
+public:
+    explicit CRecentFileList(QStringList files = {});
+
+    void Add(const QString& path);
+    void Remove(int index);
+    const QStringList& Files() const { return m_files; }
+    // The menu text of entry index: "&1 path" and so on.
+    QString MenuText(int index) const;
+
+private:
+    QStringList m_files;
+};

@@ -1,0 +1,43 @@
+#include "app/ChildFrame.h"
+
+#include "documents/FrameDoc.h"
+#include "views/FrameView.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QIcon>
+
+CChildFrame::CChildFrame(std::unique_ptr<CFrameDoc> document, int menuId, QWidget* parent)
+    : QMdiSubWindow(parent), m_pDocument(std::move(document)), m_nMenuId(menuId) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tarvo-128.png")));
+    setWindowTitle(QFileInfo(QString::fromStdString(m_pDocument->GetPathName())).fileName());
+}
+
+CChildFrame::~CChildFrame() {
+    CloseDocument();
+    // The view goes before the document it shows.
+    delete m_pView;
+}
+
+void CChildFrame::SetView(CFrameView* view) {
+    m_pView = view;
+    setWidget(view);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted())
+        CloseDocument();
+}
+
+void CChildFrame::CloseDocument() {
+    if (m_bClosed)
+        return;
+    m_bClosed = true;
+    if (m_pView)
+        m_pView->setUpdatesEnabled(false);
+    m_pDocument->OnCloseDocument();
+    if (onClosed)
+        onClosed(*this);
+}

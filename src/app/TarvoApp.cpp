@@ -1,0 +1,251 @@
+#include "app/TarvoApp.h"
+
+#include "app/ChildFrame.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/HelpWindow.h"
+#include "dialogs/OptionDlg.h"
+#include "documents/FrameDoc.h"
+#include "platform/qt/QtPrompt.h"
+#include "views/FrameView.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+
+const char kOpenFilter[] =
+    "すべての画像ﾌｧｲﾙ (*.mpg;*.mov;*.avi;*.gif;*.bmp)|*.mpg;*.mov;*.avi;*.gif;*.bmp|MPEG File "
+    "(*.mpg)|*.mpg|Quick Time Movie (*.mov)|*.mov|Video for Windows (*.avi)|*.avi|Gif File "
+    "(*.gif)|*.gif|ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)|*.bmp|ﾋﾟﾉちゃん用ﾃﾞｰﾀﾌｧｲﾙ (*.txt)|*.txt|すべてのﾌｧｲﾙ (*.*)|*.*||";
+
+QList<FileFilterEntry> ParseFileFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QList<FileFilterEntry> entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        entries.append({parts[i], parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)});
+    }
+    return entries;
+}
+
+QStringList QtNameFilters(const QList<FileFilterEntry>& entries) {
+    QStringList filters;
+    for (const FileFilterEntry& entry : entries) {
+        // "*.*" means every file, with or without an extension.
+        QStringList patterns = entry.patterns;
+        patterns.replaceInStrings(QStringLiteral("*.*"), QStringLiteral("*"));
+        filters.append(entry.description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')'));
+    }
+    return filters;
+}
+
+CommandLineInfo ParseCommandLine(const QStringList& arguments) {
+    CommandLineInfo info;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        // Switches start with "-", or with "/" as on Windows; any other "/..." is a path.
+        const bool dash = argument.startsWith(QLatin1Char('-'));
+        const QString name = argument.mid(1);
+        if (dash || argument.startsWith(QLatin1Char('/'))) {
+            if (name.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0) {
+                info.bRunEmbedded = true;
+                continue;
+            }
+            if (name.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0) {
+                info.bRunAutomated = true;
+                continue;
+            }
+            if (dash)
+                continue;
+        }
+        if (info.strFileName.isEmpty())
+            info.strFileName = argument;
+    }
+    return info;
+}
+
+CTarvoApp::CTarvoApp(Prompt* prompt)
+    : m_pOwnPrompt(prompt ? nullptr : std::make_unique<QtPrompt>()),
+      m_prompt(prompt ? *prompt : *m_pOwnPrompt), m_environment{m_counters, m_prompt} {}
+
+CTarvoApp::~CTarvoApp() {
+    // Windows close their documents while the application's counters still exist.
+    for (CChildFrame* frame : std::as_const(m_frames))
+        frame->onClosed = nullptr;
+    const QList<CChildFrame*> frames = m_frames;
+    m_frames.clear();
+    qDeleteAll(frames);
+    delete m_pHelpWindow.data();
+}
+
+bool CTarvoApp::InitInstance(const QStringList& arguments) {
+    m_recentFiles = CRecentFileList(CAppSettings::ReadRecentFiles());
+    m_templates = CreateDocTemplates();
+
+    m_pMainFrame = std::make_unique<CMainFrame>(this);
+    if (m_pOwnPrompt)
+        m_pOwnPrompt->SetParent(m_pMainFrame.get());
+    ShowRecentFiles();
+
+    const CommandLineInfo info = ParseCommandLine(arguments);
+    // There is no automation server here: the switches start the program without its window.
+    if (info.bRunEmbedded || info.bRunAutomated)
+        return true;
+
+    // The window is shown before the file opens, so that the child window sizes itself in it.
+    m_pMainFrame->show();
+    if (!info.strFileName.isEmpty() && !OpenDocumentFile(info.strFileName))
+        return false;
+
+    const CAppSettings::Options options = CAppSettings::ReadOptions();
+    m_bUseCapture = options.nSaveFlag;
+    m_nAutoPlayTimer = options.nAutoPlayTimer;
+    m_counters.m_nAutoPlayState = AUTOPLAY_OFF;
+    m_nAutoPlayIndex = 0;
+    m_counters.m_pAutoPlayDoc = nullptr;
+    m_nAutoPlayZoom = 2;
+    return true;
+}
+
+void CTarvoApp::ExitInstance() {
+    CAppSettings::WriteOptions({m_bUseCapture, m_nAutoPlayTimer});
+    CAppSettings::WriteRecentFiles(m_recentFiles.Files());
+}
+
+CChildFrame* CTarvoApp::FindOpenFrame(const QString& path) const {
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    for (CChildFrame* frame : m_frames) {
+        const QString open = QString::fromStdString(frame->GetDocument().GetPathName());
+        if (QFileInfo(open).absoluteFilePath() == wanted)
+            return frame;
+    }
+    return nullptr;
+}
+
+CFrameDoc* CTarvoApp::OpenDocumentFile(const QString& path) {
+    if (!m_pMainFrame || path.isEmpty())
+        return nullptr;
+    if (CChildFrame* open = FindOpenFrame(path)) {
+        m_pMainFrame->MdiArea()->setActiveSubWindow(open);
+        return &open->GetDocument();
+    }
+    const CDocTemplate* docTemplate = TemplateForPath(m_templates, path);
+    if (!docTemplate || !docTemplate->createView)
+        return nullptr;
+    std::unique_ptr<CFrameDoc> document = CreateDocument(docTemplate->kind, m_environment);
+    if (!document)
+        return nullptr;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!document->OnOpenDocument(absolute.toStdString())) {
+        document->OnCloseDocument();
+        return nullptr;
+    }
+    CFrameDoc* opened = document.get();
+    auto* frame = new CChildFrame(std::move(document), docTemplate->nResourceId);
+    frame->SetView(docTemplate->createView(
+        *opened, ViewContext{m_counters, m_nAutoPlayZoom, m_nAutoPlayIndex, m_autoPlayFiles}));
+    frame->onClosed = [this](CChildFrame& closed) { OnChildClosed(closed); };
+    m_frames.append(frame);
+    m_pMainFrame->MdiArea()->addSubWindow(frame);
+    frame->GetView()->OnInitialUpdate();
+    frame->GetView()->setFocus();
+    m_pMainFrame->MdiArea()->setActiveSubWindow(frame);
+
+    m_recentFiles.Add(absolute);
+    ShowRecentFiles();
+    return opened;
+}
+
+void CTarvoApp::OnChildClosed(CChildFrame& frame) {
+    m_frames.removeAll(&frame);
+    if (m_pMainFrame)
+        m_pMainFrame->OnChildClosed(frame);
+}
+
+void CTarvoApp::OnFileOpen() {
+    QFileDialog dialog(m_pMainFrame.get());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The program's own dialog shows the filter descriptions exactly as written.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(QtNameFilters(ParseFileFilter(QString::fromUtf8(kOpenFilter))));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    (void)OpenDocumentFile(dialog.selectedFiles().constFirst());
+}
+
+void CTarvoApp::ShowRecentFiles() {
+    if (m_pMainFrame)
+        m_pMainFrame->ShowRecentFiles(m_recentFiles);
+}
+
+void CTarvoApp::OnHelpContents() {
+    if (!m_pHelpWindow)
+        m_pHelpWindow = new CHelpWindow(m_pMainFrame.get());
+    m_pHelpWindow->ShowContents();
+}
+
+void CTarvoApp::OnAppAbout() {
+    CAboutDlg dialog(m_pMainFrame.get());
+    dialog.exec();
+}
+
+void CTarvoApp::OnOptions() {
+    COptionDlg dialog(m_pMainFrame.get());
+    dialog.m_nValue = m_bUseCapture;
+    if (dialog.exec() == QDialog::Accepted)
+        m_bUseCapture = dialog.m_nValue;
+}
+
+bool CTarvoApp::OnCmdMsg(int id) {
+    if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount) {
+        const int index = id - ID_FILE_MRU_FILE1;
+        if (index < m_recentFiles.Files().size()) {
+            const QString path = m_recentFiles.Files()[index];
+            // A file that no longer opens leaves the list, as the framework does.
+            if (!OpenDocumentFile(path)) {
+                m_recentFiles.Remove(index);
+                ShowRecentFiles();
+            }
+        }
+        return true;
+    }
+    switch (id) {
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        return true;
+    case ID_HELP_CONTENTS:
+        OnHelpContents();
+        return true;
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        return true;
+    case ID_OPTIONS:
+        OnOptions();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CTarvoApp::OnUpdateCmdUI(CCmdUI& cmdUI) {
+    const int id = cmdUI.m_nID;
+    if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount) {
+        cmdUI.Enable(id - ID_FILE_MRU_FILE1 < m_recentFiles.Files().size());
+        return true;
+    }
+    switch (id) {
+    case ID_FILE_OPEN:
+    case ID_HELP_CONTENTS:
+    case ID_APP_ABOUT:
+    case ID_OPTIONS:
+        cmdUI.Enable();
+        return true;
+    default:
+        return false;
+    }
+}

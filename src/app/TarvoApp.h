@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/AppSettings.h"
+#include "app/CmdUI.h"
+#include "app/DocTemplate.h"
+#include "dialogs/HelpWindow.h"
+#include "documents/AppCounters.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class CChildFrame;
+class CFrameDoc;
+class CMainFrame;
+class Prompt;
+class QtPrompt;
+
+// The filter of the open dialog, as the program's resources write it: pairs of a description and
+// its patterns separated by "|", ending in "||".
+extern const char kOpenFilter[];
+
+// One entry of such a filter: the description as shown and its patterns.
+struct FileFilterEntry {
+    QString description;
+    QStringList patterns;
+};
+QList<FileFilterEntry> ParseFileFilter(const QString& filter);
+// The entries as QFileDialog name filters: the description, then its patterns in parentheses, which
+// the dialog hides (QFileDialog::HideNameFilterDetails) so that the description shows as written.
+QStringList QtNameFilters(const QList<FileFilterEntry>& entries);
+
+// What the command line asks for.
+struct CommandLineInfo {
+    QString strFileName;
+    bool bRunEmbedded = false;
+    bool bRunAutomated = false;
+};
+CommandLineInfo ParseCommandLine(const QStringList& arguments);
+
+// The application object: document templates, settings, the main window, and the commands that
+// belong to no document.
+class CTarvoApp : public CCmdTarget {
+public:
+    // prompt answers the documents' messages; the program's message boxes when none is given.
+    explicit CTarvoApp(Prompt* prompt = nullptr);
+    ~CTarvoApp() override;
+    CTarvoApp(const CTarvoApp&) = delete;
+    CTarvoApp& operator=(const CTarvoApp&) = delete;
+
+    // Start-up; arguments as QCoreApplication::arguments() gives them. False: the program ends.
+    [[nodiscard]] bool InitInstance(const QStringList& arguments);
+    // Writes the settings back.
+    void ExitInstance();
+
+    // Opens path into the document kind of its extension, or activates its window when it is open
+    // already. nullptr when it does not open.
+    CFrameDoc* OpenDocumentFile(const QString& path);
+    // The open dialog, then the chosen file.
+    void OnFileOpen();
+
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    const QList<CDocTemplate>& Templates() const { return m_templates; }
+    QList<CChildFrame*> ChildFrames() const { return m_frames; }
+    const CRecentFileList& RecentFiles() const { return m_recentFiles; }
+    CHelpWindow* HelpWindow() const { return m_pHelpWindow; }
+
+    bool OnCmdMsg(int id) override;
+    bool OnUpdateCmdUI(CCmdUI& cmdUI) override;
+
+    int32_t m_bUseCapture = 0;
+    int32_t m_nAutoPlayTimer = 1000;
+    int32_t m_nAutoPlayIndex = 0;
+    int32_t m_nAutoPlayZoom = 2;
+    QStringList m_autoPlayFiles;
+    AppCounters m_counters;
+
+private:
+    CChildFrame* FindOpenFrame(const QString& path) const;
+    void OnChildClosed(CChildFrame& frame);
+    void OnHelpContents();
+    void OnAppAbout();
+    void OnOptions();
+    void ShowRecentFiles();
+
+    std::unique_ptr<QtPrompt> m_pOwnPrompt;
+    Prompt& m_prompt;
+    DocumentEnvironment m_environment;
+    QList<CDocTemplate> m_templates;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    QList<CChildFrame*> m_frames;
+    CRecentFileList m_recentFiles;
+    QPointer<CHelpWindow> m_pHelpWindow;
+};

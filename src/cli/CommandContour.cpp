@@ -1,0 +1,51 @@
+#include "cli/CliSession.h"
+#include "cli/Commands.h"
+#include "output/Contour.h"
+
+#include <cstdio>
+
+int RunContour(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args = arguments;
+    const bool answerYes = TakeAnswerOption(args);
+    long current = 1;
+    std::vector<std::string> files;
+    bool usage = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--current") {
+            usage = usage || i + 1 >= args.size() || !ParseNumber(args[i + 1], current);
+            ++i;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (usage || files.size() != 2) {
+        std::fprintf(
+            stderr, "usage: tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no]   (N counts from 1)\n");
+        return 2;
+    }
+    CliSession session(answerYes);
+    if (!session.Open(files[0]))
+        return 1;
+    if (session.Kind() == DocumentKind::Movie) {
+        std::fprintf(stderr, "tarvo-cli: %s: movies have no contour data\n", files[0].c_str());
+        return 1;
+    }
+    if (!session.PositionOn(current))
+        return 1;
+    CFrameDoc& doc = session.Document();
+    LockedFrame frame(doc.m_image);
+    if (!frame)
+        return 1;
+    ContourFailure failure = ContourFailure::None;
+    if (!TraceContour(*frame.Info(), frame.Bits(), doc.m_contour, failure) ||
+        !SimplifyContour(doc.m_contour, failure)) {
+        std::fprintf(stderr, "tarvo-cli: %s: no contour written: %s\n", files[0].c_str(),
+                     ContourFailureText(failure));
+        return 1;
+    }
+    if (!WriteContourFile(files[1], doc.m_contour)) {
+        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", files[1].c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,410 @@
+#include "cli/CliPrompt.h"
+#include "cli/CliSession.h"
+#include "cli/Commands.h"
+#include "documents/GifDoc.h"
+#include "output/OutputRender.h"
+#include "output/Palette.h"
+#include "output/SaveCommand.h"
+#include "output/SaveJob.h"
+#include "platform/io/InputFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: tarvo-cli save FILE OUT [--type gif|bmp|bmp8|script] [--frames all|current|A-B]\n"
+    "         [--current N] [--zoom 50|75|100|150|200] [--size WxH]\n"
+    "         [--palette standard|mono|optimal[:T]] [--adjust R,G,B] [--glass] [--invert]\n"
+    "         [--interval MS] [--once] [--transparent I|--no-transparent]\n"
+    "         [--background I|--no-background] [--append] [--yes|--no]\n";
+
+constexpr int kMaxOutputSide = 65535;
+
+struct SaveOptions {
+    std::string file;
+    std::string out;
+    std::optional<SaveType> type;
+    std::optional<int32_t> frameSelect;
+    long startFrame = 1;
+    long endFrame = 1;
+    long current = 1;
+    long zoom = 100;
+    std::optional<std::pair<long, long>> size;
+    std::optional<uint32_t> paletteMode;
+    long optimalParameter = kOptimalParameterDefault;
+    std::optional<std::array<long, 3>> adjust;
+    bool glass = false;
+    bool invert = false;
+    std::optional<long> interval;
+    bool once = false;
+    std::optional<long> transparent; // -1: none chosen
+    std::optional<long> background;  // -1: none chosen
+    bool append = false;
+};
+
+bool ParseInRange(const std::string& text, long low, long high, long& value) {
+    return ParseNumber(text, value) && value >= low && value <= high;
+}
+
+// "A-B" with whole numbers; the second '-' separates them so that a range may start below 1.
+bool ParseRange(const std::string& text, long& first, long& last) {
+    const size_t dash = text.find('-', 1);
+    return dash != std::string::npos && ParseNumber(text.substr(0, dash), first) &&
+           ParseNumber(text.substr(dash + 1), last);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+std::optional<SaveType> TypeFromExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::nullopt;
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".gif")
+        return SaveType::Gif;
+    if (ext == ".bmp")
+        return SaveType::FullColorBmp;
+    if (ext == ".txt")
+        return SaveType::Script;
+    return std::nullopt;
+}
+
+// Reads the options; prints why and returns false on a usage error.
+bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options) {
+    std::vector<std::string> positional;
+    auto bad = [](const std::string& what) {
+        std::fprintf(stderr, "tarvo-cli: save: %s\n", what.c_str());
+        return false;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            positional.push_back(arg);
+            continue;
+        }
+        static const char* const kFlags[] = {"--glass",          "--invert",        "--once",
+                                             "--no-transparent", "--no-background", "--append"};
+        const bool isFlag = std::find(std::begin(kFlags), std::end(kFlags), arg) != std::end(kFlags);
+        if (!isFlag && i + 1 >= args.size())
+            return bad(arg + " needs a value");
+        const std::string value = isFlag ? std::string() : args[++i];
+        long number = 0;
+        if (arg == "--type") {
+            if (value == "gif")
+                options.type = SaveType::Gif;
+            else if (value == "bmp")
+                options.type = SaveType::FullColorBmp;
+            else if (value == "bmp8")
+                options.type = SaveType::PaletteBmp;
+            else if (value == "script")
+                options.type = SaveType::Script;
+            else
+                return bad("unknown type '" + value + "'");
+        } else if (arg == "--frames") {
+            if (value == "all") {
+                options.frameSelect = SAVE_ALL;
+            } else if (value == "current") {
+                options.frameSelect = SAVE_CURRENT;
+            } else if (ParseRange(value, options.startFrame, options.endFrame) &&
+                       options.startFrame >= INT32_MIN && options.startFrame <= INT32_MAX &&
+                       options.endFrame >= INT32_MIN && options.endFrame <= INT32_MAX) {
+                options.frameSelect = SAVE_RANGE;
+            } else {
+                return bad("--frames takes all, current or A-B");
+            }
+        } else if (arg == "--current") {
+            if (!ParseNumber(value, options.current))
+                return bad("--current takes a frame number");
+        } else if (arg == "--zoom") {
+            if (!ParseNumber(value, number) ||
+                (number != 50 && number != 75 && number != 100 && number != 150 && number != 200))
+                return bad("--zoom takes 50, 75, 100, 150 or 200");
+            options.zoom = number;
+        } else if (arg == "--size") {
+            const auto parts = Split(value, 'x');
+            long width = 0, height = 0;
+            if (parts.size() != 2 || !ParseInRange(parts[0], 0, kMaxOutputSide, width) ||
+                !ParseInRange(parts[1], 0, kMaxOutputSide, height))
+                return bad("--size takes WxH, each 0 to 65535");
+            options.size = std::make_pair(width, height);
+        } else if (arg == "--palette") {
+            if (value == "standard") {
+                options.paletteMode = FDF_PAL_STANDARD;
+            } else if (value == "mono") {
+                options.paletteMode = FDF_PAL_MONO;
+            } else if (value == "optimal") {
+                options.paletteMode = FDF_PAL_OPTIMAL;
+            } else if (value.compare(0, 8, "optimal:") == 0 &&
+                       ParseInRange(value.substr(8), 0, kOptimalParameterMax, options.optimalParameter)) {
+                options.paletteMode = FDF_PAL_OPTIMAL;
+            } else {
+                return bad("--palette takes standard, mono or optimal[:T] with T 0 to 16");
+            }
+        } else if (arg == "--adjust") {
+            const auto parts = Split(value, ',');
+            std::array<long, 3> adjust{};
+            if (parts.size() != 3)
+                return bad("--adjust takes R,G,B");
+            for (size_t c = 0; c < 3; ++c) {
+                if (!ParseInRange(parts[c], -255, 255, adjust[c]))
+                    return bad("--adjust takes R,G,B, each -255 to 255");
+            }
+            options.adjust = adjust;
+        } else if (arg == "--interval") {
+            if (!ParseInRange(value, 0, 655359, number))
+                return bad("--interval takes milliseconds, 0 to 655359");
+            options.interval = number;
+        } else if (arg == "--transparent" || arg == "--background") {
+            if (!ParseInRange(value, 0, 255, number))
+                return bad(arg + " takes a palette index, 0 to 255");
+            (arg == "--transparent" ? options.transparent : options.background) = number;
+        } else if (arg == "--glass") {
+            options.glass = true;
+        } else if (arg == "--invert") {
+            options.invert = true;
+        } else if (arg == "--once") {
+            options.once = true;
+        } else if (arg == "--no-transparent") {
+            options.transparent = -1;
+        } else if (arg == "--no-background") {
+            options.background = -1;
+        } else if (arg == "--append") {
+            options.append = true;
+        } else {
+            return bad("unknown option " + arg);
+        }
+    }
+    if (positional.size() != 2)
+        return bad("give FILE and OUT");
+    options.file = positional[0];
+    options.out = positional[1];
+    if (!options.type)
+        options.type = TypeFromExtension(options.out);
+    if (!options.type)
+        return bad("the type cannot be told from '" + options.out + "'; give --type");
+    if (options.append && options.type != SaveType::Gif && options.type != SaveType::Script)
+        return bad("--append adds to GIF and script files only");
+    return true;
+}
+
+// What a user sets in the save-settings dialog before pressing OK.
+bool ApplySettings(CFrameDoc& doc, const SaveOptions& options) {
+    LockedFrame frame(doc.m_image);
+    if (!frame)
+        return false;
+    TakePictureColorTable(doc, *frame.Info());
+    BuildPaletteByMode(doc.m_outputPalette, doc.m_dwFlags);
+    if (options.paletteMode &&
+        !ApplyPaletteButton(doc, *options.paletteMode, frame.Source(), int(options.optimalParameter))) {
+        std::fprintf(stderr, "tarvo-cli: the optimal palette cannot be built\n");
+        return false;
+    }
+    SaveSettings& save = doc.m_save;
+    if (options.adjust) {
+        save.nAdjustRed = int32_t((*options.adjust)[0]);
+        save.nAdjustGreen = int32_t((*options.adjust)[1]);
+        save.nAdjustBlue = int32_t((*options.adjust)[2]);
+    }
+    if (options.glass)
+        doc.m_dwFlags |= FDF_GLASS;
+    if (options.invert)
+        doc.m_dwFlags |= FDF_INVERT;
+    if (options.interval)
+        save.nInterval = int32_t(*options.interval);
+    if (options.once)
+        save.bNoLoop = 1;
+    if (options.transparent) {
+        const bool chosen = *options.transparent >= 0;
+        save.nTransparent = chosen ? int32_t(*options.transparent) : 0;
+        save.nGifFlags =
+            chosen ? (save.nGifFlags | GIF_FLAG_TRANSPARENT) : (save.nGifFlags & ~GIF_FLAG_TRANSPARENT);
+    }
+    if (options.background) {
+        const bool chosen = *options.background >= 0;
+        save.nBackground = chosen ? int32_t(*options.background) : 0;
+        save.nGifFlags &= ~GIF_FLAG_DISPOSAL_MASK;
+        if (chosen)
+            save.nGifFlags |= GIF_FLAG_RESTORE_BACKGROUND;
+    }
+    const bool bmpType = options.type == SaveType::FullColorBmp || options.type == SaveType::PaletteBmp;
+    save.nFrameSelect = options.frameSelect.value_or(bmpType ? SAVE_CURRENT : SAVE_ALL);
+    if (save.nFrameSelect == SAVE_RANGE) {
+        save.nStartFrame = int32_t(options.startFrame);
+        save.nEndFrame = int32_t(options.endFrame);
+    }
+    return true;
+}
+
+// The output as the zoom command sizes the view: p x W / 100 by p x H / 100 of the picture's size
+// (a GIF's logical screen), or the size given.
+OutputRect OutputRectFor(CliSession& session, const SaveOptions& options) {
+    if (options.size)
+        return OutputRect::OfSize(int(options.size->first), int(options.size->second));
+    CFrameDoc& doc = session.Document();
+    int64_t width = 0, height = 0;
+    if (session.Kind() == DocumentKind::Gif) {
+        const auto& gif = static_cast<const CGifDoc&>(doc);
+        width = gif.m_nScreenWidth;
+        height = gif.m_nScreenHeight;
+    } else {
+        BlockLocker<BitmapInfo256> header(doc.m_image.hHeader);
+        if (header) {
+            width = header->bmiHeader.biWidth;
+            height = header->bmiHeader.biHeight;
+        }
+    }
+    return OutputRect::OfSize(int(std::min<int64_t>(options.zoom * width / 100, kMaxOutputSide)),
+                              int(std::min<int64_t>(options.zoom * height / 100, kMaxOutputSide)));
+}
+
+// Counts the messages shown, so that a failure without one can still be explained.
+class CountingPrompt : public Prompt {
+public:
+    explicit CountingPrompt(Prompt& inner) : m_inner(inner) {}
+    PromptAnswer MessageBox(std::string_view text, PromptButtons buttons, PromptIcon icon) override {
+        ++m_count;
+        return m_inner.MessageBox(text, buttons, icon);
+    }
+    int Count() const { return m_count; }
+
+private:
+    Prompt& m_inner;
+    int m_count = 0;
+};
+
+volatile std::sig_atomic_t g_abortRequested = 0;
+
+void RequestAbort(int) {
+    g_abortRequested = 1;
+}
+
+int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rect, bool append,
+               CountingPrompt& prompt) {
+    // An interrupt ends the save as the abort command does: the frames so far make a complete file.
+    // It is caught from before the file is started, so that none can end the program in between.
+    struct sigaction action {};
+    action.sa_handler = RequestAbort;
+    sigemptyset(&action.sa_mask);
+    struct sigaction oldInt {
+    }, oldTerm{};
+    sigaction(SIGINT, &action, &oldInt);
+    sigaction(SIGTERM, &action, &oldTerm);
+    SaveJob job;
+    if (!job.StartGif(doc, options.out, append, rect, prompt)) {
+        if (prompt.Count() == 0)
+            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
+        return 1;
+    }
+    const bool progress = ::isatty(STDERR_FILENO) != 0;
+
+    SaveStep step = SaveStep::Continue;
+    bool aborted = false;
+    while (step == SaveStep::Continue) {
+        if (g_abortRequested) {
+            aborted = true;
+            step = job.Abort() ? SaveStep::Finished : SaveStep::Failed;
+            break;
+        }
+        if (progress)
+            std::fprintf(stderr, "\r%s", job.StatusText().c_str());
+        step = job.Step(rect);
+    }
+    if (progress)
+        std::fprintf(stderr, "\n");
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+
+    if (step == SaveStep::Failed) {
+        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
+        return 1;
+    }
+    if (job.FramesFailed() > 0) {
+        std::fprintf(stderr, "tarvo-cli: %s: %d frame%s could not be rendered\n", options.out.c_str(),
+                     job.FramesFailed(), job.FramesFailed() == 1 ? "" : "s");
+        return 1;
+    }
+    if (aborted) {
+        if (job.FramesWritten() == 0)
+            std::fprintf(stderr,
+                         "tarvo-cli: %s: save aborted before its first frame; the file is as it was\n",
+                         options.out.c_str());
+        else
+            std::fprintf(stderr, "tarvo-cli: %s: save aborted after %d frame%s\n", options.out.c_str(),
+                         job.FramesWritten(), job.FramesWritten() == 1 ? "" : "s");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunSave(const std::vector<std::string>& arguments) {
+    if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    std::vector<std::string> args = arguments;
+    const bool answerYes = TakeAnswerOption(args);
+    SaveOptions options;
+    if (!ParseSaveOptions(args, options)) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    CliSession session(answerYes);
+    if (!session.Open(options.file) || !session.PositionOn(options.current))
+        return 1;
+    CFrameDoc& doc = session.Document();
+    if (!ApplySettings(doc, options))
+        return 1;
+    const OutputRect rect = OutputRectFor(session, options);
+
+    CliPrompt cliPrompt(answerYes);
+    CountingPrompt prompt(cliPrompt);
+    if (IsSameFile(doc.GetPathName(), options.out)) {
+        (void)prompt.MessageBox(kSameNameMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+        return 1;
+    }
+    const bool append = options.append && CanOpenForReading(options.out);
+
+    switch (*options.type) {
+    case SaveType::Gif:
+        return RunGifSave(doc, options, rect, append, prompt);
+    case SaveType::Script:
+        return RunScriptSave(doc, options.out, rect, append, prompt);
+    case SaveType::FullColorBmp:
+        // The view is drawn before any output; with an effect on, that drawing is what is written.
+        if (!RefreshEffectsSurface(doc, rect) || !RenderFullColorOutput(doc, rect, options.out)) {
+            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
+            return 1;
+        }
+        return 0;
+    default:
+        if (!WritePaletteBmpOutput(doc, rect, options.out)) {
+            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
+            return 1;
+        }
+        return 0;
+    }
+}

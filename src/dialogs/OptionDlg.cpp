@@ -1,0 +1,36 @@
+#include "dialogs/OptionDlg.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8("ｵﾌﾟｼｮﾝ"));
+    m_pCheck = new QCheckBox(QString::fromUtf8("画像データの取得にチャプチャを使う"), this);
+    m_pCheck->setObjectName(QStringLiteral("Control1020"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("ｷｬﾝｾﾙ"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &COptionDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pCheck);
+    layout->addWidget(buttons);
+}
+
+void COptionDlg::OnInitDialog() {
+    m_pCheck->setChecked(m_nValue != 0);
+    m_bInitialized = true;
+}
+
+void COptionDlg::showEvent(QShowEvent* event) {
+    if (!m_bInitialized)
+        OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void COptionDlg::accept() {
+    m_nValue = m_pCheck->isChecked() ? 1 : 0;
+    QDialog::accept();
+}

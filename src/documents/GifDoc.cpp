@@ -1,0 +1,333 @@
+#include "documents/GifDoc.h"
+
+#include "documents/GifFileReader.h"
+#include "documents/GifLzwDecoder.h"
+#include "platform/host/Prompt.h"
+#include "platform/io/LittleEndian.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr char kNot256ColoursMessage[] = "256色以外のGIFファイルはサポートされていません。";
+constexpr char kMaybeBrokenMessage[] = "ファイルが壊れている可能性があります。処理を続けますか？";
+
+constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kTrailer = 0x3B;
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+
+constexpr size_t kScreenDescriptorEnd = 13;
+constexpr size_t kGlobalTableBytes = 3 * kPaletteEntries;
+
+#ifdef _WIN32
+constexpr char kFolderSeparators[] = "/\\";
+#else
+constexpr char kFolderSeparators[] = "/";
+#endif
+
+std::string FileTitle(const std::string& path) {
+    const size_t slash = path.find_last_of(kFolderSeparators);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    return name;
+}
+
+// RGB triples of the file into blue, green, red, reserved 0.
+void ConvertColorTable(const uint8_t* rgb, size_t entries, RgbQuad* table) {
+    for (size_t i = 0; i < entries; ++i, rgb += 3)
+        table[i] = RgbQuad{rgb[2], rgb[1], rgb[0], 0};
+}
+
+struct GraphicControl {
+    uint8_t packed = 0;
+    uint16_t delay = 0;
+    uint8_t transparent = 0;
+};
+
+// The block size, the block and the terminator byte, from behind the label. Fields that a short
+// block does not hold read as 0.
+bool ReadGraphicControl(GifFileReader& reader, GraphicControl& control) {
+    uint8_t size = 0;
+    uint8_t block[255] = {};
+    uint8_t terminator = 0;
+    if (!reader.ReadByte(size) || !reader.Read(block, size) || !reader.ReadByte(terminator))
+        return false;
+    control = GraphicControl{block[0], GetLE16(block + 1), block[3]};
+    return true;
+}
+
+struct ImageDescriptor {
+    uint16_t left = 0;
+    uint16_t top = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t packed = 0;
+
+    bool HasLocalTable() const { return (packed & 0x80) != 0; }
+    bool IsInterlaced() const { return (packed & 0x40) != 0; }
+    size_t LocalTableEntries() const { return size_t(2) << (packed & 0x07); }
+};
+
+// The nine bytes behind the image separator.
+bool ReadImageDescriptor(GifFileReader& reader, ImageDescriptor& descriptor) {
+    uint8_t bytes[9];
+    if (!reader.Read(bytes, sizeof bytes))
+        return false;
+    descriptor =
+        ImageDescriptor{GetLE16(bytes), GetLE16(bytes + 2), GetLE16(bytes + 4), GetLE16(bytes + 6), bytes[8]};
+    return true;
+}
+
+} // namespace
+
+struct GifReadingWorkspace {
+    GifFileReader reader;
+    GifLzwDecoder decoder;
+};
+
+namespace {
+
+// The document keeps no file open between calls.
+class CloseAtReturn {
+public:
+    explicit CloseAtReturn(GifFileReader& reader) : m_reader(reader) {}
+    ~CloseAtReturn() { m_reader.Close(); }
+    CloseAtReturn(const CloseAtReturn&) = delete;
+    CloseAtReturn& operator=(const CloseAtReturn&) = delete;
+
+private:
+    GifFileReader& m_reader;
+};
+
+} // namespace
+
+CGifDoc::CGifDoc(DocumentEnvironment& environment) : CFrameDoc(environment) {}
+
+CGifDoc::~CGifDoc() {
+    FreeScriptText();
+}
+
+bool CGifDoc::OpenInWorkspace(const std::string& path) {
+    if (!m_pWorkspace)
+        m_pWorkspace.reset(new (std::nothrow) GifReadingWorkspace);
+    return m_pWorkspace && m_pWorkspace->reader.Open(path);
+}
+
+void CGifDoc::FreeScriptText() {
+    BlockFree(m_hScriptText);
+    m_hScriptText = nullptr;
+}
+
+void CGifDoc::ResetState() {
+    CFrameDoc::ResetState();
+    std::memset(static_cast<void*>(m_globalPalette), 0, sizeof m_globalPalette);
+    std::memset(m_frameOffsets, 0, sizeof m_frameOffsets);
+    m_strTitle.clear();
+    m_nScreenWidth = m_nScreenHeight = 0;
+    m_nFrameLeft = m_nFrameTop = 0;
+    m_nFrameGifFlags = 0;
+    FreeScriptText();
+    m_nScriptPos = m_nScriptLine = 0;
+    m_nFrameCount = 0;
+}
+
+bool CGifDoc::OpenContent(const std::string& path) {
+    m_strTitle = FileTitle(path);
+    return CFrameDoc::OpenContent(path);
+}
+
+bool CGifDoc::ReadStructure(const std::string& path) {
+    m_image.hHeader = BlockAlloc(kHeaderBlockSize);
+    if (!m_image.hHeader)
+        return false;
+    BlockLocker<BitmapInfo256> header(m_image.hHeader);
+    PresetHeader(header->bmiHeader);
+
+    if (!OpenInWorkspace(path))
+        return false;
+    GifFileReader& reader = m_pWorkspace->reader;
+    CloseAtReturn closer(reader);
+
+    uint8_t screen[kScreenDescriptorEnd];
+    if (!reader.Read(screen, sizeof screen))
+        return false;
+    m_nScreenWidth = header->bmiHeader.biWidth = GetLE16(screen + 6);
+    m_nScreenHeight = header->bmiHeader.biHeight = GetLE16(screen + 8);
+    if ((screen[10] & 0x07) != 0x07) {
+        (void)UserPrompt().MessageBox(kNot256ColoursMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+        return false;
+    }
+    m_save.nBackground = screen[11];
+
+    uint8_t globalTable[kGlobalTableBytes];
+    if (!reader.Read(globalTable, sizeof globalTable))
+        return false;
+    ConvertColorTable(globalTable, kPaletteEntries, header->bmiColors);
+    std::memcpy(m_globalPalette, header->bmiColors, sizeof(Palette));
+
+    // Frames past the table's end (or at offsets it cannot hold) are walked but change nothing.
+    bool tableOpen = true;
+    auto recordFrame = [&](uint64_t offset) {
+        if (!tableOpen || m_nFrameCount >= kMaxGifFrames || offset > UINT32_MAX) {
+            tableOpen = false;
+            return false;
+        }
+        m_frameOffsets[m_nFrameCount++] = uint32_t(offset);
+        return true;
+    };
+    bool recordedByControl = false; // the coming image's frame began at a Graphic Control Extension
+    bool imageInTable = false;      // a recorded frame decodes the coming image
+    uint64_t largestImage = 0;
+    bool complete = false;
+
+    while (!complete) {
+        uint8_t introducer = 0;
+        bool truncated = reader.AtEnd() || !reader.ReadByte(introducer);
+        if (!truncated && introducer == kExtensionIntroducer) {
+            const uint64_t offset = reader.Position() - 1;
+            uint8_t label = 0;
+            truncated = !reader.ReadByte(label);
+            if (!truncated && label == kGraphicControlLabel) {
+                const bool recorded = recordFrame(offset);
+                recordedByControl = true;
+                imageInTable = imageInTable || recorded;
+                GraphicControl control;
+                truncated = !ReadGraphicControl(reader, control);
+                if (!truncated && recorded) {
+                    m_save.nGifFlags = control.packed & 0x0F;
+                    m_save.nTransparent = control.transparent;
+                    if (control.delay != 0)
+                        m_nPlayInterval = m_save.nInterval = int32_t(control.delay) * 10;
+                }
+            } else if (!truncated) {
+                truncated = !reader.SkipSubBlocks();
+            }
+        } else if (!truncated && introducer == kImageSeparator) {
+            if (!recordedByControl && recordFrame(reader.Position() - 1))
+                imageInTable = true;
+            recordedByControl = false;
+            ImageDescriptor descriptor;
+            uint8_t minCodeSize = 0;
+            truncated = !ReadImageDescriptor(reader, descriptor);
+            if (!truncated) {
+                if (imageInTable)
+                    largestImage =
+                        std::max(largestImage, DibImageSize(descriptor.width, descriptor.height, 8));
+                if (descriptor.HasLocalTable())
+                    reader.Skip(3 * descriptor.LocalTableEntries());
+                truncated = !reader.ReadByte(minCodeSize) || !reader.SkipSubBlocks();
+            }
+            imageInTable = false;
+        } else if (!truncated && introducer == kTrailer) {
+            complete = true;
+        } else if (!truncated) {
+            return false;
+        }
+        if (truncated) {
+            if (UserPrompt().MessageBox(kMaybeBrokenMessage, PromptButtons::YesNo, PromptIcon::Exclamation) !=
+                PromptAnswer::Yes)
+                return false;
+            complete = true;
+        }
+    }
+    if (m_nFrameCount == 0)
+        return false;
+
+    // Room for the logical screen and for every frame, wherever it is placed.
+    if (!ComputeSizeImage(header->bmiHeader))
+        return false;
+    const uint64_t blockBytes = std::max<uint64_t>(header->bmiHeader.biSizeImage, largestImage);
+    if (blockBytes > kMaxBlockBytes)
+        return false;
+    m_image.hBits = BlockAlloc(size_t(blockBytes));
+    if (!m_image.hBits)
+        return false;
+    if (!AllocateWorkHeaders())
+        return false;
+    std::memcpy(m_pOutHeader->bmiColors, header->bmiColors, sizeof(Palette));
+    std::memcpy(m_outputPalette, header->bmiColors, sizeof(Palette));
+    return true;
+}
+
+bool CGifDoc::LoadFrame(const std::string& path) {
+    if (m_nCurFrame < 0 || m_nCurFrame >= m_nFrameCount)
+        return false;
+    BlockLocker<BitmapInfo256> header(m_image.hHeader);
+    if (!header)
+        return false;
+    if (!OpenInWorkspace(PathOr(path)))
+        return false;
+    GifFileReader& reader = m_pWorkspace->reader;
+    CloseAtReturn closer(reader);
+    reader.SeekTo(m_frameOffsets[m_nCurFrame]);
+
+    // Nothing of the document changes until the frame's image data is reached.
+    int32_t flags = m_nFrameGifFlags;
+    for (;;) {
+        uint8_t introducer = 0;
+        if (!reader.ReadByte(introducer))
+            return false;
+        if (introducer == kImageSeparator)
+            break;
+        if (introducer != kExtensionIntroducer)
+            return false;
+        uint8_t label = 0;
+        if (!reader.ReadByte(label))
+            return false;
+        if (label == kGraphicControlLabel) {
+            GraphicControl control;
+            if (!ReadGraphicControl(reader, control))
+                return false;
+            flags = control.packed & 0x0F;
+        } else if (!reader.SkipSubBlocks()) {
+            return false;
+        }
+    }
+    ImageDescriptor descriptor;
+    if (!ReadImageDescriptor(reader, descriptor))
+        return false;
+    Palette colors = {};
+    if (descriptor.HasLocalTable()) {
+        uint8_t localTable[kGlobalTableBytes];
+        const size_t entries = descriptor.LocalTableEntries();
+        if (!reader.Read(localTable, 3 * entries))
+            return false;
+        ConvertColorTable(localTable, entries, colors);
+    } else {
+        std::memcpy(colors, m_globalPalette, sizeof(Palette));
+    }
+    // A file that ends here has no image data: the frame keeps the previous bytes.
+    uint8_t minCodeSize = 0;
+    const bool hasData = reader.ReadByte(minCodeSize);
+    if (hasData && (minCodeSize < kGifMinCodeSizeLowest || minCodeSize > kGifMinCodeSizeHighest))
+        return false;
+    // The block was sized at the scan; a file changed since then may hold a larger frame.
+    const uint64_t sizeImage = DibImageSize(descriptor.width, descriptor.height, 8);
+    BlockLocker<uint8_t> bits(m_image.hBits);
+    if (!bits || sizeImage > BlockSize(m_image.hBits))
+        return false;
+
+    m_nFrameLeft = descriptor.left;
+    m_nFrameTop = descriptor.top;
+    m_nFrameGifFlags = flags;
+    header->bmiHeader.biWidth = descriptor.width;
+    header->bmiHeader.biHeight = descriptor.height;
+    header->bmiHeader.biSizeImage = uint32_t(sizeImage);
+    std::memcpy(header->bmiColors, colors, sizeof(Palette));
+    if (!hasData)
+        return true;
+
+    GifPixelTarget target;
+    target.bits = bits.get();
+    target.rowBytes = size_t(DibRowBytes(descriptor.width, 8));
+    target.width = descriptor.width;
+    target.height = descriptor.height;
+    target.interlaced = descriptor.IsInterlaced();
+    GifSubBlockSource data(reader);
+    return m_pWorkspace->decoder.Decode(minCodeSize, data, target);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "documents/FrameDoc.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+constexpr int kMaxGifFrames = 1024;
+
+struct GifReadingWorkspace;
+
+// An animated GIF file of 256 global colours. The open scans the file once and records where each
+// frame begins; each frame is then decoded from the file when it becomes the current one, into a
+// picture of the frame's own size placed at m_nFrameLeft, m_nFrameTop on the logical screen.
+class CGifDoc : public CFrameDoc {
+public:
+    explicit CGifDoc(DocumentEnvironment& environment);
+    ~CGifDoc() override;
+
+    void ResetState() override;
+    [[nodiscard]] bool ReadStructure(const std::string& path) override;
+    [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+
+    Palette m_globalPalette = {};
+    // Where each frame's blocks begin: its Graphic Control Extension, else its Image Descriptor.
+    uint32_t m_frameOffsets[kMaxGifFrames] = {};
+    // The file name without folder and extension.
+    std::string m_strTitle;
+    int32_t m_nScreenWidth = 0;
+    int32_t m_nScreenHeight = 0;
+    int32_t m_nFrameLeft = 0;
+    int32_t m_nFrameTop = 0;
+    // Low four bits of the packed byte of the current frame's Graphic Control Extension.
+    int32_t m_nFrameGifFlags = 0;
+
+    // State of the script export.
+    HMOVABLE m_hScriptText = nullptr;
+    int32_t m_nScriptPos = 0;
+    int32_t m_nScriptLine = 0;
+
+protected:
+    [[nodiscard]] bool OpenContent(const std::string& path) override;
+
+private:
+    void FreeScriptText();
+    // Opens the file in the workspace (the reader and the decoder, made at the first use and kept
+    // for the next frames). The file is closed again at the end of each call.
+    [[nodiscard]] bool OpenInWorkspace(const std::string& path);
+
+    std::unique_ptr<GifReadingWorkspace> m_pWorkspace;
+};

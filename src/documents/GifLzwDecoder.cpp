@@ -1,0 +1,199 @@
+#include "documents/GifLzwDecoder.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kMaxCodeWidth = 12;
+
+// Codes least significant bit first, from the data in chunks.
+class CodeReader {
+public:
+    CodeReader(GifDataSource& source, uint8_t* buffer, size_t capacity)
+        : m_source(source), m_buffer(buffer), m_capacity(capacity) {}
+
+    // False when the data ends before all bits of the code are present.
+    bool Next(unsigned width, unsigned& code) {
+        while (m_bits < width) {
+            if (m_next == m_end && !Refill())
+                return false;
+            m_acc |= uint32_t(*m_next++) << m_bits;
+            m_bits += 8;
+        }
+        code = m_acc & ((1u << width) - 1);
+        m_acc >>= width;
+        m_bits -= width;
+        return true;
+    }
+
+private:
+    bool Refill() {
+        if (m_ended)
+            return false;
+        const size_t count = m_source.ReadData(m_buffer, m_capacity);
+        if (count == 0) {
+            m_ended = true;
+            return false;
+        }
+        m_next = m_buffer;
+        m_end = m_buffer + count;
+        return true;
+    }
+
+    GifDataSource& m_source;
+    uint8_t* m_buffer;
+    size_t m_capacity;
+    const uint8_t* m_next = nullptr;
+    const uint8_t* m_end = nullptr;
+    uint32_t m_acc = 0;
+    unsigned m_bits = 0;
+    bool m_ended = false;
+};
+
+// The row being written and the order of the rows.
+class RowCursor {
+public:
+    explicit RowCursor(const GifPixelTarget& target) : m_target(target) { Start(); }
+
+    uint8_t* out = nullptr; // the next pixel of the current row
+    size_t left = 0;        // pixels still free in the current row
+
+    // Moves to the next row; false once the last row has been written.
+    bool NextRow() {
+        if (!m_target.interlaced) {
+            ++m_row;
+        } else {
+            m_row += kPassStep[m_pass];
+            while (m_row >= m_target.height) {
+                if (++m_pass == 4)
+                    return false;
+                m_row = kPassStart[m_pass];
+            }
+        }
+        if (m_row >= m_target.height)
+            return false;
+        Start();
+        return true;
+    }
+
+private:
+    static constexpr int kPassStart[4] = {0, 4, 2, 1};
+    static constexpr int kPassStep[4] = {8, 8, 4, 2};
+
+    void Start() {
+        out = m_target.bits + size_t(m_target.height - 1 - m_row) * m_target.rowBytes;
+        left = size_t(m_target.width);
+    }
+
+    const GifPixelTarget& m_target;
+    int m_row = 0;
+    int m_pass = 0;
+};
+
+} // namespace
+
+bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixelTarget& target) {
+    if (minCodeSize < kGifMinCodeSizeLowest || minCodeSize > kGifMinCodeSizeHighest)
+        return false;
+    if (target.width <= 0 || target.height <= 0)
+        return true;
+
+    const unsigned clearCode = 1u << minCodeSize;
+    const unsigned endCode = clearCode + 1;
+    const unsigned firstFree = clearCode + 2;
+    const unsigned firstWidth = unsigned(minCodeSize) + 1;
+    for (unsigned root = 0; root < clearCode; ++root) {
+        m_suffix[root] = uint8_t(root);
+        m_first[root] = uint8_t(root);
+        m_length[root] = 1;
+    }
+
+    CodeReader reader(source, m_input, sizeof m_input);
+    RowCursor row(target);
+
+    // Writes the string of a defined code; false once the picture is complete.
+    auto emit = [&](unsigned code) -> bool {
+        const size_t length = m_length[code];
+        if (length <= row.left) {
+            // Spelled backwards straight into the row.
+            uint8_t* p = row.out + length;
+            for (size_t i = length; i > 1; --i) {
+                *--p = m_suffix[code];
+                code = m_prefix[code];
+            }
+            *--p = uint8_t(code);
+            row.out += length;
+            row.left -= length;
+            return row.left != 0 || row.NextRow();
+        }
+        uint8_t* p = m_spell + length;
+        for (size_t i = length; i > 1; --i) {
+            *--p = m_suffix[code];
+            code = m_prefix[code];
+        }
+        *--p = uint8_t(code);
+        size_t remaining = length;
+        for (;;) {
+            const size_t n = remaining < row.left ? remaining : row.left;
+            std::memcpy(row.out, p, n);
+            p += n;
+            remaining -= n;
+            row.out += n;
+            row.left -= n;
+            if (row.left == 0 && !row.NextRow())
+                return false;
+            if (remaining == 0)
+                return true;
+        }
+    };
+
+    unsigned width = firstWidth;
+    unsigned nextFree = firstFree;
+    unsigned code = 0;
+
+    // Codes that are not pixels before the first pixel are passed over.
+    do {
+        if (!reader.Next(width, code))
+            return true;
+    } while (code >= clearCode);
+    if (!emit(code))
+        return true;
+    unsigned previous = code;
+
+    for (;;) {
+        if (!reader.Next(width, code) || code == endCode)
+            return true;
+        if (code == clearCode) {
+            width = firstWidth;
+            nextFree = firstFree;
+            do {
+                if (!reader.Next(width, code) || code == endCode)
+                    return true;
+            } while (code == clearCode);
+            // Right after a Clear only a pixel value is defined.
+            if (code > endCode)
+                return true;
+            if (!emit(code))
+                return true;
+            previous = code;
+            continue;
+        }
+        // A code above the next free one has no string: the data is corrupt.
+        if (code > nextFree)
+            return true;
+        if (nextFree < unsigned(kMaxCodes)) {
+            // The code being defined (not in the table yet) starts as the previous string does.
+            const uint8_t first = code < nextFree ? m_first[code] : m_first[previous];
+            m_prefix[nextFree] = uint16_t(previous);
+            m_suffix[nextFree] = first;
+            m_first[nextFree] = m_first[previous];
+            m_length[nextFree] = uint16_t(m_length[previous] + 1);
+            ++nextFree;
+            if (nextFree == (1u << width) && width < kMaxCodeWidth)
+                ++width;
+        }
+        if (!emit(code))
+            return true;
+        previous = code;
+    }
+}

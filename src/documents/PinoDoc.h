@@ -1,0 +1,73 @@
+#pragma once
+
+#include "documents/FrameDoc.h"
+#include "documents/PinoScript.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class SoundPlayer;
+
+// A Pino script: a numbered list of commands that show BMP pictures, play sounds and jump. Its
+// frames are the steps of the script's main run from the first command; the pictures come from the
+// frame files, all read with the layout of the first one.
+class CPinoDoc : public CFrameDoc, public PinoScriptTable {
+public:
+    explicit CPinoDoc(DocumentEnvironment& environment);
+    ~CPinoDoc() override;
+
+    [[nodiscard]] bool OnOpenDocument(const std::string& path) override;
+    void OnCloseDocument() override;
+    void ResetState() override;
+
+    // Reads the script at m_strScriptPath into the command table and makes its folder the current
+    // directory.
+    [[nodiscard]] bool LoadScript();
+    // The same for a script already in memory, whose file names are taken relative to folder.
+    [[nodiscard]] bool LoadScriptText(std::string_view text, const std::string& folder);
+    // Header and colour table of the frame file of command m_nCurCommand (or of the path given).
+    [[nodiscard]] bool ReadStructure(const std::string& path = {}) override;
+    // Pixels of the frame file of command m_nCurCommand (or of the path given), read at the first
+    // frame file's pixel offset, as far as the file and the picture both reach.
+    [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+
+    // Execution (one step, lookups, the walks along the main run).
+    int32_t FindLine(int32_t line, int32_t fallback) const;
+    int32_t FindSub(const std::string& label, int32_t fallback) const;
+    void ExecuteStep();
+    void PlaySoundCommand();
+    void ScanScript();
+    int32_t CountStepsToLine(int32_t line, int32_t fallback) const;
+    void SeekFrame(int32_t n);
+    // m_nCurFrame = n, then seek and execute: how the view and the save jobs bring a frame in.
+    void PositionFrame(int32_t n);
+    // The longest walk along the main run: one step for every (command, return point) pair, after
+    // which the run must have come back to a state it was in before.
+    int64_t WalkLimit() const;
+
+    // The player of the "PLAY" commands; a player that plays nothing until one is given.
+    void SetSoundPlayer(SoundPlayer& player) { m_pSoundPlayer = &player; }
+
+    std::string m_strScriptPath;
+    // The script's file name without folder and extension.
+    std::string m_strTitle;
+    uint32_t m_dwPixelOffset = 0;
+
+    int32_t m_nCurCommand = 0;
+    int32_t m_nNextCommand = 1;
+    int32_t m_nReturnCommand = 0;
+    int32_t m_nLoopFrame = 0;
+
+    // State of the script export.
+    HMOVABLE m_hScriptText = nullptr;
+    uint32_t m_nScriptPos = 0;
+    int32_t m_nScriptLine = 0;
+
+private:
+    // The frame file of command m_nCurCommand: only "START" and "SHOW" name one.
+    bool CurrentFrameFile(const std::string& path, std::string& file) const;
+    void FreeScriptText();
+
+    SoundPlayer* m_pSoundPlayer;
+};

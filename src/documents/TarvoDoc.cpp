@@ -1,0 +1,301 @@
+#include "documents/TarvoDoc.h"
+
+#include "output/Palette.h"
+#include "platform/host/Prompt.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace {
+
+constexpr const char* kCannotOpenMessage = "ファイルが開けません";
+constexpr const char* kCannotReadMessage = "画像データが読み出せません";
+
+constexpr int kFirstReadAttempts = 3;
+constexpr int kSecondReadAttempts = 20;
+constexpr auto kReadRetryWait = std::chrono::milliseconds(100);
+
+// Truncation toward zero of a quotient or product of the graph's times. A whole number of frames
+// computed in floating point can come out a hair below the integer (4.004 s / (1001 / 30000) s
+// gives 119.99999999999999), and truncating that would lose a frame; a millionth of a frame is
+// forgiven.
+int32_t TruncateTimes(double value) {
+    if (!(value > 0.0))
+        return 0;
+    return int32_t(std::min(std::trunc(value + 1e-6), double(INT32_MAX)));
+}
+
+// Colour entries that follow the info header of a delivered picture.
+int ColorEntries(const BitmapInfoHeader& header) {
+    switch (header.biBitCount) {
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return header.biCompression == 3 ? 3 : 0;
+    }
+}
+
+} // namespace
+
+CTarvoDoc::~CTarvoDoc() {
+    ReleaseGraph();
+}
+
+void CTarvoDoc::ResetState() {
+    ReleaseGraph();
+    CFrameDoc::ResetState();
+    m_dFrameTime = 100.0;
+    m_dDuration = 0.0;
+    m_nVideoWindowWidth = 0;
+    m_nVideoWindowHeight = 0;
+    m_nImageBytes = 0;
+    m_bWindowEnlarged = 0;
+    m_bImageReadFailed = 0;
+    m_nImageHeaderSize = 0;
+    m_nImageBitsOffset = 0;
+}
+
+bool CTarvoDoc::OpenContent(const std::string& path) {
+    if (!ReadStructure(path))
+        return false;
+    m_nCurFrame = 0;
+    if (!m_hDrawDib)
+        m_hDrawDib = DrawDibOpen();
+    // No frame is read here: the view pauses the graph, which shows the first one.
+    return true;
+}
+
+bool CTarvoDoc::ReadStructure(const std::string& path) {
+    return BuildGraph(path) && PrepareImages();
+}
+
+bool CTarvoDoc::BuildGraph(const std::string& path) {
+    m_pGraph.reset(new (std::nothrow) MovieGraph);
+    if (!m_pGraph)
+        return false;
+    if (!m_pGraph->RenderFile(path)) {
+        (void)UserPrompt().MessageBox(kCannotOpenMessage, PromptButtons::Ok, PromptIcon::None);
+        return false;
+    }
+    // Values the movie does not state keep their defaults.
+    double frameTime = 0.0;
+    if (m_pGraph->GetFrameTime(frameTime))
+        m_dFrameTime = frameTime;
+    m_save.nInterval = TruncateTimes(m_dFrameTime * 1000.0);
+    double duration = 0.0;
+    if (m_pGraph->GetDuration(duration))
+        m_dDuration = duration;
+    m_nFrameCount = TruncateTimes(m_dDuration / m_dFrameTime);
+    return true;
+}
+
+bool CTarvoDoc::PrepareImages() {
+    if (!m_pGraph)
+        return false;
+    int32_t left = 0;
+    int32_t top = 0;
+    m_pGraph->GetWindowPosition(left, top, m_nVideoWindowWidth, m_nVideoWindowHeight);
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!m_pGraph->GetVideoSize(width, height))
+        width = height = 0;
+    double frameTime = 0.0;
+    if (m_pGraph->GetFrameTime(frameTime))
+        m_dFrameTime = frameTime;
+
+    m_image.hHeader = BlockAlloc(kHeaderBlockSize);
+    if (!m_image.hHeader)
+        return false;
+    {
+        // The block comes zeroed; the first grab fills in the rest.
+        BlockLocker<BitmapInfo256> header(m_image.hHeader);
+        header->bmiHeader.biSize = 40;
+        header->bmiHeader.biWidth = width;
+        header->bmiHeader.biHeight = height;
+    }
+
+    // A 32-bit picture of the window's first size and a header with a full colour table.
+    const uint64_t imageBytes =
+        DibImageSize(std::max(m_nVideoWindowWidth, 0), std::max(m_nVideoWindowHeight, 0), 32) +
+        kHeaderBlockSize;
+    if (imageBytes > kMaxBlockBytes || imageBytes > uint64_t(INT32_MAX))
+        return false;
+    m_nImageBytes = int32_t(imageBytes);
+    m_image.hBits = BlockAlloc(size_t(m_nImageBytes));
+    if (!m_image.hBits)
+        return false;
+
+    if (!AllocateWorkHeaders())
+        return false;
+    BuildPaletteByMode(m_pOutHeader->bmiColors, m_dwFlags);
+    std::memcpy(m_outputPalette, m_pOutHeader->bmiColors, sizeof(Palette));
+    return true;
+}
+
+void CTarvoDoc::OnCloseDocument() {
+    FreeImages();
+    ReleaseGraph();
+    CloseCommon(true);
+}
+
+void CTarvoDoc::ReleaseGraph() {
+    if (!m_pGraph)
+        return;
+    (void)m_pGraph->Stop();
+    m_pGraph->SetWindowVisible(false);
+    m_pGraph->SetWindowOwner(nullptr);
+    m_pGraph.reset();
+}
+
+void CTarvoDoc::EnlargeVideoWindow(const BitmapInfoHeader& header) {
+    if (m_bImageReadFailed != 1 || m_bWindowEnlarged != 0 || !m_pGraph)
+        return;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    m_pGraph->GetWindowPosition(left, top, width, height);
+    // Only a window that shows the video at its own size in at least one direction.
+    if (width == header.biWidth || height == header.biHeight) {
+        m_pGraph->SetWindowPosition(0, 0, m_nVideoWindowWidth, m_nVideoWindowHeight);
+        m_bWindowEnlarged = 1;
+    } else {
+        m_bWindowEnlarged = 0;
+    }
+}
+
+void CTarvoDoc::RestoreVideoWindow(const BitmapInfoHeader& header) {
+    if (m_bWindowEnlarged != 1 || !m_pGraph)
+        return;
+    m_pGraph->SetWindowPosition(0, 0, header.biWidth, header.biHeight);
+    m_bWindowEnlarged = 0;
+}
+
+double CTarvoDoc::FramePosition(int32_t frame) const {
+    return std::min(double(frame) * m_dFrameTime, m_dDuration);
+}
+
+int32_t CTarvoDoc::FrameAt(double position) const {
+    return TruncateTimes(position / m_dFrameTime);
+}
+
+void CTarvoDoc::PlaceRowsAtStart() {
+    if (m_nImageBitsOffset <= 0)
+        return;
+    BlockLocker<BitmapInfo256> header(m_image.hHeader);
+    BlockLocker<uint8_t> bits(m_image.hBits);
+    if (!header || !bits)
+        return;
+    const size_t block = BlockSize(m_image.hBits);
+    const size_t offset = size_t(m_nImageBitsOffset);
+    if (offset < block)
+        std::memmove(bits.get(), bits.get() + offset,
+                     std::min<size_t>(header->bmiHeader.biSizeImage, block - offset));
+    m_nImageBitsOffset = 0;
+}
+
+bool CTarvoDoc::LoadFrame(const std::string&) {
+    if (!m_pGraph || !m_pGraph->Pause() || !m_pGraph->SetPosition(FramePosition(m_nCurFrame)))
+        return false;
+    {
+        BlockLocker<BitmapInfo256> header(m_image.hHeader);
+        BlockLocker<uint8_t> bits(m_image.hBits);
+        if (!header || !bits || !ReadCurrentImage(header.get(), bits.get())) {
+            (void)UserPrompt().MessageBox(kCannotReadMessage, PromptButtons::Ok, PromptIcon::None);
+            return false;
+        }
+        m_nImageHeaderSize = m_nImageBitsOffset = int32_t(40 + 4 * ColorEntries(header->bmiHeader));
+    }
+    // Loaded this way the picture is laid out as every kind's is, its rows at the start of the block.
+    PlaceRowsAtStart();
+    return true;
+}
+
+bool CTarvoDoc::GrabFrame(const ScreenRect& rect) {
+    BlockLocker<BitmapInfo256> header(m_image.hHeader);
+    BlockLocker<uint8_t> bits(m_image.hBits);
+    if (!header || !bits)
+        return false;
+    if (m_pCapture && m_pCapture->UseCapture()) {
+        CaptureScreenImage(header.get(), bits.get(), rect);
+        m_nImageHeaderSize = int32_t(kHeaderBlockSize);
+        m_nImageBitsOffset = 0;
+        return true;
+    }
+    if (!ReadCurrentImage(header.get(), bits.get())) {
+        (void)UserPrompt().MessageBox(kCannotReadMessage, PromptButtons::Ok, PromptIcon::None);
+        return false;
+    }
+    m_nImageHeaderSize = m_nImageBitsOffset = int32_t(40 + 4 * ColorEntries(header->bmiHeader));
+    return true;
+}
+
+bool CTarvoDoc::ReadCurrentImage(BitmapInfo256* header, uint8_t* bits) {
+    if (!m_pGraph || !header || !bits)
+        return false;
+    const size_t bufferSize = size_t(std::max(m_nImageBytes, 0));
+    bool read = false;
+    for (int attempt = 0; attempt < kFirstReadAttempts && !read; ++attempt) {
+        read = m_pGraph->GetCurrentImage(bufferSize, bits);
+        if (!read)
+            std::this_thread::sleep_for(kReadRetryWait);
+    }
+    if (!read) {
+        m_bImageReadFailed = 1;
+        bool enlargedHere = false;
+        if (m_bWindowEnlarged == 0) {
+            EnlargeVideoWindow(header->bmiHeader);
+            enlargedHere = m_bWindowEnlarged == 1;
+        }
+        for (int attempt = 0; attempt < kSecondReadAttempts && !read; ++attempt) {
+            std::this_thread::sleep_for(kReadRetryWait);
+            read = m_pGraph->GetCurrentImage(bufferSize, bits);
+        }
+        if (enlargedHere)
+            RestoreVideoWindow(header->bmiHeader);
+        if (!read)
+            return false;
+    }
+    BitmapInfoHeader delivered;
+    std::memcpy(&delivered, bits, sizeof delivered);
+    const size_t headerBytes = 40 + 4 * size_t(ColorEntries(delivered));
+    if (headerBytes > bufferSize)
+        return false;
+    std::memcpy(static_cast<void*>(header), bits, headerBytes);
+    if (header->bmiHeader.biSizeImage == 0)
+        (void)ComputeSizeImage(header->bmiHeader);
+    return true;
+}
+
+void CTarvoDoc::CaptureScreenImage(BitmapInfo256* header, uint8_t* bits, const ScreenRect& rect) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!m_pGraph || !header || !bits || !m_pGraph->GetVideoSize(width, height))
+        return;
+    BitmapInfoHeader info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biBitCount = 24;
+    std::unique_ptr<DibSurface> section = DibSurface::Create(info, nullptr);
+    if (!section)
+        return;
+    // A screen that cannot be copied leaves the section black, so that the header and the rows
+    // always describe the same picture.
+    std::unique_ptr<DibSurface> screen = m_pCapture ? m_pCapture->CopyScreen(rect) : nullptr;
+    if (screen)
+        (void)StretchBlt(*section, 0, 0, width, height, screen->Source(), 0, 0, screen->Width(),
+                         screen->Height());
+    header->bmiHeader = section->Header();
+    std::memcpy(header->bmiColors, section->Colors(), sizeof(Palette));
+    const size_t size = std::min(section->ImageSize(), size_t(std::max(m_nImageBytes, 0)));
+    std::memcpy(bits, section->Bits(), size);
+}

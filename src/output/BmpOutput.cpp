@@ -1,0 +1,29 @@
+#include "output/BmpOutput.h"
+
+#include "platform/io/AtomicOutputFile.h"
+#include "platform/io/LittleEndian.h"
+
+namespace {
+
+constexpr uint32_t kFileHeaderBytes = 14;
+
+} // namespace
+
+bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& header, const RgbQuad* palette,
+                  const uint8_t* bits, int entries) {
+    if (!bits || (entries != 0 && (entries != kPaletteEntries || !palette)))
+        return false;
+    BitmapInfoHeader info = header;
+    info.biSize = sizeof(BitmapInfoHeader);
+    info.biClrUsed = 0;
+    const uint32_t tableBytes = uint32_t(entries) * sizeof(RgbQuad);
+    const uint32_t offBits = info.biSize + tableBytes + kFileHeaderBytes;
+
+    uint8_t fileHeader[kFileHeaderBytes] = {'B', 'M'};
+    PutLE32(fileHeader + 2, offBits + info.biSizeImage);
+    PutLE32(fileHeader + 10, offBits);
+
+    AtomicOutputFile file;
+    return file.Begin(path) && file.Write(fileHeader, sizeof fileHeader) && file.Write(&info, sizeof info) &&
+           file.Write(palette, tableBytes) && file.Write(bits, info.biSizeImage) && file.Commit();
+}

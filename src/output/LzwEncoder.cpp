@@ -1,0 +1,198 @@
+#include "output/LzwEncoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kClearCode = 256;
+constexpr uint32_t kEndCode = 257;
+constexpr uint32_t kFirstCode = 258;
+constexpr int kFirstWidth = 9;
+constexpr int kWidthLimit = 13;
+constexpr size_t kSubBlockBytes = 255;
+
+// Codes into bytes, least significant bit first. Every code stores the whole accumulator and moves
+// on by the bytes completed, so there is no branch on how many bits are pending; the buffer needs
+// eight bytes of room behind its end.
+class BitPacker {
+public:
+    explicit BitPacker(uint8_t* out) : m_out(out), m_start(out) {}
+
+    void Put(uint32_t code, int width) {
+        m_bits |= uint64_t(code) << m_count;
+        m_count += width;
+        std::memcpy(m_out, &m_bits, sizeof m_bits); // little-endian: the lowest byte first
+        const int whole = m_count & ~7;
+        m_out += whole >> 3;
+        m_bits = whole == 64 ? 0 : m_bits >> whole;
+        m_count -= whole;
+    }
+    // One more byte holding the 0 to 7 bits left (zero-filled).
+    size_t Flush() {
+        *m_out++ = uint8_t(m_bits);
+        m_bits = 0;
+        m_count = 0;
+        return size_t(m_out - m_start);
+    }
+
+private:
+    uint8_t* m_out;
+    uint8_t* m_start;
+    uint64_t m_bits = 0;
+    int m_count = 0;
+};
+
+// How many of the first `count` bytes equal `value`, eight at a time.
+inline size_t RunOf(const uint8_t* p, size_t count, uint8_t value) {
+    const uint64_t pattern = uint64_t(value) * 0x0101010101010101u;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (const uint64_t diff = word ^ pattern)
+            return i + size_t(__builtin_ctzll(diff) / 8);
+    }
+    while (i < count && p[i] == value)
+        ++i;
+    return i;
+}
+
+} // namespace
+
+void LzwEncoder::FreeDeleter::operator()(void* p) const {
+    std::free(p);
+}
+
+LzwEncoder::LzwEncoder() = default;
+LzwEncoder::~LzwEncoder() = default;
+
+bool LzwEncoder::Allocate() {
+    if (m_child)
+        return true;
+    // Zeroed pages come from the system as they are first touched.
+    m_child.reset(static_cast<uint16_t*>(std::calloc(4096 * 256, sizeof(uint16_t))));
+    m_used.reset(static_cast<uint32_t*>(std::malloc(4096 * sizeof(uint32_t))));
+    m_runCodes.reset(static_cast<uint16_t*>(std::calloc(256 * kMaxRun, sizeof(uint16_t))));
+    if (!m_child || !m_used || !m_runCodes) {
+        m_child.reset();
+        m_used.reset();
+        m_runCodes.reset();
+        return false;
+    }
+    m_usedCount = 0;
+    for (uint32_t v = 0; v < 256; ++v)
+        m_runCodes[v * kMaxRun + 1] = uint16_t(v);
+    return true;
+}
+
+void LzwEncoder::ClearTable() {
+    uint16_t* child = m_child.get();
+    const uint32_t* used = m_used.get();
+    for (unsigned i = 0; i < m_usedCount; ++i)
+        child[used[i]] = 0;
+    m_usedCount = 0;
+}
+
+void LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
+                        std::vector<uint8_t>& out) {
+    const bool hasPixels = topRow && width > 0 && height > 0 && m_child;
+    const uint64_t pixels = hasPixels ? uint64_t(width) * uint64_t(height) : 0;
+    // At most one code per pixel, a clear code every 3838 codes, the first clear and the end: 12 bits
+    // each, plus the 8-byte stores of the packer.
+    const uint64_t codes = pixels + pixels / 3838 + 4;
+    const size_t bound = size_t((codes * 12 + 7) / 8 + 16);
+    if (m_stream.size() < bound) {
+        m_stream.clear();
+        m_stream.resize(bound);
+    }
+    BitPacker packer(m_stream.data());
+    int codeWidth = kFirstWidth;
+    packer.Put(kClearCode, codeWidth);
+
+    if (hasPixels) {
+        ClearTable();
+        uint16_t* const child = m_child.get();
+        uint32_t* const used = m_used.get();
+        uint16_t* const runCodes = m_runCodes.get();
+        uint32_t nextCode = kFirstCode;
+        uint32_t widthLimit = uint32_t(1) << codeWidth;
+        // Kept in locals, which the stores into the table cannot touch.
+        unsigned usedCount = 0;
+        uint16_t longestRun[256];
+        std::fill(std::begin(longestRun), std::end(longestRun), uint16_t(1));
+
+        uint32_t current = topRow[0];
+        int x = 1;
+        for (int y = 0; y < height; ++y, x = 0) {
+            const uint8_t* row = topRow + ptrdiff_t(y) * stride;
+            while (x < width) {
+                const uint32_t p = row[x];
+                // Should this pair be new, the next lookup starts from p: fetch its slot early.
+                if (x + 1 < width)
+                    __builtin_prefetch(&child[(p << 8) | row[x + 1]]);
+                const uint32_t slot = (current << 8) | p;
+                const uint32_t code = child[slot];
+                ++x;
+                if (code != 0) {
+                    current = code;
+                    continue;
+                }
+                packer.Put(current, codeWidth);
+                child[slot] = uint16_t(nextCode);
+                used[usedCount++] = slot;
+                // The longest run of p in the table followed by one more p is a longer run.
+                uint16_t& longest = longestRun[p];
+                if (current == runCodes[p * kMaxRun + longest]) {
+                    runCodes[p * kMaxRun + longest + 1] = uint16_t(nextCode);
+                    ++longest;
+                }
+                if (nextCode >= widthLimit) {
+                    ++codeWidth;
+                    widthLimit <<= 1;
+                }
+                if (codeWidth == kWidthLimit) {
+                    packer.Put(kClearCode, kWidthLimit - 1);
+                    for (unsigned i = 0; i < usedCount; ++i)
+                        child[used[i]] = 0;
+                    usedCount = 0;
+                    std::fill(std::begin(longestRun), std::end(longestRun), uint16_t(1));
+                    codeWidth = kFirstWidth;
+                    widthLimit = uint32_t(1) << codeWidth;
+                    nextCode = kFirstCode;
+                } else {
+                    ++nextCode;
+                }
+                current = p;
+                // A long run of p ahead: as far as the table holds it, in one step. The lookups it
+                // saves would each have found the next longer run.
+                uint64_t ahead8;
+                if (x + 8 <= width && (std::memcpy(&ahead8, row + x, 8), ahead8 == p * 0x0101010101010101u)) {
+                    const uint32_t ahead = uint32_t(RunOf(row + x, size_t(width - x), uint8_t(p)));
+                    const uint32_t held = uint32_t(longestRun[p]) - 1;
+                    const uint32_t step = ahead < held ? ahead : held;
+                    x += int(step);
+                    current = runCodes[p * kMaxRun + 1 + step];
+                }
+            }
+        }
+        packer.Put(current, codeWidth);
+        m_usedCount = usedCount;
+    }
+    packer.Put(kEndCode, codeWidth);
+    const size_t bytes = packer.Flush();
+
+    const size_t start = out.size();
+    out.resize(start + bytes + (bytes + kSubBlockBytes - 1) / kSubBlockBytes);
+    uint8_t* dst = out.data() + start;
+    for (size_t done = 0; done < bytes;) {
+        const size_t n = bytes - done < kSubBlockBytes ? bytes - done : kSubBlockBytes;
+        *dst++ = uint8_t(n);
+        std::memcpy(dst, m_stream.data() + done, n);
+        dst += n;
+        done += n;
+    }
+}

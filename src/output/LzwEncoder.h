@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The variable-length-code LZW of GIF image data with 8-bit roots: 256 is the clear code, 257 the
+// end code, strings from 258 up. Codes start at 9 bits; the width grows by one as soon as the code
+// of the entry just added reaches 2 to the power of the width, and when it would reach 13 bits the
+// clear code is written at 12 bits and the table starts again at 9. Codes are packed least
+// significant bit first and the stream always ends with one more byte, partly or wholly zero, so
+// the last of its sub-blocks holds 1 to 255 bytes.
+class LzwEncoder {
+public:
+    LzwEncoder();
+    ~LzwEncoder();
+    LzwEncoder(const LzwEncoder&) = delete;
+    LzwEncoder& operator=(const LzwEncoder&) = delete;
+
+    // The string table; false when it cannot be allocated. Encode needs it.
+    [[nodiscard]] bool Allocate();
+    bool IsAllocated() const { return m_child != nullptr; }
+
+    // Encodes width x height pixels whose rows lie `stride` bytes apart, starting with the top row at
+    // `topRow` (a negative stride walks a bottom-up picture), and appends the data sub-blocks, each
+    // with its length byte, to `out`; the block terminator is not included. Without pixels, or
+    // without the table, it writes the clear and end codes alone.
+    void Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int height, std::vector<uint8_t>& out);
+
+private:
+    // The string table as a direct index: the code of string s followed by pixel p is in slot
+    // s * 256 + p, 0 when there is none (no string has a code below 258); a clear empties only the
+    // slots filled since the one before. The same pairs are found as by a search of the table, so the
+    // codes are the same. Strings of one value repeated are also kept per value by their length, so
+    // that a long run of the value is followed in one step rather than one lookup per pixel.
+    static constexpr size_t kMaxRun = 4096;
+    struct FreeDeleter {
+        void operator()(void* p) const;
+    };
+    void ClearTable();
+
+    std::unique_ptr<uint16_t[], FreeDeleter> m_child;
+    std::unique_ptr<uint32_t[], FreeDeleter> m_used;     // slots filled since the last clear
+    std::unique_ptr<uint16_t[], FreeDeleter> m_runCodes; // per value, the code of each run length
+    unsigned m_usedCount = 0;
+    std::vector<uint8_t> m_stream; // the packed codes before they are cut into sub-blocks
+};

@@ -1,0 +1,152 @@
+#include "output/OutputRender.h"
+
+#include "output/BmpOutput.h"
+#include "output/Effects.h"
+#include "output/Palette.h"
+
+#include <cstring>
+
+namespace {
+
+// The output header: the picture's header at the given size, 8 bits, colours used 0, with the
+// output palette.
+bool BuildOutputHeader(BitmapInfo256& out, const BitmapInfoHeader& picture, const Palette& palette, int width,
+                       int height) {
+    out.bmiHeader = picture;
+    out.bmiHeader.biBitCount = 8;
+    out.bmiHeader.biClrUsed = 0;
+    out.bmiHeader.biWidth = width;
+    out.bmiHeader.biHeight = height;
+    std::memcpy(out.bmiColors, palette, sizeof(Palette));
+    return ComputeSizeImage(out.bmiHeader) && out.bmiHeader.biSizeImage != 0;
+}
+
+bool SurfaceHasSize(const DibSurface& surface, int width, int height) {
+    return surface.Width() == width && surface.Height() == height;
+}
+
+// Adjustment, then inversion, of the palette that goes with the indices.
+void FinishPalette(CFrameDoc& doc) {
+    const SaveSettings& save = doc.m_save;
+    ApplyColorAdjustment(doc.m_pOutHeader->bmiColors, save.nAdjustRed, save.nAdjustGreen, save.nAdjustBlue);
+    ApplyInvert(*doc.m_pOutHeader, doc.m_pOutBits, doc.m_dwFlags, doc.m_hOutDC.get());
+}
+
+bool MakeSurface(CFrameDoc& doc) {
+    doc.m_hOutDC = DibSurface::Create(doc.m_pOutHeader->bmiHeader, doc.m_pOutHeader->bmiColors);
+    doc.m_pOutBits = doc.m_hOutDC ? doc.m_hOutDC->Bits() : nullptr;
+    return doc.m_hOutDC != nullptr;
+}
+
+} // namespace
+
+OutputPlacement OutputPlacementOf(const CFrameDoc& doc, const OutputRect& rect) {
+    return OutputKindOf(doc).Placement(doc, rect);
+}
+
+bool PrepareOutputSurface(CFrameDoc& doc, const OutputRect& rect) {
+    if (!OutputKindOf(doc).FetchPicture(doc, rect, OutputStage::Prepare))
+        return false;
+    LockedFrame frame(doc.m_image);
+    if (!frame || !doc.m_pOutHeader)
+        return false;
+    if (!BuildOutputHeader(*doc.m_pOutHeader, frame.Info()->bmiHeader, doc.m_outputPalette, rect.Width(),
+                           rect.Height()))
+        return false;
+    // A surface left from before of another size would not match the header.
+    if (doc.m_hOutDC && !SurfaceHasSize(*doc.m_hOutDC, rect.Width(), rect.Height()))
+        ReleaseOutputSurface(doc);
+    if (!doc.m_hOutDC && !MakeSurface(doc))
+        return false;
+    FinishPalette(doc);
+    return true;
+}
+
+bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect) {
+    const OutputKind& kind = OutputKindOf(doc);
+    if (!kind.FetchPicture(doc, rect, OutputStage::Render))
+        return doc.m_hOutDC != nullptr;
+    const OutputPlacement placement = kind.Placement(doc, rect);
+    LockedFrame frame(doc.m_image);
+    if (!frame || !doc.m_pOutHeader)
+        return false;
+    const int width = placement.width;
+    const int height = placement.height;
+    if (doc.m_hOutDC &&
+        (doc.m_pOutHeader->bmiHeader.biWidth != width || doc.m_pOutHeader->bmiHeader.biHeight != height ||
+         !SurfaceHasSize(*doc.m_hOutDC, width, height)))
+        ReleaseOutputSurface(doc);
+
+    // The indices are chosen against the unadjusted palette.
+    if (!BuildOutputHeader(*doc.m_pOutHeader, frame.Info()->bmiHeader, doc.m_outputPalette, width, height))
+        return false;
+    if (doc.m_hOutDC)
+        (void)SetDIBColorTable(*doc.m_hOutDC, 0, kPaletteEntries, doc.m_outputPalette);
+    else if (!MakeSurface(doc))
+        return false;
+
+    const BitmapInfoHeader& picture = frame.Info()->bmiHeader;
+    if (!StretchBlt(*doc.m_hOutDC, 0, 0, width, height, frame.Source(), 0, 0, picture.biWidth,
+                    picture.biHeight))
+        return false;
+    ApplyColorAdjustment(doc.m_pOutHeader->bmiColors, doc.m_save.nAdjustRed, doc.m_save.nAdjustGreen,
+                         doc.m_save.nAdjustBlue);
+    ApplyGlass(doc.m_pOutHeader->bmiHeader, doc.m_pOutBits, doc.m_dwFlags, doc.m_nGlassTile);
+    ApplyInvert(*doc.m_pOutHeader, doc.m_pOutBits, doc.m_dwFlags, doc.m_hOutDC.get());
+    return true;
+}
+
+void ReleaseOutputSurface(CFrameDoc& doc) {
+    doc.m_hOutDC.reset();
+    doc.m_pOutBits = nullptr;
+    OutputKindOf(doc).OutputReleased(doc);
+}
+
+bool RefreshEffectsSurface(CFrameDoc& doc, const OutputRect& rect) {
+    if (!(doc.m_dwFlags & (FDF_GLASS | FDF_INVERT)))
+        return true;
+    const OutputPlacement placement = OutputPlacementOf(doc, rect);
+    return doc.RenderEffects(placement.left, placement.top, placement.left + placement.width - 1,
+                             placement.top + placement.height - 1);
+}
+
+bool RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path) {
+    const OutputKind& kind = OutputKindOf(doc);
+    if (!kind.FetchPicture(doc, rect, OutputStage::FullColor))
+        return false;
+    const OutputPlacement placement = kind.Placement(doc, rect);
+    LockedFrame frame(doc.m_image);
+    if (!frame)
+        return false;
+    const BitmapInfoHeader& picture = frame.Info()->bmiHeader;
+    BitmapInfoHeader header = picture;
+    header.biWidth = placement.width;
+    header.biHeight = placement.height;
+    header.biBitCount = 24;
+    header.biClrUsed = 0;
+    if (!ComputeSizeImage(header) || header.biSizeImage == 0)
+        return false;
+    std::unique_ptr<DibSurface> output = DibSurface::Create(header, nullptr);
+    if (!output)
+        return false;
+
+    // With an effect on, the picture as last drawn, effects included; it must have been drawn.
+    DibSource source = frame.Source();
+    if (doc.m_dwFlags & (FDF_GLASS | FDF_INVERT)) {
+        if (!doc.m_hFxDC || !doc.m_pFxHeader)
+            return false;
+        source = doc.m_hFxDC->Source();
+    }
+    if (!StretchBlt(*output, 0, 0, header.biWidth, header.biHeight, source, 0, 0, source.Width(),
+                    source.Height()))
+        return false;
+    return WriteBmpFile(path, header, nullptr, output->Bits(), 0);
+}
+
+bool WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path) {
+    const bool ok = PrepareOutputSurface(doc, rect) && RenderOutputFrame(doc, rect) &&
+                    WriteBmpFile(path, doc.m_pOutHeader->bmiHeader, doc.m_pOutHeader->bmiColors,
+                                 doc.m_pOutBits, kPaletteEntries);
+    ReleaseOutputSurface(doc);
+    return ok;
+}

@@ -1,0 +1,317 @@
+#include "output/PinoExport.h"
+
+#include "documents/GifDoc.h"
+#include "documents/PinoDoc.h"
+#include "output/OutputRender.h"
+#include "output/SaveJob.h"
+#include "platform/host/Prompt.h"
+#include "platform/io/InputFile.h"
+#include "platform/text/PathNames.h"
+#include "platform/text/TextEncoding.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The title as it goes into the script text.
+template <class Doc>
+std::string ScriptTitle(const Doc& doc) {
+    std::string cp932;
+    return Utf8ToCp932(doc.m_strTitle, cp932) ? cp932 : doc.m_strTitle;
+}
+
+std::string Number(long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", value);
+    return text;
+}
+
+std::string FrameNumber(int32_t frame) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%03ld", long(frame) + 1);
+    return text;
+}
+
+bool WriteText(AtomicOutputFile& file, const std::string& text) {
+    return file.Write(text.data(), text.size());
+}
+
+// A line of the old script written again; one without a line end (the last line of a file) gets
+// one, so that the lines written after it stay lines of their own.
+bool WriteLine(AtomicOutputFile& file, std::string line) {
+    if (line.empty() || line.back() != '\n')
+        line += "\r\n";
+    return WriteText(file, line);
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The leading number of a text after white space, as "%ld" reads it.
+bool ReadNumber(const std::string& text, size_t& i, int32_t& value) {
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    size_t digits = i;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-'))
+        ++digits;
+    if (digits >= text.size() || text[digits] < '0' || text[digits] > '9')
+        return false;
+    size_t end = digits;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    value = LeadingNumber(std::string_view(text).substr(i, end - i));
+    i = end;
+    return true;
+}
+
+// "%ld %s" on a line: the number (when the line begins with one) and the word behind it.
+bool ReadNumberAndWord(const std::string& line, int32_t& number, std::string& word) {
+    word.clear();
+    size_t i = 0;
+    if (!ReadNumber(line, i, number))
+        return false;
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
+    while (i < line.size() && !IsBlank(line[i]))
+        word.push_back(line[i++]);
+    return true;
+}
+
+std::string FrameLine(int32_t line, const char* keyword, const std::string& title, int32_t frame,
+                      int32_t time) {
+    return Number(line) + " " + keyword + " " + title + FrameNumber(frame) + ".BMP " + Number(time) + "\r\n";
+}
+
+template <class Doc>
+void FreeScriptText(Doc& doc) {
+    BlockFree(doc.m_hScriptText);
+    doc.m_hScriptText = nullptr;
+}
+
+} // namespace
+
+void ReadScriptLine(const char* text, size_t size, uint32_t& pos, std::string& line, int32_t* lineNumber) {
+    line.clear();
+    if (lineNumber) {
+        *lineNumber = 0;
+        // Blanks before the number are passed over, so that an indented command keeps its number.
+        while (pos < size && (text[pos] == ' ' || text[pos] == '\t'))
+            ++pos;
+        std::string work;
+        while (pos < size) {
+            const char c = text[pos++];
+            work.push_back(c);
+            if (c == ' ' || c == '\t' || c == '\n')
+                break;
+        }
+        size_t i = 0;
+        int32_t value = 0;
+        if (ReadNumber(work, i, value))
+            *lineNumber = value;
+        if (!work.empty() && work.back() == '\n')
+            return;
+    }
+    while (pos < size) {
+        const char c = text[pos++];
+        line.push_back(c);
+        if (c == '\n')
+            break;
+    }
+}
+
+std::string ScriptFrameFileName(const std::string& saveDir, const std::string& title, int32_t frame) {
+    return saveDir + title + FrameNumber(frame) + ".BMP";
+}
+
+template <class Doc>
+bool BeginScript(Doc& doc, const std::string& path, AtomicOutputFile& file) {
+    if (!file.Begin(path))
+        return false;
+    const std::string title = ScriptTitle(doc);
+    doc.m_nScriptLine = 10;
+    bool ok = WriteText(file, FrameLine(doc.m_nScriptLine, "START", title, doc.m_nCurFrame, 1000));
+    doc.m_nScriptLine = 20;
+    ok = WriteText(file, Number(doc.m_nScriptLine) + " REM LOOP_POINT\r\n") && ok;
+    return ok;
+}
+
+template <class Doc>
+bool BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file) {
+    FreeScriptText(doc);
+    uint64_t size = 0;
+    {
+        InputFile existing;
+        if (!existing.Open(path) || existing.Size() > UINT32_MAX)
+            return false;
+        size = existing.Size();
+        doc.m_hScriptText = BlockAlloc(size_t(size));
+        BlockLocker<char> text(doc.m_hScriptText);
+        if (!text || !existing.ReadExact(text.get(), size_t(size))) {
+            FreeScriptText(doc);
+            return false;
+        }
+    }
+    if (!file.Begin(path)) {
+        FreeScriptText(doc);
+        return false;
+    }
+    BlockLocker<char> text(doc.m_hScriptText);
+    uint32_t pos = 0;
+    int32_t number = 0;
+    bool ok = true;
+    std::string line;
+    std::string word;
+    while (pos < size) {
+        const uint32_t lineStart = pos;
+        ReadScriptLine(text.get(), size_t(size), pos, line, nullptr);
+        int32_t read = 0;
+        if (ReadNumberAndWord(line, read, word))
+            number = read;
+        if (word == "GOTO" || word == "END") {
+            pos = lineStart;
+            break;
+        }
+        ok = WriteLine(file, line) && ok;
+    }
+    doc.m_nScriptPos = decltype(doc.m_nScriptPos)(pos);
+    uint32_t next = uint32_t(number);
+    if (next % 10 != 0)
+        next += 10 - next % 10;
+    doc.m_nScriptLine = int32_t(next);
+    return ok;
+}
+
+template <class Doc>
+bool WriteShowLine(Doc& doc, AtomicOutputFile& file) {
+    doc.m_nScriptLine += 10;
+    return WriteText(
+        file, FrameLine(doc.m_nScriptLine, "SHOW", ScriptTitle(doc), doc.m_nCurFrame, doc.m_save.nInterval));
+}
+
+template <class Doc>
+bool EndScript(Doc& doc, AtomicOutputFile& file) {
+    doc.m_nScriptLine += 10;
+    bool ok = WriteText(file, Number(doc.m_nScriptLine) + " GOTO 20\r\n");
+    doc.m_nScriptLine += 10;
+    ok = WriteText(file, Number(doc.m_nScriptLine) + " END\r\n") && ok;
+    return file.Commit() && ok;
+}
+
+template <class Doc>
+bool EndScriptAppend(Doc& doc, AtomicOutputFile& file) {
+    bool ok = true;
+    {
+        BlockLocker<char> text(doc.m_hScriptText);
+        if (!text) {
+            doc.m_nScriptLine += 10;
+            ok = WriteText(file, Number(doc.m_nScriptLine) + " END\r\n");
+        } else {
+            const size_t size = BlockSize(doc.m_hScriptText);
+            uint32_t pos = uint32_t(doc.m_nScriptPos);
+            std::string rest;
+            while (pos < size) {
+                int32_t number = 0;
+                ReadScriptLine(text.get(), size, pos, rest, &number);
+                if (number == 0)
+                    continue;
+                doc.m_nScriptLine += 10;
+                ok = WriteLine(file, Number(doc.m_nScriptLine) + " " + rest) && ok;
+            }
+            doc.m_nScriptPos = decltype(doc.m_nScriptPos)(pos);
+        }
+    }
+    FreeScriptText(doc);
+    return file.Commit() && ok;
+}
+
+template bool BeginScript(CGifDoc&, const std::string&, AtomicOutputFile&);
+template bool BeginScript(CPinoDoc&, const std::string&, AtomicOutputFile&);
+template bool BeginScriptAppend(CGifDoc&, const std::string&, AtomicOutputFile&);
+template bool BeginScriptAppend(CPinoDoc&, const std::string&, AtomicOutputFile&);
+template bool WriteShowLine(CGifDoc&, AtomicOutputFile&);
+template bool WriteShowLine(CPinoDoc&, AtomicOutputFile&);
+template bool EndScript(CGifDoc&, AtomicOutputFile&);
+template bool EndScript(CPinoDoc&, AtomicOutputFile&);
+template bool EndScriptAppend(CGifDoc&, AtomicOutputFile&);
+template bool EndScriptAppend(CPinoDoc&, AtomicOutputFile&);
+
+namespace {
+
+// Each written frame: its "SHOW" line, then its BMP file. Finishing writes the closing lines (or
+// the kept rest of the old script) and completes the script.
+template <class Doc>
+class ScriptExportSink : public SaveSink {
+public:
+    ScriptExportSink(std::string saveDir, bool append) : m_saveDir(std::move(saveDir)), m_append(append) {}
+
+    bool Begin(Doc& doc, const std::string& path) {
+        return m_append ? BeginScriptAppend(doc, path, m_file) : BeginScript(doc, path, m_file);
+    }
+    bool WriteFrame(CFrameDoc& frameDoc, const OutputRect& rect) override {
+        Doc& doc = static_cast<Doc&>(frameDoc);
+        const bool lineWritten = WriteShowLine(doc, m_file);
+        // A BMP file that cannot be written is skipped; the job counts the frame as failed.
+        return WritePaletteBmpOutput(doc, rect,
+                                     ScriptFrameFileName(m_saveDir, doc.m_strTitle, doc.m_nCurFrame)) &&
+               lineWritten;
+    }
+    bool Finish(CFrameDoc& frameDoc) override {
+        Doc& doc = static_cast<Doc&>(frameDoc);
+        return m_append ? EndScriptAppend(doc, m_file) : EndScript(doc, m_file);
+    }
+
+private:
+    std::string m_saveDir;
+    bool m_append;
+    AtomicOutputFile m_file;
+};
+
+template <class Doc>
+bool StartExport(SaveJob& job, Doc& doc, const std::string& path, bool append, Prompt& prompt) {
+    std::string cp932;
+    if (!Utf8ToCp932(doc.m_strTitle, cp932)) {
+        prompt.MessageBox(kTitleNotCp932Message, PromptButtons::Ok, PromptIcon::Exclamation);
+        return false;
+    }
+    const SaveRange range = SaveRangeOf(doc.m_save, doc.m_nFrameCount, doc.m_nCurFrame);
+    (void)OutputKindOf(doc).BringFrameIn(doc, range.first, true);
+    const PathParts parts = SplitPath(path);
+    auto sink = std::make_unique<ScriptExportSink<Doc>>(parts.drive + parts.dir, append);
+    if (!sink->Begin(doc, path))
+        return false;
+    job.Start(doc, std::move(sink));
+    return true;
+}
+
+class PinoOutputKind : public OutputKind {
+public:
+    bool BringFrameIn(CFrameDoc& doc, int32_t frame, bool) const override {
+        static_cast<CPinoDoc&>(doc).PositionFrame(frame);
+        return true;
+    }
+    bool WritesFrame(const CFrameDoc& frameDoc, bool firstStep) const override {
+        const auto& doc = static_cast<const CPinoDoc&>(frameDoc);
+        const int32_t c = doc.m_nCurCommand;
+        return firstStep || (c >= 0 && c < doc.m_nCommandCount && doc.m_strCommand[c] == "SHOW");
+    }
+};
+
+} // namespace
+
+bool StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, bool append, Prompt& prompt) {
+    if (job.IsSaving())
+        return false;
+    if (auto* gif = dynamic_cast<CGifDoc*>(&doc))
+        return StartExport(job, *gif, path, append, prompt);
+    if (auto* pino = dynamic_cast<CPinoDoc*>(&doc))
+        return StartExport(job, *pino, path, append, prompt);
+    return false;
+}
+
+const OutputKind& PinoScriptOutputKind() {
+    static const PinoOutputKind kind;
+    return kind;
+}

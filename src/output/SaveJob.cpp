@@ -1,0 +1,112 @@
+#include "output/SaveJob.h"
+
+#include "output/GifWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+SaveRange SaveRangeOf(const SaveSettings& save, int32_t frameCount, int32_t currentFrame) {
+    const int32_t lastFrame = frameCount - 1;
+    switch (save.nFrameSelect) {
+    case SAVE_ALL:
+        return SaveRange{0, lastFrame};
+    case SAVE_RANGE: {
+        const int32_t first = std::min(std::max(save.nStartFrame - 1, 0), lastFrame);
+        const int32_t last = std::min(save.nEndFrame - 1, lastFrame);
+        return SaveRange{first, last};
+    }
+    default:
+        return SaveRange{currentFrame, currentFrame};
+    }
+}
+
+namespace {
+
+class GifSink : public SaveSink {
+public:
+    bool WriteFrame(CFrameDoc& doc, const OutputRect& rect) override {
+        return m_writer.WriteFrame(doc, rect);
+    }
+    bool Finish(CFrameDoc& doc) override { return m_writer.Finish(doc); }
+    bool Discard(CFrameDoc& doc) override {
+        m_writer.Discard(doc);
+        return true;
+    }
+
+    GifWriter m_writer;
+};
+
+} // namespace
+
+SaveJob::~SaveJob() {
+    if (m_bSaving)
+        (void)End();
+}
+
+bool SaveJob::StartGif(CFrameDoc& doc, const std::string& path, bool append, const OutputRect& rect,
+                       Prompt& prompt) {
+    if (m_bSaving)
+        return false;
+    auto sink = std::make_unique<GifSink>();
+    const bool started = append ? sink->m_writer.StartAppend(doc, path, rect, prompt)
+                                : sink->m_writer.StartNew(doc, path, rect);
+    if (!started)
+        return false;
+    Start(doc, std::move(sink));
+    return true;
+}
+
+void SaveJob::Start(CFrameDoc& doc, std::unique_ptr<SaveSink> sink) {
+    const SaveRange range = SaveRangeOf(doc.m_save, doc.m_nFrameCount, doc.m_nCurFrame);
+    m_doc = &doc;
+    m_sink = std::move(sink);
+    m_nSaveFirst = m_nSaveCur = range.first;
+    m_nSaveLast = range.last;
+    m_nWritten = m_nFailed = 0;
+    m_bFirstStep = true;
+    m_bSaving = true;
+}
+
+SaveStep SaveJob::Step(const OutputRect& rect) {
+    if (!m_bSaving)
+        return SaveStep::Failed;
+    CFrameDoc& doc = *m_doc;
+    const OutputKind& kind = OutputKindOf(doc);
+    // A frame that cannot be read leaves the previous picture, which is written in its place.
+    (void)kind.BringFrameIn(doc, m_nSaveCur, m_bFirstStep);
+    if (onFrameShown)
+        onFrameShown(doc);
+    if (kind.WritesFrame(doc, m_bFirstStep)) {
+        if (m_sink->WriteFrame(doc, rect))
+            ++m_nWritten;
+        else
+            ++m_nFailed;
+    }
+    m_bFirstStep = false;
+    if (m_nSaveCur < m_nSaveLast) {
+        ++m_nSaveCur;
+        return SaveStep::Continue;
+    }
+    return End() ? SaveStep::Finished : SaveStep::Failed;
+}
+
+bool SaveJob::Abort() {
+    return m_bSaving && End();
+}
+
+bool SaveJob::End() {
+    const bool finished = m_nWritten > 0 ? m_sink->Finish(*m_doc) : m_sink->Discard(*m_doc);
+    m_sink.reset();
+    m_doc = nullptr;
+    m_bSaving = false;
+    m_nSaveFirst = m_nSaveLast = m_nSaveCur = 0;
+    return finished;
+}
+
+std::string SaveJob::StatusText() const {
+    if (!m_bSaving)
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "保存中(ﾌﾚｰﾑ %d / %d)", m_nSaveCur + 1, m_nSaveLast + 1);
+    return text;
+}

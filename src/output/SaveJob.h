@@ -1,0 +1,94 @@
+#pragma once
+
+#include "documents/FrameDoc.h"
+#include "output/OutputKind.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class Prompt;
+
+// Zero-based first and last frame of a save. The last may lie before the first: the job then writes
+// the first frame only.
+struct SaveRange {
+    int32_t first = 0;
+    int32_t last = 0;
+};
+// SAVE_ALL every frame, SAVE_CURRENT the current one, SAVE_RANGE the one-based range with its start
+// kept within the frames and its end lowered to the last frame.
+SaveRange SaveRangeOf(const SaveSettings& save, int32_t frameCount, int32_t currentFrame);
+
+// What a running job writes for each frame and how it ends.
+class SaveSink {
+public:
+    virtual ~SaveSink() = default;
+    // Writes the document's current frame; false when nothing could be written for it.
+    [[nodiscard]] virtual bool WriteFrame(CFrameDoc& doc, const OutputRect& rect) = 0;
+    // Completes the output; false when it could not be completed (the target is then as it was).
+    [[nodiscard]] virtual bool Finish(CFrameDoc& doc) = 0;
+    // Ends a job that has written no frame. By default the output is completed as it stands; false
+    // when that fails.
+    [[nodiscard]] virtual bool Discard(CFrameDoc& doc) { return Finish(doc); }
+};
+
+enum class SaveStep {
+    Continue, // a frame was done; step again for the next one
+    Finished, // the last frame was done and the output is complete
+    Failed,   // the output could not be completed
+};
+
+// A save that writes one frame per step: the GIF save, stepped by the view's timer every 100 ms and
+// back to back by the command line. The document's kind brings each frame in and decides whether
+// its step writes. Finishing, by the last step or by Abort, always completes the output with the
+// frames written so far.
+class SaveJob {
+public:
+    SaveJob() = default;
+    // A job still running when it is destroyed finishes its output; its document must still exist.
+    ~SaveJob();
+    SaveJob(const SaveJob&) = delete;
+    SaveJob& operator=(const SaveJob&) = delete;
+
+    // Starts a GIF file, new or appended, at the output rectangle, and the frame range of the
+    // document's settings. False when the file cannot be started (the writer shows its message).
+    [[nodiscard]] bool StartGif(CFrameDoc& doc, const std::string& path, bool append, const OutputRect& rect,
+                                Prompt& prompt);
+    // Starts a job on another sink, already started.
+    void Start(CFrameDoc& doc, std::unique_ptr<SaveSink> sink);
+
+    // One frame: makes frame m_nSaveCur current, lets the view show it, writes it when the kind says
+    // so, then moves on or finishes.
+    SaveStep Step(const OutputRect& rect);
+    // Ends a running job early, completing the output with the frames written so far. An animation
+    // without a frame is no file: a GIF save that has written none leaves the target as it was.
+    // False when the output could not be completed.
+    [[nodiscard]] bool Abort();
+
+    bool IsSaving() const { return m_bSaving; }
+    int32_t First() const { return m_nSaveFirst; }
+    int32_t Last() const { return m_nSaveLast; }
+    int32_t Current() const { return m_nSaveCur; }
+    // Frames written, and frames for which nothing could be written.
+    int32_t FramesWritten() const { return m_nWritten; }
+    int32_t FramesFailed() const { return m_nFailed; }
+    // The progress text of the status bar while saving, else empty.
+    std::string StatusText() const;
+
+    // Called after each step has brought its frame in and before it is written: the view draws it.
+    std::function<void(CFrameDoc&)> onFrameShown;
+
+private:
+    [[nodiscard]] bool End();
+
+    CFrameDoc* m_doc = nullptr;
+    std::unique_ptr<SaveSink> m_sink;
+    bool m_bSaving = false;
+    bool m_bFirstStep = true;
+    int32_t m_nSaveFirst = 0;
+    int32_t m_nSaveLast = 0;
+    int32_t m_nSaveCur = 0;
+    int32_t m_nWritten = 0;
+    int32_t m_nFailed = 0;
+};

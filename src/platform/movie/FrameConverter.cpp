@@ -1,0 +1,61 @@
+#include "platform/movie/FrameConverter.h"
+
+namespace movie {
+
+namespace {
+
+// The full-range pixel formats are the limited-range ones with the range stated apart.
+AVPixelFormat WithoutFullRangeAlias(AVPixelFormat format, bool& fullRange) {
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return format;
+    }
+}
+
+} // namespace
+
+bool FrameConverter::ToBottomUpBgr32(const AVFrame& frame, int width, int height, uint8_t* rows) {
+    if (frame.width <= 0 || frame.height <= 0 || width <= 0 || height <= 0 || !rows)
+        return false;
+    Setup setup;
+    setup.fullRange = frame.color_range == AVCOL_RANGE_JPEG;
+    setup.sourceFormat = WithoutFullRangeAlias(AVPixelFormat(frame.format), setup.fullRange);
+    setup.sourceWidth = frame.width;
+    setup.sourceHeight = frame.height;
+    setup.colorspace = frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(frame.colorspace);
+    setup.width = width;
+    setup.height = height;
+    if (!m_scaler || !(setup == m_setup)) {
+        m_scaler.reset(sws_getContext(frame.width, frame.height, AVPixelFormat(setup.sourceFormat), width,
+                                      height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!m_scaler)
+            return false;
+        // Unsupported details leave the library's defaults, which still give a picture.
+        (void)sws_setColorspaceDetails(m_scaler.get(), sws_getCoefficients(setup.colorspace),
+                                       setup.fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                       1 << 16, 1 << 16);
+        m_setup = setup;
+    }
+    // A negative stride from the last row writes the picture bottom-up.
+    const int stride = width * 4;
+    uint8_t* planes[4] = {rows + size_t(height - 1) * size_t(stride), nullptr, nullptr, nullptr};
+    int strides[4] = {-stride, 0, 0, 0};
+    return sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) == height;
+}
+
+} // namespace movie

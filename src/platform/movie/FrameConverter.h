@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/movie/FfmpegHandles.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace movie {
+
+// Turns decoded frames into bottom-up 32-bit rows (blue, green, red, unused), scaled when the frame's
+// size differs from the one asked for. One converter per thread.
+class FrameConverter {
+public:
+    // rows holds height rows of width * 4 bytes, the bottom row first.
+    [[nodiscard]] bool ToBottomUpBgr32(const AVFrame& frame, int width, int height, uint8_t* rows);
+
+private:
+    struct Setup {
+        int sourceWidth = 0;
+        int sourceHeight = 0;
+        int sourceFormat = -1;
+        int colorspace = -1;
+        bool fullRange = false;
+        int width = 0;
+        int height = 0;
+        bool operator==(const Setup&) const = default;
+    };
+    ScalerPtr m_scaler;
+    Setup m_setup;
+};
+
+} // namespace movie

@@ -1,0 +1,545 @@
+#include "platform/movie/MovieDecoder.h"
+
+#include "platform/host/AudioOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <string_view>
+
+namespace movie {
+
+namespace {
+
+constexpr AVRational kMicroseconds = {1, 1000000};
+// Decoding on this far is cheaper than any seek, whatever the key frames.
+constexpr int64_t kAlwaysDecodeOnUs = 1000000;
+// Beyond this a seek is made even when no key frame is known in between.
+constexpr int64_t kMaxDecodeOnUs = 30000000;
+// Receive errors in a row after which the decoder is taken as stuck.
+constexpr int kMaxDecodeErrors = 1000;
+// Frames decoded after a seek while looking for one that states its time.
+constexpr size_t kMaxUnstampedFrames = 16;
+
+// Demuxers of single pictures: a still image is not a movie.
+bool IsStillPicture(const AVInputFormat* format) {
+    const std::string_view name = format->name;
+    return name == "image2" || name == "image2pipe" ||
+           (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
+}
+
+bool IsUsableRate(AVRational rate) {
+    return rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 1000.0 && av_q2d(rate) >= 1.0 / 3600.0;
+}
+
+} // namespace
+
+bool MovieDecoder::Open(const std::string& path) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    m_format.reset(raw);
+    if (IsStillPicture(m_format->iformat))
+        return false;
+    if (avformat_find_stream_info(m_format.get(), nullptr) < 0)
+        return false;
+    // Program and transport streams state times only in some packets and raw streams in none. The
+    // times the library fills in for the others come from where a seek landed and can be a frame
+    // off; frames are counted from stated times instead.
+    if (m_format->iformat->flags & (AVFMT_TS_DISCONT | AVFMT_NOTIMESTAMPS))
+        m_format->flags |= AVFMT_FLAG_NOFILLIN;
+
+    // Cover art is a still picture beside the sound, not the movie's video.
+    int best = av_find_best_stream(m_format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (best >= 0 && (m_format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        best = -1;
+    for (unsigned i = 0; best < 0 && i < m_format->nb_streams; ++i) {
+        const AVStream* stream = m_format->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            best = int(i);
+    }
+    if (best < 0)
+        return false;
+    m_videoIndex = best;
+    if (!OpenVideoCodec())
+        return false;
+    OpenAudioCodec();
+    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
+        if (int(i) != m_videoIndex && int(i) != m_audioIndex)
+            m_format->streams[i]->discard = AVDISCARD_ALL;
+    }
+
+    m_packet.reset(av_packet_alloc());
+    m_current.reset(av_frame_alloc());
+    m_next.reset(av_frame_alloc());
+    m_audioFrame.reset(av_frame_alloc());
+    if (!m_packet || !m_current || !m_next || !m_audioFrame)
+        return false;
+
+    MeasureFrameTime();
+    const AVStream* stream = VideoStream();
+    m_startTs = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    ResetAfterSeek();
+    m_atStreamStart = true;
+    if (!DecodeFrame(m_current.get(), m_currentPts)) {
+        // A stream whose packets carry no key flags at all is decoded from its first packet.
+        if (!m_skippedForKey || !SeekTo(m_startTs, true))
+            return false;
+        m_waitForKey = false;
+        if (!DecodeFrame(m_current.get(), m_currentPts))
+            return false;
+    }
+    m_hasCurrent = true;
+    m_originPts = m_currentPts;
+    m_startTs = std::min(m_startTs, m_originPts);
+    m_width = m_current->width;
+    m_height = m_current->height;
+    if (m_width <= 0 || m_height <= 0)
+        return false;
+
+    MeasureDuration();
+    return true;
+}
+
+bool MovieDecoder::OpenVideoCodec() {
+    const AVStream* stream = VideoStream();
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return false;
+    m_video.reset(avcodec_alloc_context3(codec));
+    if (!m_video || avcodec_parameters_to_context(m_video.get(), stream->codecpar) < 0)
+        return false;
+    m_video->pkt_timebase = stream->time_base;
+    m_video->thread_count = 0;
+    m_video->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    return avcodec_open2(m_video.get(), codec, nullptr) >= 0;
+}
+
+void MovieDecoder::OpenAudioCodec() {
+    const int index = av_find_best_stream(m_format.get(), AVMEDIA_TYPE_AUDIO, -1, m_videoIndex, nullptr, 0);
+    if (index < 0)
+        return;
+    const AVStream* stream = m_format->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return;
+    CodecPtr audio(avcodec_alloc_context3(codec));
+    if (!audio || avcodec_parameters_to_context(audio.get(), stream->codecpar) < 0)
+        return;
+    audio->pkt_timebase = stream->time_base;
+    if (avcodec_open2(audio.get(), codec, nullptr) < 0 || audio->sample_rate <= 0 ||
+        audio->ch_layout.nb_channels <= 0)
+        return;
+    AVChannelLayout layout;
+    m_audioChannels = std::min(audio->ch_layout.nb_channels, 2);
+    av_channel_layout_default(&layout, m_audioChannels);
+    SwrContext* resampler = nullptr;
+    if (swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_S16, audio->sample_rate, &audio->ch_layout,
+                            audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0)
+        return;
+    m_resampler.reset(resampler);
+    if (swr_init(resampler) < 0) {
+        m_resampler.reset();
+        return;
+    }
+    m_audio = std::move(audio);
+    m_audioIndex = index;
+}
+
+// The frame time is the spacing of the frames. The average rate (frames over length, as the
+// container or the first frames state it) gives a variable rate its mean; the base rate of the
+// timestamps is the exact spacing of a constant-rate stream, where the average is off when the last
+// frame is shorter than the others, and is taken when the two agree to a per cent. The codec's rate
+// and then frames over length follow when neither is stated.
+void MovieDecoder::MeasureFrameTime() {
+    const AVStream* stream = VideoStream();
+    AVRational rate = stream->avg_frame_rate;
+    if (IsUsableRate(rate) && IsUsableRate(stream->r_frame_rate) &&
+        std::fabs(av_q2d(stream->r_frame_rate) / av_q2d(rate) - 1.0) < 0.01)
+        rate = stream->r_frame_rate;
+    if (!IsUsableRate(rate))
+        rate = stream->r_frame_rate;
+    if (!IsUsableRate(rate))
+        rate = m_video->framerate;
+    if (IsUsableRate(rate)) {
+        m_frameTime = av_q2d(av_inv_q(rate));
+        m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
+    } else if (stream->nb_frames > 0 && stream->duration > 0) {
+        m_frameTime = double(stream->duration) * av_q2d(stream->time_base) / double(stream->nb_frames);
+        m_frameTicks = std::max<int64_t>(1, stream->duration / stream->nb_frames);
+    }
+}
+
+// A container that states the video stream's own length is believed. Otherwise (program streams,
+// transport streams, Matroska) the last frame is found by decoding from the last key frame to the
+// end, since estimates from bit rates or scattered timestamps are off by frames; the movie ends
+// with the last frame's duration, or earlier where the container says the whole file ends within it.
+void MovieDecoder::MeasureDuration() {
+    const AVStream* stream = VideoStream();
+    int64_t endPts = AV_NOPTS_VALUE;
+    if (m_format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM &&
+        stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : m_originPts;
+        endPts = start + stream->duration;
+    } else {
+        int64_t containerEnd = AV_NOPTS_VALUE;
+        if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0) {
+            const int64_t start = m_format->start_time != AV_NOPTS_VALUE ? m_format->start_time : 0;
+            containerEnd = av_rescale_q(start + m_format->duration, AV_TIME_BASE_Q, stream->time_base);
+        }
+        int64_t lastPts = 0;
+        if (!FindEndOfVideo(lastPts, endPts))
+            endPts = containerEnd;
+        else if (m_format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM &&
+                 containerEnd != AV_NOPTS_VALUE && containerEnd > lastPts && containerEnd < endPts)
+            endPts = containerEnd; // the container ends the last frame early
+    }
+    if (endPts != AV_NOPTS_VALUE && endPts > m_originPts)
+        m_duration = double(endPts - m_originPts) * av_q2d(stream->time_base);
+
+    // Back to the first frame when the search moved away from it.
+    if (!m_hasCurrent || m_currentPts != m_originPts) {
+        m_hasCurrent = false;
+        m_hasNext = false;
+        if (!SeekAndDecode(0))
+            m_hasCurrent = false;
+    }
+}
+
+bool MovieDecoder::FindEndOfVideo(int64_t& lastPts, int64_t& endPts) {
+    const AVStream* stream = VideoStream();
+    int64_t guess = INT64_MAX / 4;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        guess = m_startTs + stream->duration;
+    else if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
+        guess = av_rescale_q(m_format->duration, AV_TIME_BASE_Q, stream->time_base) + m_startTs;
+    m_hasCurrent = false;
+    m_hasNext = false;
+    int64_t margin = 0;
+    const int64_t step = std::max<int64_t>(1, av_rescale_q(2, {1, 1}, stream->time_base));
+    for (;;) {
+        const bool toStart = guess - margin <= m_startTs;
+        if (!SeekTo(guess - margin, toStart)) {
+            if (toStart)
+                return false;
+            margin = margin == 0 ? step : margin * 4;
+            continue;
+        }
+        int64_t pts = 0;
+        bool found = false;
+        while (DecodeFrame(m_current.get(), pts)) {
+            found = true;
+            m_currentPts = pts;
+        }
+        if (found) {
+            m_hasCurrent = true;
+            lastPts = m_lastPts;
+            endPts = m_lastPts + m_lastDuration;
+            return true;
+        }
+        if (toStart)
+            return false;
+        margin = margin == 0 ? step : margin * 4;
+    }
+}
+
+int64_t MovieDecoder::ToUs(int64_t pts) const {
+    return av_rescale_q_rnd(pts - m_originPts, VideoStream()->time_base, kMicroseconds,
+                            AVRounding(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX));
+}
+
+int64_t MovieDecoder::ToTs(int64_t us) const {
+    return m_originPts + av_rescale_q(us, kMicroseconds, VideoStream()->time_base);
+}
+
+void MovieDecoder::ResetAfterSeek() {
+    avcodec_flush_buffers(m_video.get());
+    if (m_audio)
+        avcodec_flush_buffers(m_audio.get());
+    m_waitForKey = true;
+    m_skippedForKey = false;
+    m_demuxEnded = false;
+    m_flushSent = false;
+    m_drained = false;
+    m_hasLastPts = false;
+    m_hasCurrent = false;
+    m_hasNext = false;
+    m_ready.clear();
+}
+
+// Frame times. A frame takes the time its packet states; one without, or one that does not come
+// after the previous frame, follows the previous frame by its duration. The first frame after a
+// seek may state none (program streams state times only here and there): the frames after it are
+// decoded until one states its time, and the first ones are counted back from it. When none does,
+// the frames cannot be placed and the caller seeks further back.
+bool MovieDecoder::DecodeFrame(AVFrame* frame, int64_t& pts) {
+    if (!m_ready.empty()) {
+        ReadyFrame& ready = m_ready.front();
+        av_frame_unref(frame);
+        av_frame_move_ref(frame, ready.frame.get());
+        pts = ready.pts;
+        m_ready.pop_front();
+        return true;
+    }
+    for (;;) {
+        if (!ReceiveFrame(frame))
+            return false;
+        if (m_hasLastPts || frame->pts != AV_NOPTS_VALUE) {
+            pts = Stamp(*frame, frame->pts);
+            return true;
+        }
+        if (StampFromLaterFrame(frame, pts))
+            return true;
+    }
+}
+
+int64_t MovieDecoder::FrameDuration(const AVFrame& frame) const {
+    return frame.pkt_duration > 0 ? frame.pkt_duration : m_frameTicks;
+}
+
+int64_t MovieDecoder::Stamp(const AVFrame& frame, int64_t ts) {
+    if (m_hasLastPts && (ts == AV_NOPTS_VALUE || ts <= m_lastPts))
+        ts = m_lastPts + m_lastDuration;
+    m_atStreamStart = false;
+    m_hasLastPts = true;
+    m_lastPts = ts;
+    m_lastDuration = FrameDuration(frame);
+    return ts;
+}
+
+bool MovieDecoder::StampFromLaterFrame(AVFrame* frame, int64_t& pts) {
+    std::deque<FramePtr> unstamped;
+    unstamped.emplace_back(av_frame_alloc());
+    if (!unstamped.back())
+        return false;
+    av_frame_move_ref(unstamped.back().get(), frame);
+    while (unstamped.back()->pts == AV_NOPTS_VALUE && unstamped.size() < kMaxUnstampedFrames) {
+        FramePtr next(av_frame_alloc());
+        if (!next || !ReceiveFrame(next.get()))
+            break;
+        unstamped.push_back(std::move(next));
+    }
+    // Counted back from the frame that states its time. Without one the frames cannot be placed,
+    // unless they are the first of the stream.
+    std::vector<int64_t> times(unstamped.size(), AV_NOPTS_VALUE);
+    if (unstamped.back()->pts != AV_NOPTS_VALUE) {
+        times.back() = unstamped.back()->pts;
+        for (size_t i = times.size() - 1; i > 0; --i)
+            times[i - 1] = times[i] - FrameDuration(*unstamped[i - 1]);
+    } else if (m_atStreamStart) {
+        times.front() = m_startTs;
+    } else {
+        return false;
+    }
+    for (size_t i = 0; i < unstamped.size(); ++i) {
+        const int64_t ts = Stamp(*unstamped[i], times[i]);
+        if (i == 0) {
+            av_frame_move_ref(frame, unstamped[0].get());
+            pts = ts;
+        } else {
+            m_ready.push_back({std::move(unstamped[i]), ts});
+        }
+    }
+    return true;
+}
+
+bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
+    int errors = 0;
+    for (;;) {
+        const int received = avcodec_receive_frame(m_video.get(), frame);
+        if (received == 0)
+            return true;
+        if (received == AVERROR_EOF) {
+            m_drained = true;
+            return false;
+        }
+        if (received != AVERROR(EAGAIN) && ++errors > kMaxDecodeErrors) {
+            m_drained = true;
+            return false;
+        }
+        if (m_demuxEnded) {
+            if (m_flushSent) {
+                m_drained = true;
+                return false;
+            }
+            m_flushSent = true;
+            (void)avcodec_send_packet(m_video.get(), nullptr);
+            continue;
+        }
+        if (av_read_frame(m_format.get(), m_packet.get()) < 0) {
+            m_demuxEnded = true;
+            continue;
+        }
+        if (m_packet->stream_index == m_videoIndex) {
+            // After a seek only a key frame gives a whole picture.
+            if (!m_waitForKey || (m_packet->flags & AV_PKT_FLAG_KEY)) {
+                m_waitForKey = false;
+                // A packet that does not decode is skipped; the stream goes on with the next one.
+                (void)avcodec_send_packet(m_video.get(), m_packet.get());
+            } else {
+                m_skippedForKey = true;
+            }
+        } else if (m_packet->stream_index == m_audioIndex && m_audioOutput) {
+            DecodeAudio(m_packet.get());
+        }
+        av_packet_unref(m_packet.get());
+    }
+}
+
+void MovieDecoder::SetAudioOutput(AudioOutput* output, int64_t fromUs) {
+    m_audioOutput = m_audio ? output : nullptr;
+    m_audioFromUs = fromUs;
+}
+
+void MovieDecoder::DecodeAudio(const AVPacket* packet) {
+    if (avcodec_send_packet(m_audio.get(), packet) < 0)
+        return;
+    const AVRational timeBase = m_format->streams[m_audioIndex]->time_base;
+    const int64_t originUs = av_rescale_q(m_originPts, VideoStream()->time_base, kMicroseconds);
+    while (avcodec_receive_frame(m_audio.get(), m_audioFrame.get()) == 0) {
+        const AVFrame& frame = *m_audioFrame;
+        int64_t startUs = m_audioFromUs;
+        if (frame.best_effort_timestamp != AV_NOPTS_VALUE)
+            startUs = av_rescale_q(frame.best_effort_timestamp, timeBase, kMicroseconds) - originUs;
+        const int64_t endUs = startUs + int64_t(frame.nb_samples) * 1000000 / frame.sample_rate;
+        if (endUs > m_audioFromUs) {
+            const int capacity = swr_get_out_samples(m_resampler.get(), frame.nb_samples);
+            if (capacity > 0) {
+                m_samples.resize(size_t(capacity) * size_t(m_audioChannels));
+                uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_samples.data())};
+                const int converted =
+                    swr_convert(m_resampler.get(), out, capacity,
+                                const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+                if (converted > 0)
+                    m_audioOutput->Write(m_samples.data(), size_t(converted), double(startUs) / 1e6);
+            }
+        }
+        av_frame_unref(m_audioFrame.get());
+    }
+}
+
+bool MovieDecoder::PositionTo(int64_t targetUs) {
+    targetUs = std::max<int64_t>(targetUs, 0);
+    if (m_hasCurrent && CurrentUs() <= targetUs && ShouldDecodeOn(targetUs))
+        return DecodeOn(targetUs);
+    return SeekAndDecode(targetUs);
+}
+
+bool MovieDecoder::SeekToPosition(int64_t targetUs) {
+    return SeekAndDecode(std::max<int64_t>(targetUs, 0));
+}
+
+void MovieDecoder::FillLookahead() {
+    if (!m_hasCurrent || m_hasNext || Exhausted())
+        return;
+    m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
+}
+
+bool MovieDecoder::Advance() {
+    FillLookahead();
+    if (!m_hasNext)
+        return false;
+    std::swap(m_current, m_next);
+    m_currentPts = m_nextPts;
+    av_frame_unref(m_next.get());
+    m_hasCurrent = true;
+    m_hasNext = false;
+    return true;
+}
+
+bool MovieDecoder::DecodeOn(int64_t targetUs) {
+    for (;;) {
+        FillLookahead();
+        if (!m_hasNext || LookaheadUs() > targetUs)
+            return true;
+        if (!Advance())
+            return true;
+    }
+}
+
+// Decoding on is chosen when the target is near, or when the index shows no key frame between
+// the current frame and the target: a seek would land at or before the current frame anyway.
+bool MovieDecoder::ShouldDecodeOn(int64_t targetUs) const {
+    const int64_t gap = targetUs - CurrentUs();
+    if (gap <= kAlwaysDecodeOnUs)
+        return true;
+    if (gap > kMaxDecodeOnUs)
+        return false;
+    AVStream* stream = VideoStream();
+    const int entries = avformat_index_get_entries_count(stream);
+    if (entries <= 0)
+        return false;
+    const int64_t targetTs = ToTs(targetUs);
+    // An index that ends before the target may not know the key frames in between yet.
+    const AVIndexEntry* last = avformat_index_get_entry(stream, entries - 1);
+    if (!last || last->timestamp < targetTs)
+        return false;
+    const int key = av_index_search_timestamp(stream, targetTs, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry = key >= 0 ? avformat_index_get_entry(stream, key) : nullptr;
+    return !entry || entry->timestamp <= m_currentPts;
+}
+
+// Seeks to the key frame at or before the target and decodes forward. Key frames are found by
+// decoding timestamps, which for streams with reordered frames lie before the presentation times:
+// when the first frame after a seek comes after the target, the seek goes back further and again,
+// until it reaches the start of the stream.
+bool MovieDecoder::SeekAndDecode(int64_t targetUs) {
+    const int64_t targetTs = ToTs(targetUs);
+    const int64_t firstStep =
+        std::max<int64_t>(m_frameTicks, av_rescale_q(1, {1, 1}, VideoStream()->time_base));
+    int64_t margin = 0;
+    for (;;) {
+        const bool toStart = targetTs - margin <= m_startTs;
+        if (!SeekTo(targetTs - margin, toStart)) {
+            if (toStart)
+                return false;
+            margin = margin == 0 ? firstStep : margin * 4;
+            continue;
+        }
+        m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
+        // A seek by time to the start can land past the first frame in files without an index.
+        if (toStart && (!m_hasNext || m_nextPts > m_originPts) && SeekToFirstByte())
+            m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
+        if (m_hasNext && (LookaheadUs() <= targetUs || toStart)) {
+            if (!Advance())
+                return false;
+            return DecodeOn(targetUs);
+        }
+        if (toStart)
+            return false;
+        margin = margin == 0 ? firstStep : margin * 4;
+    }
+}
+
+bool MovieDecoder::SeekToFirstByte() {
+    if (m_format->iformat->flags & AVFMT_NO_BYTE_SEEK)
+        return false;
+    if (av_seek_frame(m_format.get(), -1, 0, AVSEEK_FLAG_BYTE) < 0)
+        return false;
+    m_seeks.fetch_add(1, std::memory_order_relaxed);
+    ResetAfterSeek();
+    m_atStreamStart = true;
+    return true;
+}
+
+bool MovieDecoder::SeekTo(int64_t ts, bool toStart) {
+    bool sought = false;
+    if (toStart) {
+        sought = av_seek_frame(m_format.get(), m_videoIndex, m_startTs, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                 avformat_seek_file(m_format.get(), -1, INT64_MIN, INT64_MIN, INT64_MIN, 0) >= 0;
+        if (!sought && !(m_format->iformat->flags & AVFMT_NO_BYTE_SEEK))
+            sought = av_seek_frame(m_format.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+    } else {
+        sought = av_seek_frame(m_format.get(), m_videoIndex, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+    if (sought) {
+        m_seeks.fetch_add(1, std::memory_order_relaxed);
+        ResetAfterSeek();
+        m_atStreamStart = toStart;
+    }
+    return sought;
+}
+
+} // namespace movie

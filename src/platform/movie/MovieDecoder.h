@@ -1,0 +1,138 @@
+#pragma once
+
+#include "platform/movie/FfmpegHandles.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+class AudioOutput;
+
+namespace movie {
+
+// The video stream of a movie file, decoded frame by frame and positioned exactly. Times are
+// microseconds from the first frame's presentation time. Used by one thread at a time.
+class MovieDecoder {
+public:
+    // Opens the file, picks its video stream and decodes the first frame, then measures the movie.
+    // False for anything that is not a movie: no such file, no container, no video stream, a still
+    // picture, nothing that decodes.
+    [[nodiscard]] bool Open(const std::string& path);
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // Seconds per frame; 0 when the stream states no rate.
+    double FrameTime() const { return m_frameTime; }
+    // Seconds from the first frame to the end of the last; negative when unknown.
+    double Duration() const { return m_duration; }
+
+    // Makes the current frame the last one whose presentation time is at or before the target.
+    // Decodes on from the current frame when no key frame lies between, else seeks. False when no
+    // frame can be decoded there.
+    [[nodiscard]] bool PositionTo(int64_t targetUs);
+    // The same, always by a seek, so that the demuxer reads the whole file again from there.
+    [[nodiscard]] bool SeekToPosition(int64_t targetUs);
+    // Decodes the frame after the current one, unless it is there already or the stream has ended.
+    void FillLookahead();
+    // The frame after the current one becomes current; false at the end of the stream.
+    [[nodiscard]] bool Advance();
+
+    bool HasCurrent() const { return m_hasCurrent; }
+    const AVFrame* Current() const { return m_current.get(); }
+    int64_t CurrentUs() const { return ToUs(m_currentPts); }
+    bool HasLookahead() const { return m_hasNext; }
+    int64_t LookaheadUs() const { return ToUs(m_nextPts); }
+    // The current frame is the last one of the stream.
+    bool AtEnd() const { return m_hasCurrent && !m_hasNext && Exhausted(); }
+
+    // Seeks made since the file was opened; may be read from any thread.
+    uint64_t SeekCount() const { return m_seeks.load(std::memory_order_relaxed); }
+
+    // The sound track's format for an audio output; channels 0 when the movie has no sound.
+    int AudioSampleRate() const { return m_audio ? m_audio->sample_rate : 0; }
+    int AudioChannels() const { return m_audio ? m_audioChannels : 0; }
+    // Sound met while decoding goes to the output from the position on; nullptr drops it.
+    void SetAudioOutput(AudioOutput* output, int64_t fromUs);
+
+private:
+    [[nodiscard]] bool OpenVideoCodec();
+    void OpenAudioCodec();
+    void MeasureFrameTime();
+    void MeasureDuration();
+    [[nodiscard]] bool FindEndOfVideo(int64_t& lastPts, int64_t& endPts);
+
+    // The next frame in presentation order, with its time made whole and increasing.
+    [[nodiscard]] bool DecodeFrame(AVFrame* frame, int64_t& pts);
+    // The next frame out of the decoder, reading packets as it needs them.
+    [[nodiscard]] bool ReceiveFrame(AVFrame* frame);
+    int64_t Stamp(const AVFrame& frame, int64_t ts);
+    [[nodiscard]] bool StampFromLaterFrame(AVFrame* frame, int64_t& pts);
+    int64_t FrameDuration(const AVFrame& frame) const;
+    void DecodeAudio(const AVPacket* packet);
+    [[nodiscard]] bool SeekAndDecode(int64_t targetUs);
+    [[nodiscard]] bool SeekTo(int64_t ts, bool toStart);
+    [[nodiscard]] bool SeekToFirstByte();
+    void ResetAfterSeek();
+    [[nodiscard]] bool DecodeOn(int64_t targetUs);
+    bool ShouldDecodeOn(int64_t targetUs) const;
+
+    // Nothing more comes out of the decoder.
+    bool Exhausted() const { return m_drained && m_ready.empty(); }
+    int64_t ToUs(int64_t pts) const;
+    int64_t ToTs(int64_t us) const;
+    AVStream* VideoStream() const { return m_format->streams[m_videoIndex]; }
+
+    FormatPtr m_format;
+    CodecPtr m_video;
+    CodecPtr m_audio;
+    PacketPtr m_packet;
+    FramePtr m_current;
+    FramePtr m_next;
+    int m_videoIndex = -1;
+    int m_audioIndex = -1;
+
+    int m_width = 0;
+    int m_height = 0;
+    double m_frameTime = 0.0;
+    double m_duration = -1.0;
+    int64_t m_frameTicks = 1; // one frame in stream time base units
+    int64_t m_originPts = 0;  // presentation time of the first frame
+    int64_t m_startTs = 0;    // where a seek to the beginning aims
+
+    bool m_hasCurrent = false;
+    int64_t m_currentPts = 0;
+    bool m_hasNext = false;
+    int64_t m_nextPts = 0;
+
+    // Frames decoded ahead while their times were found, with those times.
+    struct ReadyFrame {
+        FramePtr frame;
+        int64_t pts;
+    };
+    std::deque<ReadyFrame> m_ready;
+
+    // Decoding state since the last seek.
+    bool m_waitForKey = true;
+    bool m_atStreamStart = false; // the next frame is the first of the stream
+    bool m_skippedForKey = false;
+    bool m_demuxEnded = false;
+    bool m_flushSent = false;
+    bool m_drained = false;
+    bool m_hasLastPts = false;
+    int64_t m_lastPts = 0;
+    int64_t m_lastDuration = 0;
+
+    std::atomic<uint64_t> m_seeks = 0;
+
+    // Sound.
+    AudioOutput* m_audioOutput = nullptr;
+    int64_t m_audioFromUs = 0;
+    int m_audioChannels = 0;
+    ResamplerPtr m_resampler;
+    FramePtr m_audioFrame;
+    std::vector<int16_t> m_samples;
+};
+
+} // namespace movie

@@ -1,0 +1,487 @@
+#include "platform/movie/MovieGraph.h"
+
+#include "platform/host/AudioOutput.h"
+#include "platform/host/VideoSink.h"
+#include "platform/movie/FrameConverter.h"
+#include "platform/movie/MovieDecoder.h"
+#include "platform/raster/DibTypes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long GetCurrentImage waits for a positioning under way before it gives up.
+constexpr auto kSettleTimeout = std::chrono::seconds(2);
+constexpr size_t kInfoHeaderBytes = sizeof(BitmapInfoHeader);
+
+int64_t ToMicroseconds(double seconds) {
+    return std::llround(seconds * 1e6);
+}
+
+} // namespace
+
+struct MovieGraph::Impl {
+    ~Impl();
+
+    void Work();
+    void Publish(bool positioned);
+    void Deliver();
+    void StartSound(AudioOutput* output, double from);
+    void StopSound();
+    void Request(double seconds, bool bySeek = false);
+    double RunningPosition() const;
+    double Clamp(double seconds) const;
+
+    // Set by RenderFile, then only read.
+    movie::MovieDecoder decoder; // used by the worker once it runs
+    int32_t width = 0;
+    int32_t height = 0;
+    double frameTime = 0.0;
+    double duration = -1.0;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;    // to the worker
+    std::condition_variable settled; // to the driving thread
+    std::thread worker;
+    bool quit = false;
+    MovieState state = MovieState::Stopped;
+    double position = 0.0;       // while running: where the run started
+    Clock::time_point runStart;  // while running: when it started
+    uint64_t requested = 0;      // positionings asked for
+    uint64_t completed = 0;      // positionings done
+    int64_t targetUs = 0;        // the last one asked for
+    bool targetBySeek = false;   // it must read the file again from there
+    bool deliverPending = false; // the shown frame has yet to reach the sink
+    movie::FramePtr shown;       // the frame at the position
+    bool hasShown = false;
+    bool shownDelivered = false; // it has been handed to the sink (or there was none to take it)
+    AudioOutput* audio = nullptr;
+    bool audioChanged = false;
+
+    // The video window; sinkMutex also keeps a sink from being called once it is detached.
+    mutable std::mutex sinkMutex;
+    VideoSink* sink = nullptr;
+    int32_t windowLeft = 0;
+    int32_t windowTop = 0;
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+    bool windowVisible = false;
+
+    // The driving thread's converter, for GetCurrentImage.
+    movie::FrameConverter imageConverter;
+
+    // The worker's own.
+    movie::FrameConverter sinkConverter;
+    std::vector<uint8_t> sinkRows;
+    AudioOutput* soundOutput = nullptr; // the output started for the run
+    bool soundTried = false;            // the sound of the run has been started, or found missing
+};
+
+MovieGraph::Impl::~Impl() {
+    {
+        std::lock_guard lock(mutex);
+        quit = true;
+    }
+    wake.notify_all();
+    if (worker.joinable())
+        worker.join();
+}
+
+double MovieGraph::Impl::Clamp(double seconds) const {
+    if (!(seconds > 0.0))
+        return 0.0;
+    return duration > 0.0 ? std::min(seconds, duration) : seconds;
+}
+
+double MovieGraph::Impl::RunningPosition() const {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - runStart).count();
+    return Clamp(position + elapsed);
+}
+
+void MovieGraph::Impl::Request(double seconds, bool bySeek) {
+    targetUs = ToMicroseconds(seconds);
+    // A seek asked for stays asked for when a later position overtakes it.
+    targetBySeek = targetBySeek || bySeek;
+    ++requested;
+}
+
+void MovieGraph::Impl::Publish(bool positioned) {
+    shownDelivered = false;
+    av_frame_unref(shown.get());
+    hasShown = positioned && decoder.HasCurrent() && av_frame_ref(shown.get(), decoder.Current()) >= 0;
+}
+
+void MovieGraph::Impl::Deliver() {
+    shownDelivered = true;
+    std::lock_guard sinkLock(sinkMutex);
+    if (!sink || !windowVisible || !decoder.HasCurrent())
+        return;
+    const size_t rowBytes = size_t(width) * 4;
+    sinkRows.resize(rowBytes * size_t(height));
+    if (!sinkConverter.ToBottomUpBgr32(*decoder.Current(), width, height, sinkRows.data()))
+        return;
+    VideoFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.rowBytes = rowBytes;
+    frame.rows = sinkRows.data();
+    frame.position = double(decoder.CurrentUs()) / 1e6;
+    sink->ShowFrame(frame);
+}
+
+// Sound plays only while running. Starting it reads the file again from the position, so that the
+// sound the video decoding has already passed is not lost.
+void MovieGraph::Impl::StartSound(AudioOutput* output, double from) {
+    if (!output || decoder.AudioChannels() == 0)
+        return;
+    AudioFormat format;
+    format.sampleRate = decoder.AudioSampleRate();
+    format.channels = decoder.AudioChannels();
+    if (!output->Start(format))
+        return; // no device: the run goes on silent
+    soundOutput = output;
+    decoder.SetAudioOutput(output, ToMicroseconds(from));
+    std::lock_guard lock(mutex);
+    Request(from, true);
+}
+
+void MovieGraph::Impl::StopSound() {
+    if (!soundOutput)
+        return;
+    decoder.SetAudioOutput(nullptr, 0);
+    soundOutput->Stop();
+    soundOutput = nullptr;
+}
+
+void MovieGraph::Impl::Work() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        if (quit)
+            break;
+        const bool running = state == MovieState::Running;
+        if (audioChanged || soundTried != running) {
+            const bool restart = audioChanged;
+            AudioOutput* output = audio;
+            const double from = position;
+            lock.unlock();
+            StopSound();
+            if (running)
+                StartSound(output, from);
+            lock.lock();
+            soundTried = running;
+            if (restart) {
+                audioChanged = false;
+                settled.notify_all();
+            }
+            continue;
+        }
+        if (requested != completed) {
+            const uint64_t request = requested;
+            const int64_t target = targetUs;
+            const bool bySeek = targetBySeek;
+            targetBySeek = false;
+            lock.unlock();
+            const bool positioned = bySeek ? decoder.SeekToPosition(target) : decoder.PositionTo(target);
+            lock.lock();
+            Publish(positioned);
+            completed = request;
+            deliverPending = state != MovieState::Stopped;
+            settled.notify_all();
+            continue;
+        }
+        if (deliverPending) {
+            deliverPending = false;
+            lock.unlock();
+            Deliver();
+            lock.lock();
+            continue;
+        }
+        if (state == MovieState::Running && decoder.HasCurrent() && !decoder.AtEnd()) {
+            if (!decoder.HasLookahead()) {
+                lock.unlock();
+                decoder.FillLookahead();
+                lock.lock();
+                continue;
+            }
+            const auto due =
+                runStart + std::chrono::microseconds(decoder.LookaheadUs() - ToMicroseconds(position));
+            if (Clock::now() < due) {
+                wake.wait_until(lock, due);
+                continue;
+            }
+            lock.unlock();
+            const bool advanced = decoder.Advance();
+            lock.lock();
+            if (advanced) {
+                Publish(true);
+                // A frame that is already a frame time late is passed over, so that the picture
+                // catches up with the clock.
+                const double late = std::chrono::duration<double>(Clock::now() - due).count();
+                deliverPending = !(frameTime > 0.0 && late > frameTime);
+            }
+            continue;
+        }
+        if (state == MovieState::Running && decoder.AtEnd() && !shownDelivered) {
+            // However late, the run ends on its last frame.
+            deliverPending = true;
+            continue;
+        }
+        if (state != MovieState::Running && decoder.HasCurrent() && !decoder.HasLookahead() &&
+            !decoder.AtEnd()) {
+            // Paused or stopped: the next frame is made ready for a step forward.
+            lock.unlock();
+            decoder.FillLookahead();
+            lock.lock();
+            continue;
+        }
+        wake.wait(lock);
+    }
+    lock.unlock();
+    StopSound();
+}
+
+MovieGraph::MovieGraph() : m_impl(std::make_unique<Impl>()) {}
+
+MovieGraph::~MovieGraph() = default;
+
+bool MovieGraph::RenderFile(const std::string& path) {
+    Impl& impl = *m_impl;
+    if (impl.worker.joinable())
+        return false;
+    static std::once_flag quietLibraries;
+    std::call_once(quietLibraries, [] { av_log_set_level(AV_LOG_QUIET); });
+    impl.shown.reset(av_frame_alloc());
+    if (!impl.shown || !impl.decoder.Open(path) || !impl.decoder.HasCurrent())
+        return false;
+    impl.width = impl.decoder.Width();
+    impl.height = impl.decoder.Height();
+    impl.frameTime = impl.decoder.FrameTime();
+    impl.duration = impl.decoder.Duration();
+    impl.windowWidth = impl.width;
+    impl.windowHeight = impl.height;
+    impl.Publish(true);
+    try {
+        impl.worker = std::thread([&impl] { impl.Work(); });
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool MovieGraph::GetFrameTime(double& seconds) const {
+    if (!(m_impl->frameTime > 0.0))
+        return false;
+    seconds = m_impl->frameTime;
+    return true;
+}
+
+bool MovieGraph::GetDuration(double& seconds) const {
+    if (!(m_impl->duration >= 0.0))
+        return false;
+    seconds = m_impl->duration;
+    return true;
+}
+
+bool MovieGraph::GetVideoSize(int32_t& width, int32_t& height) const {
+    if (m_impl->width <= 0)
+        return false;
+    width = m_impl->width;
+    height = m_impl->height;
+    return true;
+}
+
+bool MovieGraph::GetPosition(double& seconds) const {
+    Impl& impl = *m_impl;
+    std::lock_guard lock(impl.mutex);
+    if (!impl.worker.joinable())
+        return false;
+    seconds = impl.state == MovieState::Running ? impl.RunningPosition() : impl.position;
+    return true;
+}
+
+bool MovieGraph::SetPosition(double seconds) {
+    Impl& impl = *m_impl;
+    {
+        std::lock_guard lock(impl.mutex);
+        if (!impl.worker.joinable())
+            return false;
+        impl.position = impl.Clamp(seconds);
+        impl.runStart = Clock::now();
+        impl.Request(impl.position);
+    }
+    impl.wake.notify_all();
+    return true;
+}
+
+bool MovieGraph::Run() {
+    Impl& impl = *m_impl;
+    {
+        std::lock_guard lock(impl.mutex);
+        if (!impl.worker.joinable())
+            return false;
+        if (impl.state == MovieState::Running)
+            return true;
+        // From stopped the window has not shown the frame yet.
+        impl.deliverPending = impl.state == MovieState::Stopped;
+        impl.state = MovieState::Running;
+        impl.runStart = Clock::now();
+    }
+    impl.wake.notify_all();
+    return true;
+}
+
+bool MovieGraph::Pause() {
+    Impl& impl = *m_impl;
+    {
+        std::lock_guard lock(impl.mutex);
+        if (!impl.worker.joinable())
+            return false;
+        if (impl.state == MovieState::Running) {
+            // The frame at the position where the clock stopped, which may not have been shown yet.
+            impl.position = impl.RunningPosition();
+            impl.Request(impl.position);
+        } else {
+            impl.deliverPending = true;
+        }
+        impl.state = MovieState::Paused;
+    }
+    impl.wake.notify_all();
+    return true;
+}
+
+bool MovieGraph::Stop() {
+    Impl& impl = *m_impl;
+    {
+        std::lock_guard lock(impl.mutex);
+        if (!impl.worker.joinable())
+            return false;
+        if (impl.state == MovieState::Running) {
+            impl.position = impl.RunningPosition();
+            impl.Request(impl.position);
+        }
+        impl.state = MovieState::Stopped;
+    }
+    impl.wake.notify_all();
+    return true;
+}
+
+MovieState MovieGraph::GetState() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->state;
+}
+
+size_t MovieGraph::CurrentImageBytes() const {
+    return kInfoHeaderBytes + size_t(DibImageSize(m_impl->width, m_impl->height, 32));
+}
+
+bool MovieGraph::GetCurrentImage(size_t bufferSize, uint8_t* buffer) {
+    Impl& impl = *m_impl;
+    if (!buffer || impl.width <= 0 || bufferSize < CurrentImageBytes())
+        return false;
+    movie::FramePtr frame;
+    {
+        std::unique_lock lock(impl.mutex);
+        if (!impl.worker.joinable() ||
+            !impl.settled.wait_for(lock, kSettleTimeout, [&] { return impl.completed == impl.requested; }) ||
+            !impl.hasShown)
+            return false;
+        frame.reset(av_frame_clone(impl.shown.get()));
+    }
+    if (!frame)
+        return false;
+    BitmapInfoHeader header;
+    header.biWidth = impl.width;
+    header.biHeight = impl.height;
+    header.biBitCount = 32;
+    header.biSizeImage = uint32_t(DibImageSize(impl.width, impl.height, 32));
+    std::memcpy(buffer, &header, kInfoHeaderBytes);
+    return impl.imageConverter.ToBottomUpBgr32(*frame, impl.width, impl.height, buffer + kInfoHeaderBytes);
+}
+
+void MovieGraph::GetWindowPosition(int32_t& left, int32_t& top, int32_t& width, int32_t& height) const {
+    std::lock_guard lock(m_impl->sinkMutex);
+    left = m_impl->windowLeft;
+    top = m_impl->windowTop;
+    width = m_impl->windowWidth;
+    height = m_impl->windowHeight;
+}
+
+void MovieGraph::SetWindowPosition(int32_t left, int32_t top, int32_t width, int32_t height) {
+    Impl& impl = *m_impl;
+    std::lock_guard lock(impl.sinkMutex);
+    impl.windowLeft = left;
+    impl.windowTop = top;
+    impl.windowWidth = width;
+    impl.windowHeight = height;
+    if (impl.sink)
+        impl.sink->PlaceWindow(left, top, width, height, impl.windowVisible);
+}
+
+void MovieGraph::SetWindowVisible(bool visible) {
+    Impl& impl = *m_impl;
+    {
+        std::lock_guard lock(impl.sinkMutex);
+        const bool shows = visible && !impl.windowVisible;
+        impl.windowVisible = visible;
+        if (impl.sink)
+            impl.sink->PlaceWindow(impl.windowLeft, impl.windowTop, impl.windowWidth, impl.windowHeight,
+                                   visible);
+        if (!shows)
+            return;
+    }
+    {
+        std::lock_guard lock(impl.mutex);
+        impl.deliverPending = impl.state != MovieState::Stopped;
+    }
+    impl.wake.notify_all();
+}
+
+bool MovieGraph::IsWindowVisible() const {
+    std::lock_guard lock(m_impl->sinkMutex);
+    return m_impl->windowVisible;
+}
+
+void MovieGraph::SetWindowOwner(VideoSink* owner) {
+    Impl& impl = *m_impl;
+    {
+        std::lock_guard lock(impl.sinkMutex);
+        impl.sink = owner;
+        if (owner)
+            owner->PlaceWindow(impl.windowLeft, impl.windowTop, impl.windowWidth, impl.windowHeight,
+                               impl.windowVisible);
+    }
+    if (!owner)
+        return;
+    {
+        std::lock_guard lock(impl.mutex);
+        impl.deliverPending = impl.state != MovieState::Stopped;
+    }
+    impl.wake.notify_all();
+}
+
+uint64_t MovieGraph::SeekCount() const {
+    return m_impl->decoder.SeekCount();
+}
+
+void MovieGraph::SetAudioOutput(AudioOutput* output) {
+    Impl& impl = *m_impl;
+    std::unique_lock lock(impl.mutex);
+    if (!impl.worker.joinable()) {
+        impl.audio = output;
+        return;
+    }
+    // The worker stops the old output before it takes the new one.
+    impl.audio = output;
+    impl.audioChanged = true;
+    impl.wake.notify_all();
+    impl.settled.wait(lock, [&] { return !impl.audioChanged; });
+}

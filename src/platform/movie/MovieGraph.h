@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class AudioOutput;
+class VideoSink;
+
+enum class MovieState { Stopped, Paused, Running };
+
+// A movie file being played: decodes its video (and sound) on threads of its own, holds the
+// position in seconds from the first frame, shows the frame at the position in its video window
+// and gives that frame as a picture. Every call comes from one thread, the one that drives it;
+// frames reach the video window's sink on the graph's thread.
+//
+// Frame n is the picture whose presentation time is the last one at or before the position:
+// positions are compared with the frames' times to the microsecond, so n * frame time finds frame
+// n. Position 0 is the first frame, whatever time the stream starts at.
+class MovieGraph {
+public:
+    MovieGraph();
+    ~MovieGraph();
+    MovieGraph(const MovieGraph&) = delete;
+    MovieGraph& operator=(const MovieGraph&) = delete;
+
+    // Builds the graph for a file that holds a video stream that decodes; fails for anything else.
+    // The graph starts stopped at position 0, its video window at the video's size, hidden.
+    [[nodiscard]] bool RenderFile(const std::string& path);
+
+    // False when the movie does not state the value.
+    [[nodiscard]] bool GetFrameTime(double& seconds) const;
+    [[nodiscard]] bool GetDuration(double& seconds) const;
+    [[nodiscard]] bool GetVideoSize(int32_t& width, int32_t& height) const;
+
+    // While running the position follows a steady clock from where the run started and stays at
+    // the duration once it gets there.
+    [[nodiscard]] bool GetPosition(double& seconds) const;
+    // Clamped to 0 .. duration. Paused, the frame at the position is shown; running, the run goes
+    // on from there.
+    [[nodiscard]] bool SetPosition(double seconds);
+    [[nodiscard]] bool Run();
+    [[nodiscard]] bool Pause();
+    [[nodiscard]] bool Stop();
+    MovieState GetState() const;
+
+    // Size of the packed picture GetCurrentImage writes.
+    size_t CurrentImageBytes() const;
+    // The frame at the position as a packed bottom-up picture of 32 bits: a 40-byte info header,
+    // no colour entries, the rows, at the video size. Waits for a positioning still under way. Fails
+    // for a buffer that is too small and while no frame can be given.
+    [[nodiscard]] bool GetCurrentImage(size_t bufferSize, uint8_t* buffer);
+
+    // The video window: its rectangle in the owner's client coordinates, whether it is shown, and
+    // the owner's sink that receives the frames it shows.
+    void GetWindowPosition(int32_t& left, int32_t& top, int32_t& width, int32_t& height) const;
+    void SetWindowPosition(int32_t left, int32_t top, int32_t width, int32_t height);
+    void SetWindowVisible(bool visible);
+    bool IsWindowVisible() const;
+    // nullptr detaches the window; once this returns, the previous sink is not called again.
+    void SetWindowOwner(VideoSink* owner);
+
+    // How many times the file has been sought since it was opened.
+    uint64_t SeekCount() const;
+
+    // Where the sound goes while running; nullptr, the default, runs silent. The output must stay
+    // until it is replaced or the graph is gone.
+    void SetAudioOutput(AudioOutput* output);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

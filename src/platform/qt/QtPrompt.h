@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/host/Prompt.h"
+
+class QWidget;
+
+// Answers the documents' messages with modal message boxes over the main window.
+class QtPrompt : public Prompt {
+public:
+    void SetParent(QWidget* parent) { m_pParent = parent; }
+    PromptAnswer MessageBox(std::string_view text, PromptButtons buttons, PromptIcon icon) override;
+
+private:
+    QWidget* m_pParent = nullptr;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QHash>
+
+class QObject;
+
+// Window timers by the program's own ids (103, 104, ...) on one QObject: setting an id that runs
+// restarts it with the new interval, as SetTimer does.
+class WindowTimers {
+public:
+    explicit WindowTimers(QObject& owner) : m_owner(owner) {}
+    ~WindowTimers();
+    WindowTimers(const WindowTimers&) = delete;
+    WindowTimers& operator=(const WindowTimers&) = delete;
+
+    void SetTimer(int id, int milliseconds);
+    void KillTimer(int id);
+    bool IsRunning(int id) const { return m_qtIds.contains(id); }
+    // The program's id for a QTimerEvent's timerId(), or 0 when the timer is none of ours.
+    int IdOf(int qtTimerId) const;
+
+private:
+    QObject& m_owner;
+    QHash<int, int> m_qtIds; // program id -> Qt timer id
+};

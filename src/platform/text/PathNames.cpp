@@ -1,0 +1,134 @@
+#include "platform/text/PathNames.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]);
+        const unsigned char y = static_cast<unsigned char>(b[i]);
+        const unsigned char lx = (x >= 'A' && x <= 'Z') ? x + 32 : x;
+        const unsigned char ly = (y >= 'A' && y <= 'Z') ? y + 32 : y;
+        if (lx != ly)
+            return false;
+    }
+    return true;
+}
+
+// The first entry of the folder, in name order, that matches the name apart from letter case.
+bool MatchInFolder(const std::string& folder, const std::string& name, bool wantFolder, std::string& found) {
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+    if (ec)
+        return false;
+    std::vector<std::string> candidates;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string entry = it->path().filename().string();
+        if (EqualIgnoringAsciiCase(entry, name))
+            candidates.push_back(entry);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const std::string& entry : candidates) {
+        const std::string path = folder + entry;
+        if (wantFolder ? IsFolder(path) : IsRegularFile(path)) {
+            found = path;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+PathParts SplitPath(const std::string& path) {
+    PathParts parts;
+    size_t start = 0;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        parts.drive = path.substr(0, 2);
+        start = 2;
+    }
+    size_t nameStart = start;
+    for (size_t i = start; i < path.size(); ++i) {
+        if (IsSeparator(path[i]))
+            nameStart = i + 1;
+    }
+    parts.dir = path.substr(start, nameStart - start);
+    const std::string name = path.substr(nameStart);
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos) {
+        parts.fname = name;
+    } else {
+        parts.fname = name.substr(0, dot);
+        parts.ext = name.substr(dot);
+    }
+    return parts;
+}
+
+std::string WithForwardSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+bool FindFileIgnoringCase(const std::string& path, std::string& found) {
+    if (path.empty())
+        return false;
+    if (IsRegularFile(path)) {
+        found = path;
+        return true;
+    }
+    // Walk the components: each one kept when it exists as written, else matched ignoring case.
+    std::string resolved;
+    size_t pos = 0;
+    if (path[0] == '/') {
+        resolved = "/";
+        pos = 1;
+    }
+    while (pos < path.size()) {
+        size_t slash = path.find('/', pos);
+        const bool last = slash == std::string::npos;
+        if (last)
+            slash = path.size();
+        const std::string name = path.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (name.empty())
+            continue;
+        const std::string exact = resolved + name;
+        if (name == "." || name == ".." || (last ? IsRegularFile(exact) : IsFolder(exact))) {
+            resolved = exact;
+        } else if (!MatchInFolder(resolved, name, !last, resolved)) {
+            return false;
+        }
+        if (!last)
+            resolved += '/';
+    }
+    if (!IsRegularFile(resolved))
+        return false;
+    found = resolved;
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// A path cut into its four parts; joined in order they give the path back. Both '/' and '\' end a
+// folder. drive is "X:" on a path that starts with a drive letter, else empty; dir runs up to and
+// including the last separator; ext starts at the last '.' of the file name.
+struct PathParts {
+    std::string drive;
+    std::string dir;
+    std::string fname;
+    std::string ext;
+};
+
+PathParts SplitPath(const std::string& path);
+
+// The path with every '\' turned into '/'.
+std::string WithForwardSlashes(std::string path);
+
+// The path of an existing regular file for a name written in a script: the name itself when it
+// exists, otherwise the first entry (in name order) of each folder along the way whose name matches
+// the wanted one apart from ASCII letter case. False when there is no such file. Only reads
+// folder listings.
+[[nodiscard]] bool FindFileIgnoringCase(const std::string& path, std::string& found);

@@ -1,0 +1,260 @@
+#include "views/FrameView.h"
+
+#include "app/CommandIds.h"
+#include "documents/AppCounters.h"
+#include "documents/FrameDoc.h"
+#include "platform/qt/DibImage.h"
+
+#include <QLayout>
+#include <QMdiSubWindow>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTimerEvent>
+
+namespace {
+
+// The window background a device context starts with.
+const QColor kBackground = Qt::white;
+
+// The client area: a plain widget that shows its view's backing image.
+class CViewClient : public QWidget {
+public:
+    CViewClient(CFrameView& view, QWidget* parent) : QWidget(parent), m_view(view) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        m_view.PaintClient(painter, event->rect());
+    }
+
+private:
+    CFrameView& m_view;
+};
+
+int ZoomPercent(int id) {
+    switch (id) {
+    case ID_ZOOM_50:
+        return 50;
+    case ID_ZOOM_75:
+        return 75;
+    case ID_ZOOM_100:
+        return 100;
+    case ID_ZOOM_150:
+        return 150;
+    case ID_ZOOM_200:
+        return 200;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+CFrameView::CFrameView(CFrameDoc& document, const ViewContext& context, bool hasScrollBar, QWidget* parent)
+    : QWidget(parent), m_document(document), m_context(context), m_counters(context.counters),
+      m_timers(*this) {
+    m_pClient = new CViewClient(*this, this);
+    if (hasScrollBar) {
+        m_pScrollBar = new QScrollBar(Qt::Horizontal, this);
+        m_pScrollBar->setFocusPolicy(Qt::NoFocus);
+    }
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+CFrameView::~CFrameView() = default;
+
+QMdiSubWindow* CFrameView::ChildFrame() const {
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+int CFrameView::ScrollBarHeight() const {
+    return m_pScrollBar ? m_pScrollBar->sizeHint().height() : 0;
+}
+
+QSize CFrameView::ClientSize() const {
+    return QSize(width(), std::max(0, height() - ScrollBarHeight()));
+}
+
+QSize CFrameView::DrawSize() const {
+    return ClientSize() + QSize(1, 1);
+}
+
+void CFrameView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize client = ClientSize();
+    m_pClient->setGeometry(0, 0, client.width(), client.height());
+    if (m_pScrollBar)
+        m_pScrollBar->setGeometry(0, client.height(), width(), height() - client.height());
+    OnSize();
+}
+
+void CFrameView::OnSize() {
+    if (m_bInitialized)
+        DrawFrame();
+}
+
+void CFrameView::timerEvent(QTimerEvent* event) {
+    const int id = m_timers.IdOf(event->timerId());
+    if (id != 0)
+        OnTimer(id);
+    else
+        QWidget::timerEvent(event);
+}
+
+void CFrameView::OnTimer(int) {}
+
+void CFrameView::OnInitialUpdate() {
+    ZoomTo(100);
+    m_bInitialized = 1;
+    DrawFrame();
+    if (m_counters.m_nAutoPlayState == AUTOPLAY_OPENED) {
+        if (QMdiSubWindow* frame = ChildFrame())
+            frame->move(0, 0);
+        ApplyAutoPlayZoom();
+        OnAutoPlayOpened();
+    }
+}
+
+void CFrameView::ApplyAutoPlayZoom() {
+    constexpr int kZoomChoices[] = {50, 75, 100, 150, 200};
+    const int choice = m_context.nAutoPlayZoom;
+    if (choice >= 0 && choice < int(std::size(kZoomChoices)))
+        ZoomTo(kZoomChoices[choice]);
+    else
+        FitToScreen();
+}
+
+void CFrameView::EndAutoPlay() {
+    m_context.nAutoPlayIndex = int32_t(m_context.autoPlayFiles.size()) - 1;
+}
+
+void CFrameView::ZoomTo(int percent) {
+    QMdiSubWindow* frame = ChildFrame();
+    if (!frame)
+        return;
+    const QSize picture = PictureSize();
+    const QSize wanted(std::max(0, percent * picture.width() / 100 - 1),
+                       std::max(0, percent * picture.height() / 100 - 1));
+    if (frame->isMaximized() || frame->isMinimized())
+        frame->showNormal();
+    // Shown and laid out first, so that the frame's border, title and scroll bar are known.
+    if (!frame->isVisible())
+        frame->show();
+    if (QLayout* layout = frame->layout())
+        layout->activate();
+    // The frame keeps what it adds around the client area now; the view adds its scroll bar.
+    const QSize wantedView = wanted + QSize(0, ScrollBarHeight());
+    frame->resize(frame->size() + (wantedView - size()));
+}
+
+void CFrameView::FitToScreen() {
+    if (QMdiSubWindow* frame = ChildFrame())
+        frame->showMaximized();
+}
+
+void CFrameView::PrepareBacking() {
+    const QSize size = DrawSize();
+    if (m_backing.size() == size)
+        return;
+    m_backing = QImage(size, QImage::Format_RGB32);
+    m_backing.fill(kBackground);
+    m_bBackingFresh = true;
+}
+
+void CFrameView::DrawPicture(const QRect& dest) {
+    m_bBackingFresh = false;
+    QImage picture;
+    if (m_document.m_dwFlags & (FDF_GLASS | FDF_INVERT)) {
+        // The document renders the picture at the drawn size with the effects; it is copied as it is.
+        if (!m_document.RenderEffects(dest.left(), dest.top(), dest.right(), dest.bottom()) ||
+            !m_document.m_hFxDC)
+            return;
+        picture = ImageFromDib(m_document.m_hFxDC->Source());
+    } else {
+        LockedFrame frame(m_document.m_image);
+        if (!frame)
+            return;
+        picture = ImageFromDib(frame.Source());
+    }
+    if (picture.isNull())
+        return;
+    QPainter painter(&m_backing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(dest, picture);
+    painter.end();
+    m_pClient->update(dest);
+}
+
+void CFrameView::PaintClient(QPainter& painter, const QRect& area) {
+    if (m_bBackingFresh || m_backing.size() != DrawSize())
+        DrawFrame();
+    painter.drawImage(area.topLeft(), m_backing, area);
+}
+
+bool CFrameView::OnCmdMsg(int id) {
+    if (const int percent = ZoomPercent(id)) {
+        ZoomTo(percent);
+        return true;
+    }
+    switch (id) {
+    case ID_GLASS:
+        m_document.m_dwFlags ^= FDF_GLASS;
+        DrawFrame();
+        return true;
+    case ID_INVERT:
+        m_document.m_dwFlags ^= FDF_INVERT;
+        DrawFrame();
+        return true;
+    case ID_FILE_CLOSE:
+        if (QMdiSubWindow* frame = ChildFrame())
+            frame->close();
+        return true;
+    case ID_END_AUTOPLAY:
+        EndAutoPlay();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CFrameView::OnUpdateCmdUI(CCmdUI& cmdUI) {
+    const int id = cmdUI.m_nID;
+    if (ZoomPercent(id) != 0 || id == ID_FILE_CLOSE) {
+        cmdUI.Enable();
+        return true;
+    }
+    switch (id) {
+    case ID_END_AUTOPLAY:
+        cmdUI.Enable(m_counters.m_nAutoPlayState != AUTOPLAY_OFF);
+        return true;
+    case ID_GLASS:
+        cmdUI.Enable();
+        cmdUI.SetCheck((m_document.m_dwFlags & FDF_GLASS) != 0);
+        return true;
+    case ID_INVERT:
+        cmdUI.Enable();
+        cmdUI.SetCheck((m_document.m_dwFlags & FDF_INVERT) != 0);
+        return true;
+    case ID_PANE_FRAME:
+        cmdUI.Enable();
+        cmdUI.SetText(QString::fromUtf8("ﾌﾚｰﾑ %1").arg(m_document.m_nCurFrame + 1));
+        return true;
+    case ID_PANE_SIZE: {
+        const QSize drawn = DrawSize();
+        cmdUI.Enable();
+        cmdUI.SetText(QString::fromUtf8("ｻｲｽﾞ %1 x %2").arg(drawn.height()).arg(drawn.width()));
+        return true;
+    }
+    case ID_PANE_SAVING:
+        // Save jobs have no progress to show until the save commands are in place.
+        cmdUI.Enable();
+        cmdUI.SetText(QString());
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/CmdUI.h"
+#include "platform/qt/WindowTimers.h"
+
+#include <QImage>
+#include <QRect>
+#include <QStringList>
+#include <QWidget>
+
+class CFrameDoc;
+class QMdiSubWindow;
+class QScrollBar;
+
+struct AppCounters;
+
+// The application's continuous-playback state as the views see it.
+struct ViewContext {
+    AppCounters& counters;
+    const int32_t& nAutoPlayZoom; // 0 to 4: 50 % to 200 %; 5: fit to screen
+    int32_t& nAutoPlayIndex;
+    const QStringList& autoPlayFiles;
+};
+
+// The shared part of the views: the client area with its backing image, the timers, the status
+// panes, zoom and the effect switches. The backing image is what the window shows; drawing goes
+// into it, so that areas a frame does not cover keep what earlier frames left there.
+class CFrameView : public QWidget, public CCmdTarget {
+    Q_OBJECT
+
+public:
+    CFrameView(CFrameDoc& document, const ViewContext& context, bool hasScrollBar, QWidget* parent = nullptr);
+    ~CFrameView() override;
+
+    CFrameDoc& GetDocument() const { return m_document; }
+
+    // Sizes the child frame to the picture and draws the first frame; a file that continuous playback
+    // opened gets its zoom choice at the top left of the main window.
+    virtual void OnInitialUpdate();
+    // Draws the document's current frame into the backing image and shows it.
+    virtual void DrawFrame() = 0;
+    virtual void OnTimer(int id);
+
+    // Sizes the child frame so that the client area is percent % of the picture, less one pixel.
+    void ZoomTo(int percent);
+    void FitToScreen();
+
+    // The view's client area: the view without its scroll bar.
+    QSize ClientSize() const;
+    // The client area plus one pixel each way, as every drawing covers it; the backing image's size.
+    QSize DrawSize() const;
+    const QImage& BackingImage() const { return m_backing; }
+    const WindowTimers& Timers() const { return m_timers; }
+    QScrollBar* ScrollBar() const { return m_pScrollBar; }
+    QMdiSubWindow* ChildFrame() const;
+    int ScrollBarHeight() const;
+
+    bool OnCmdMsg(int id) override;
+    bool OnUpdateCmdUI(CCmdUI& cmdUI) override;
+
+    // Paints the client area from the backing image; a fresh (erased) backing image is drawn first.
+    void PaintClient(QPainter& painter, const QRect& area);
+
+protected:
+    // Called at the end of the initial update when continuous playback opened the document.
+    virtual void OnAutoPlayOpened() = 0;
+    // The current file of continuous playback counts as the last one.
+    virtual void EndAutoPlay();
+    void ApplyAutoPlayZoom();
+
+    // Width and height the zoom refers to.
+    virtual QSize PictureSize() const = 0;
+    // Called after the client area changed size: the picture is drawn again at the new size.
+    virtual void OnSize();
+
+    // Prepares the backing image for a drawing at the current size: a new size gets a new image filled
+    // with the background colour.
+    void PrepareBacking();
+    // Draws the current picture at the rectangle dest of the backing image, scaled nearest neighbour,
+    // and schedules the client area's repaint.
+    void DrawPicture(const QRect& dest);
+
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+    CFrameDoc& m_document;
+    ViewContext m_context;
+    AppCounters& m_counters;
+    WindowTimers m_timers;
+    QScrollBar* m_pScrollBar = nullptr;
+    QWidget* m_pClient = nullptr;
+    QImage m_backing;
+    bool m_bBackingFresh = true; // erased and not drawn since
+    int32_t m_bInitialized = 0;
+    int32_t m_bSaving = 0;
+};

@@ -1,0 +1,249 @@
+#include "views/GifView.h"
+
+#include "app/CommandIds.h"
+#include "documents/AppCounters.h"
+#include "documents/GifDoc.h"
+
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+constexpr int kPageFrames = 10;
+constexpr uint32_t kDisposalClears = 0x8; // disposal method 2 (and 3): restore to background
+
+} // namespace
+
+CGifView::CGifView(CGifDoc& document, const ViewContext& context, QWidget* parent)
+    : CFrameView(document, context, true, parent), m_gifDoc(document) {
+    m_pScrollBar->setPageStep(kPageFrames);
+    connect(m_pScrollBar, &QScrollBar::actionTriggered, this, &CGifView::OnScrollAction);
+}
+
+QSize CGifView::PictureSize() const {
+    return QSize(m_gifDoc.m_nScreenWidth, m_gifDoc.m_nScreenHeight);
+}
+
+void CGifView::OnInitialUpdate() {
+    m_pScrollBar->setRange(0, std::max(0, m_gifDoc.m_nFrameCount - 1));
+    CFrameView::OnInitialUpdate();
+}
+
+// The file plays once; its end moves continuous playback on.
+void CGifView::OnAutoPlayOpened() {
+    StartPlayback();
+}
+
+void CGifView::EndAutoPlay() {
+    CFrameView::EndAutoPlay();
+    StepTo(m_gifDoc.m_nFrameCount - 1);
+}
+
+void CGifView::OnSize() {
+    if (!m_bInitialized)
+        return;
+    (void)m_gifDoc.LoadFrame(); // a frame that fails to load leaves the previous picture
+    m_pScrollBar->setValue(m_gifDoc.m_nCurFrame);
+    DrawFrame();
+}
+
+void CGifView::DrawFrame() {
+    PrepareBacking();
+    LockedFrame frame(m_gifDoc.m_image);
+    if (!frame || m_gifDoc.m_nScreenWidth <= 0 || m_gifDoc.m_nScreenHeight <= 0)
+        return;
+    const BitmapInfoHeader& header = frame.Info()->bmiHeader;
+    const QSize drawSize = DrawSize();
+    const auto cw = uint32_t(drawSize.width());
+    const auto ch = uint32_t(drawSize.height());
+    const auto sw = uint32_t(m_gifDoc.m_nScreenWidth);
+    const auto sh = uint32_t(m_gifDoc.m_nScreenHeight);
+    const uint32_t x0 = uint32_t(m_gifDoc.m_nFrameLeft) * cw / sw;
+    const uint32_t y0 = uint32_t(m_gifDoc.m_nFrameTop) * ch / sh;
+    const uint32_t w = std::max<uint32_t>(1, uint32_t(header.biWidth) * cw / sw);
+    const uint32_t h = std::max<uint32_t>(1, uint32_t(header.biHeight) * ch / sh);
+    const int left = int(x0);
+    const int top = int(y0);
+    const int right = int(x0 + w - 1);
+    const int bottom = int(y0 + h - 1);
+
+    if (uint32_t(m_gifDoc.m_nFrameGifFlags) & kDisposalClears) {
+        // The parts of the last rectangle outside the new one, each given as left, top, right,
+        // bottom with the right and bottom edges excluded.
+        const LastRect& last = m_rcLast;
+        QPainter painter(&m_backing);
+        const auto clear = [&painter](int l, int t, int r, int b) {
+            if (r > l && b > t)
+                painter.fillRect(QRect(l, t, r - l, b - t), Qt::white);
+        };
+        if (left > last.left)
+            clear(last.left, last.top, left, last.bottom);
+        if (right < last.right)
+            clear(right, last.top, last.right, last.bottom);
+        if (top > last.top)
+            clear(last.left, last.top, last.right, top);
+        if (bottom < last.bottom)
+            clear(last.left, bottom, last.right, last.bottom);
+        painter.end();
+        m_pClient->update();
+    }
+    DrawPicture(QRect(left, top, int(w), int(h)));
+    m_rcLast = LastRect{left, top, right + 1, bottom + 1};
+}
+
+void CGifView::StepTo(int frame) {
+    frame = std::max(frame, 0);
+    frame = std::min(frame, m_gifDoc.m_nFrameCount - 1);
+    m_gifDoc.m_nCurFrame = frame;
+    (void)m_gifDoc.LoadFrame(); // a frame that fails to load leaves the previous picture
+    m_pScrollBar->setValue(m_gifDoc.m_nCurFrame);
+    DrawFrame();
+}
+
+void CGifView::StartPlayback() {
+    m_bPlaying = 1;
+    m_timers.SetTimer(IDT_PLAY, m_gifDoc.m_nPlayInterval);
+}
+
+void CGifView::StopPlayback() {
+    m_bPlaying = 0;
+    m_timers.KillTimer(IDT_PLAY);
+}
+
+void CGifView::OnTimer(int id) {
+    if (id == IDT_PLAY)
+        OnPlayTick();
+    CFrameView::OnTimer(id);
+}
+
+void CGifView::OnPlayTick() {
+    int next = std::max(m_gifDoc.m_nCurFrame + 1, 0);
+    if (next > m_gifDoc.m_nFrameCount - 1) {
+        if (!m_bRepeat) {
+            StopPlayback();
+            if (m_counters.m_nAutoPlayState != AUTOPLAY_OFF)
+                m_counters.m_nAutoPlayState = AUTOPLAY_DONE;
+            return;
+        }
+        next = 0;
+    }
+    m_gifDoc.m_nCurFrame = next;
+    (void)m_gifDoc.LoadFrame();
+    m_pScrollBar->setValue(m_gifDoc.m_nCurFrame);
+    DrawFrame();
+}
+
+void CGifView::OnHScroll(int code, int thumb) {
+    if (code == SB_ENDSCROLL)
+        return;
+    int position = m_pScrollBar->value();
+    switch (code) {
+    case SB_LINELEFT:
+        position -= 1;
+        break;
+    case SB_LINERIGHT:
+        position += 1;
+        break;
+    case SB_PAGELEFT:
+        position -= kPageFrames;
+        break;
+    case SB_PAGERIGHT:
+        position += kPageFrames;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        position = thumb;
+        break;
+    case SB_LEFT:
+        position = 0;
+        break;
+    case SB_RIGHT:
+        position = m_gifDoc.m_nFrameCount - 1;
+        break;
+    default:
+        break;
+    }
+    StepTo(position);
+}
+
+// The scroll bar's own actions as scroll codes. The handler runs before the bar applies the action,
+// so the bar is then set to the frame shown.
+void CGifView::OnScrollAction(int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        OnHScroll(SB_LINELEFT, 0);
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        OnHScroll(SB_LINERIGHT, 0);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        OnHScroll(SB_PAGELEFT, 0);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        OnHScroll(SB_PAGERIGHT, 0);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        OnHScroll(SB_LEFT, 0);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        OnHScroll(SB_RIGHT, 0);
+        break;
+    case QAbstractSlider::SliderMove:
+        OnHScroll(SB_THUMBTRACK, m_pScrollBar->sliderPosition());
+        break;
+    default:
+        return;
+    }
+    m_pScrollBar->setSliderPosition(m_gifDoc.m_nCurFrame);
+}
+
+bool CGifView::OnCmdMsg(int id) {
+    switch (id) {
+    case ID_PLAY:
+        StartPlayback();
+        return true;
+    case ID_STOP:
+        StopPlayback();
+        return true;
+    case ID_REPEAT:
+        m_bRepeat = !m_bRepeat;
+        return true;
+    case ID_NEXT:
+        StepTo(m_gifDoc.m_nCurFrame + 1);
+        return true;
+    case ID_PREV:
+        StepTo(m_gifDoc.m_nCurFrame - 1);
+        return true;
+    case ID_FIRST:
+        StepTo(0);
+        return true;
+    case ID_LAST:
+        StepTo(m_gifDoc.m_nFrameCount - 1);
+        return true;
+    default:
+        return CFrameView::OnCmdMsg(id);
+    }
+}
+
+bool CGifView::OnUpdateCmdUI(CCmdUI& cmdUI) {
+    switch (cmdUI.m_nID) {
+    case ID_PLAY:
+    case ID_NEXT:
+    case ID_PREV:
+        cmdUI.Enable(!m_bPlaying && !m_bSaving);
+        return true;
+    case ID_STOP:
+        cmdUI.Enable(m_bPlaying && !m_bSaving);
+        return true;
+    case ID_REPEAT:
+        cmdUI.Enable(!m_bSaving);
+        cmdUI.SetCheck(m_bRepeat != 0);
+        return true;
+    case ID_FIRST:
+    case ID_LAST:
+        cmdUI.Enable(!m_bSaving);
+        return true;
+    default:
+        return CFrameView::OnUpdateCmdUI(cmdUI);
+    }
+}

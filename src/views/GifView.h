@@ -1,0 +1,66 @@
+#pragma once
+
+#include "views/FrameView.h"
+
+class CGifDoc;
+
+// Scroll codes of the horizontal scroll bar.
+enum ScrollCode {
+    SB_LINELEFT = 0,
+    SB_LINERIGHT = 1,
+    SB_PAGELEFT = 2,
+    SB_PAGERIGHT = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_LEFT = 6,
+    SB_RIGHT = 7,
+    SB_ENDSCROLL = 8,
+};
+
+// The rectangle drawn last: left, top, right + 1, bottom + 1.
+struct LastRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The view of an animated GIF: playback on timer 103, stepping, the scroll bar, and each frame drawn
+// at its scaled place on the logical screen.
+class CGifView : public CFrameView {
+    Q_OBJECT
+
+public:
+    CGifView(CGifDoc& document, const ViewContext& context, QWidget* parent = nullptr);
+
+    CGifDoc& GetGifDoc() const { return m_gifDoc; }
+
+    void OnInitialUpdate() override;
+    void DrawFrame() override;
+    void OnTimer(int id) override;
+
+    void StepTo(int frame);
+    void StartPlayback();
+    void StopPlayback();
+    // One scroll-bar message; thumb is the thumb position of SB_THUMBPOSITION and SB_THUMBTRACK.
+    void OnHScroll(int code, int thumb);
+
+    bool OnCmdMsg(int id) override;
+    bool OnUpdateCmdUI(CCmdUI& cmdUI) override;
+
+    int32_t m_bPlaying = 0;
+    int32_t m_bRepeat = 0;
+    LastRect m_rcLast;
+
+protected:
+    QSize PictureSize() const override;
+    void OnSize() override;
+    void OnAutoPlayOpened() override;
+    void EndAutoPlay() override;
+
+private:
+    void OnPlayTick();
+    void OnScrollAction(int action);
+
+    CGifDoc& m_gifDoc;
+};

@@ -1,0 +1,371 @@
+#include "documents/GifDoc.h"
+
+#include "gif_test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+
+using gif_test::DocFixture;
+using gif_test::FrameColors;
+using gif_test::FramePixels;
+using gif_test::GifBuilder;
+using gif_test::ImageBlock;
+using gif_test::TableColor;
+
+namespace {
+
+const std::string kTruncatedMessage = "ファイルが壊れている可能性があります。処理を続けますか？";
+const std::string kNot256Message = "256色以外のGIFファイルはサポートされていません。";
+
+// A frame of the given size whose pixels count up from start.
+ImageBlock Counting(int width, int height, uint8_t start = 0, int left = 0, int top = 0) {
+    ImageBlock image;
+    image.left = left;
+    image.top = top;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(size_t(width * height));
+    std::iota(image.pixels.begin(), image.pixels.end(), start);
+    return image;
+}
+
+ImageBlock Solid(int width, int height, uint8_t value) {
+    ImageBlock image = Counting(width, height);
+    std::fill(image.pixels.begin(), image.pixels.end(), value);
+    return image;
+}
+
+bool Load(CGifDoc& doc, int frame) {
+    doc.m_nCurFrame = frame;
+    return doc.LoadFrame();
+}
+
+// Descriptors of this process open on the file.
+int OpenDescriptorsTo(const std::string& path) {
+    int count = 0;
+    const auto target = std::filesystem::canonical(path);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path(), ec) == target)
+            ++count;
+    }
+    return count;
+}
+
+std::vector<RgbQuad> GlobalTable() {
+    std::vector<RgbQuad> table;
+    for (int i = 0; i < 256; ++i)
+        table.push_back(TableColor(i));
+    return table;
+}
+
+TEST(GifDoc, OpensWithTheFilesSettingsOffsetsAndFrames) {
+    DocFixture fx;
+    GifBuilder gif;
+    gif.Screen(16, 8, 0xF7, 9).Loop();
+    const size_t offset0 = gif.Offset();
+    gif.Control(0x04, 10, 3).Image(Counting(16, 8, 10));
+    const size_t offset1 = gif.Offset();
+    ImageBlock local = Counting(5, 2, 0, 3, 5);
+    local.localEntries = 4;
+    local.minCodeSize = 2;
+    for (uint8_t& p : local.pixels)
+        p &= 3;
+    gif.Control(0x00, 20, 4).Image(local);
+    const size_t offset2 = gif.Offset();
+    gif.Control(0x19, 0, 7).Image(Counting(3, 3, 200, 1, 1)).Trailer();
+
+    CGifDoc doc(fx.env);
+    ASSERT_TRUE(doc.OnOpenDocument(fx.Write(gif.Data(), "anim.v2.gif")));
+    EXPECT_TRUE(fx.prompt.messages.empty());
+    EXPECT_EQ(fx.counters.m_nOpenDocs, 1);
+    EXPECT_EQ(doc.m_strTitle, "anim.v2");
+    EXPECT_EQ(doc.m_nScreenWidth, 16);
+    EXPECT_EQ(doc.m_nScreenHeight, 8);
+    ASSERT_EQ(doc.m_nFrameCount, 3);
+    EXPECT_EQ(doc.m_frameOffsets[0], offset0);
+    EXPECT_EQ(doc.m_frameOffsets[1], offset1);
+    EXPECT_EQ(doc.m_frameOffsets[2], offset2);
+    // The interval is the last non-zero delay; flags and transparency come from the last extension.
+    EXPECT_EQ(doc.m_nPlayInterval, 200);
+    EXPECT_EQ(doc.m_save.nInterval, 200);
+    EXPECT_EQ(doc.m_save.nGifFlags, 0x09);
+    EXPECT_EQ(doc.m_save.nTransparent, 7);
+    EXPECT_EQ(doc.m_save.nBackground, 9);
+    const std::vector<RgbQuad> global = GlobalTable();
+    EXPECT_EQ(std::vector<RgbQuad>(doc.m_globalPalette, doc.m_globalPalette + 256), global);
+    EXPECT_EQ(std::vector<RgbQuad>(doc.m_outputPalette, doc.m_outputPalette + 256), global);
+    EXPECT_EQ(std::vector<RgbQuad>(doc.m_pOutHeader->bmiColors, doc.m_pOutHeader->bmiColors + 256), global);
+    EXPECT_EQ(BlockSize(doc.m_image.hBits), 16u * 8u);
+
+    EXPECT_EQ(FramePixels(doc.m_image), Counting(16, 8, 10).pixels);
+    EXPECT_EQ(FrameColors(doc.m_image), global);
+    EXPECT_EQ(doc.m_nFrameGifFlags, 0x04);
+
+    // A local table of 4 entries, the rest of the frame's table 0, at its place on the screen.
+    ASSERT_TRUE(Load(doc, 1));
+    {
+        LockedFrame frame(doc.m_image);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame.Info()->bmiHeader.biWidth, 5);
+        EXPECT_EQ(frame.Info()->bmiHeader.biHeight, 2);
+        EXPECT_EQ(frame.Info()->bmiHeader.biSizeImage, 16u);
+        EXPECT_EQ(frame.Info()->bmiHeader.biBitCount, 8);
+    }
+    std::vector<RgbQuad> localColors(256);
+    for (int i = 0; i < 4; ++i)
+        localColors[size_t(i)] = TableColor(i, 100);
+    EXPECT_EQ(FrameColors(doc.m_image), localColors);
+    EXPECT_EQ(FramePixels(doc.m_image), local.pixels);
+    EXPECT_EQ(doc.m_nFrameLeft, 3);
+    EXPECT_EQ(doc.m_nFrameTop, 5);
+    EXPECT_EQ(doc.m_nFrameGifFlags, 0);
+
+    ASSERT_TRUE(Load(doc, 2));
+    EXPECT_EQ(FramePixels(doc.m_image), Counting(3, 3, 200).pixels);
+    EXPECT_EQ(FrameColors(doc.m_image), global);
+    EXPECT_EQ(doc.m_nFrameGifFlags, 0x09);
+    EXPECT_EQ(doc.m_nFrameLeft, 1);
+
+    EXPECT_FALSE(Load(doc, 3));
+    EXPECT_FALSE(Load(doc, -1));
+    doc.OnCloseDocument();
+    EXPECT_EQ(fx.counters.m_nOpenDocs, 0);
+}
+
+TEST(GifDoc, WithoutNonZeroDelayThePlaybackIntervalStaysAt100) {
+    DocFixture fx;
+    GifBuilder gif;
+    gif.Screen(2, 2).Control(0x00, 0).Image(Solid(2, 2, 1)).Image(Solid(2, 2, 2)).Trailer();
+    CGifDoc doc(fx.env);
+    ASSERT_TRUE(doc.OnOpenDocument(fx.Write(gif.Data())));
+    EXPECT_EQ(doc.m_nFrameCount, 2);
+    EXPECT_EQ(doc.m_nPlayInterval, 100);
+    EXPECT_EQ(doc.m_save.nInterval, 100);
+}
+
+TEST(GifDoc, ControlExtensionsCountFramesAndOtherExtensionsDoNot) {
+    DocFixture fx;
+    GifBuilder gif;
+    gif.Screen(4, 2);
+    const size_t first = gif.Offset();
+    gif.Control(0x04, 5);
+    const size_t second = gif.Offset();
+    gif.Control(0x08, 6).Image(Counting(4, 2, 1));
+    const size_t third = gif.Offset();
+    gif.Control(0x01, 7).Comment("between").Loop().Image(Counting(4, 2, 50));
+    gif.Comment("before an image without extension");
+    const size_t fourth = gif.Offset(); // the image separator
+    gif.Image(Counting(4, 2, 90)).Trailer();
+
+    CGifDoc doc(fx.env);
+    ASSERT_TRUE(doc.OnOpenDocument(fx.Write(gif.Data())));
+    ASSERT_EQ(doc.m_nFrameCount, 4);
+    EXPECT_EQ(doc.m_frameOffsets[0], first);
+    EXPECT_EQ(doc.m_frameOffsets[1], second);
+    EXPECT_EQ(doc.m_frameOffsets[2], third);
+    EXPECT_EQ(doc.m_frameOffsets[3], fourth);
+
+    // Two extensions before one image: both frames show it, with the last extension's flags.
+    EXPECT_EQ(FramePixels(doc.m_image), Counting(4, 2, 1).pixels);
+    EXPECT_EQ(doc.m_nFrameGifFlags, 0x08);
+    ASSERT_TRUE(Load(doc, 1));
+    EXPECT_EQ(FramePixels(doc.m_image), Counting(4, 2, 1).pixels);
+    EXPECT_EQ(doc.m_nFrameGifFlags, 0x08);
+    ASSERT_TRUE(Load(doc, 2));
+    EXPECT_EQ(FramePixels(doc.m_image), Counting(4, 2, 50).pixels);
+    EXPECT_EQ(doc.m_nFrameGifFlags, 0x01);
+    // The comment is skipped, the frame has no extension of its own: its flags stay.
+    ASSERT_TRUE(Load(doc, 3));
+    EXPECT_EQ(FramePixels(doc.m_image), Counting(4, 2, 90).pixels);
+    EXPECT_EQ(doc.m_nFrameGifFlags, 0x01);
+    ASSERT_TRUE(Load(doc, 0));
+    EXPECT_EQ(doc.m_nFrameGifFlags, 0x08);
+    ASSERT_TRUE(Load(doc, 3));
+    EXPECT_EQ(doc.m_nFrameGifFlags, 0x08);
+}
+
+TEST(GifDoc, InterlacedThreeRowFrameFillsRowsZeroTwoOne) {
+    DocFixture fx;
+    ImageBlock image = Counting(2, 3);
+    image.interlaced = true;
+    image.pixels = {10, 10, 20, 20, 30, 30}; // data rows a, b, c
+    GifBuilder gif;
+    gif.Screen(2, 3).Image(image).Trailer();
+    CGifDoc doc(fx.env);
+    ASSERT_TRUE(doc.OnOpenDocument(fx.Write(gif.Data())));
+    EXPECT_EQ(FramePixels(doc.m_image), (std::vector<uint8_t>{10, 10, 30, 30, 20, 20}));
+}
+
+TEST(GifDoc, GlobalTablesOtherThan256EntriesAreRefused) {
+    for (uint8_t packed : {uint8_t(0xF3), uint8_t(0x80), uint8_t(0x00)}) {
+        DocFixture fx;
+        GifBuilder gif;
+        gif.Screen(4, 4, packed).Image(Solid(4, 4, 1)).Trailer();
+        CGifDoc doc(fx.env);
+        EXPECT_FALSE(doc.OnOpenDocument(fx.Write(gif.Data()))) << int(packed);
+        EXPECT_EQ(fx.prompt.messages, std::vector<std::string>{kNot256Message});
+        doc.OnCloseDocument();
+        EXPECT_EQ(fx.counters.m_nOpenDocs, 0);
+    }
+}
+
+TEST(GifDoc, TruncatedFileAsksAndOpensWithTheFramesFoundOnYes) {
+    // Frame 0 all 1; frame 1 all 2 behind an extension, cut at several places.
+    GifBuilder gif;
+    gif.Screen(8, 4).Image(Solid(8, 4, 1));
+    const size_t control = gif.Offset();
+    gif.Control(0x05, 0);
+    const size_t descriptor = gif.Offset();
+    gif.Image(Solid(8, 4, 2));
+    const size_t end = gif.Offset();
+    gif.Trailer();
+    // 12 bytes of data (behind the code size and the first length byte) hold ten 9-bit codes:
+    // Clear and nine pixels.
+    const size_t inData = descriptor + 10 + 1 + 1 + 12;
+
+    struct Cut {
+        const char* where;
+        size_t size;
+        bool secondFrameLoads;
+        std::vector<uint8_t> secondFrame;
+    };
+    std::vector<uint8_t> partial(32, 1);
+    std::fill(partial.begin(), partial.begin() + 9, 2);
+    const Cut cuts[] = {
+        {"inside the extension", control + 4, false, {}},
+        {"inside the descriptor", descriptor + 5, false, {}},
+        {"inside the data", inData, true, partial},
+        {"before the trailer", end, true, std::vector<uint8_t>(32, 2)},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.where);
+        const std::vector<uint8_t> bytes(gif.Data().begin(), gif.Data().begin() + long(cut.size));
+        {
+            DocFixture fx;
+            fx.prompt.answer = PromptAnswer::No;
+            CGifDoc doc(fx.env);
+            EXPECT_FALSE(doc.OnOpenDocument(fx.Write(bytes)));
+            EXPECT_EQ(fx.prompt.messages, std::vector<std::string>{kTruncatedMessage});
+            doc.OnCloseDocument();
+            EXPECT_EQ(fx.counters.m_nOpenDocs, 0);
+        }
+        DocFixture fx;
+        CGifDoc doc(fx.env);
+        ASSERT_TRUE(doc.OnOpenDocument(fx.Write(bytes)));
+        EXPECT_EQ(fx.prompt.messages, std::vector<std::string>{kTruncatedMessage});
+        ASSERT_EQ(doc.m_nFrameCount, 2);
+        EXPECT_EQ(FramePixels(doc.m_image), std::vector<uint8_t>(32, 1));
+        EXPECT_EQ(Load(doc, 1), cut.secondFrameLoads);
+        // What the data does not reach keeps the bytes of the frame decoded before; a frame that
+        // does not load leaves the picture as it was.
+        EXPECT_EQ(FramePixels(doc.m_image),
+                  cut.secondFrameLoads ? cut.secondFrame : std::vector<uint8_t>(32, 1));
+        EXPECT_EQ(doc.m_nFrameGifFlags, cut.secondFrameLoads ? 0x05 : 0);
+    }
+}
+
+TEST(GifDoc, FileWithoutAnImageFailsToOpen) {
+    GifBuilder onlyTrailer, onlyComment, onlyControl;
+    onlyTrailer.Screen(4, 4).Trailer();
+    onlyComment.Screen(4, 4).Comment("nothing to see").Trailer();
+    onlyControl.Screen(4, 4).Control(0x04, 10).Trailer();
+    for (const GifBuilder* gif : {&onlyTrailer, &onlyComment, &onlyControl}) {
+        DocFixture fx;
+        CGifDoc doc(fx.env);
+        EXPECT_FALSE(doc.OnOpenDocument(fx.Write(gif->Data())));
+        EXPECT_TRUE(fx.prompt.messages.empty());
+        doc.OnCloseDocument();
+        EXPECT_EQ(fx.counters.m_nOpenDocs, 0);
+    }
+}
+
+TEST(GifDoc, FramesAfterThe1024thChangeNothing) {
+    GifBuilder gif;
+    gif.Screen(4, 4);
+    for (int i = 0; i < 1024; ++i)
+        gif.Control(0x04, 3, 1).Image(Solid(1, 1, uint8_t(i)));
+    // Walked to the trailer, but their offsets, delays, flags and sizes are not taken.
+    ImageBlock large;
+    large.width = large.height = 1000;
+    large.pixels = {7};
+    for (int i = 0; i < 6; ++i)
+        gif.Control(0x09, 50, 2).Image(large);
+    gif.Image(large).Trailer();
+    DocFixture fx;
+    CGifDoc doc(fx.env);
+    ASSERT_TRUE(doc.OnOpenDocument(fx.Write(gif.Data())));
+    EXPECT_TRUE(fx.prompt.messages.empty());
+    EXPECT_EQ(doc.m_nFrameCount, 1024);
+    EXPECT_EQ(doc.m_nPlayInterval, 30);
+    EXPECT_EQ(doc.m_save.nGifFlags, 0x04);
+    EXPECT_EQ(doc.m_save.nTransparent, 1);
+    EXPECT_EQ(BlockSize(doc.m_image.hBits), 16u);
+    ASSERT_TRUE(Load(doc, 1023));
+    EXPECT_EQ(FramePixels(doc.m_image), std::vector<uint8_t>{uint8_t(1023)});
+}
+
+TEST(GifDoc, FramesLargerThanTheScreenOrOutsideItDecodeWhole) {
+    GifBuilder gif;
+    gif.Screen(4, 3)
+        .Image(Solid(4, 3, 1))
+        .Image(Counting(21, 10, 0, 2, 1))
+        .Image(Counting(6, 6, 9, 65530, 65533));
+    gif.Trailer();
+    DocFixture fx;
+    CGifDoc doc(fx.env);
+    ASSERT_TRUE(doc.OnOpenDocument(fx.Write(gif.Data())));
+    // The block holds the largest frame.
+    EXPECT_EQ(BlockSize(doc.m_image.hBits), 24u * 10u);
+    ASSERT_TRUE(Load(doc, 1));
+    EXPECT_EQ(FramePixels(doc.m_image), Counting(21, 10).pixels);
+    ASSERT_TRUE(Load(doc, 2));
+    EXPECT_EQ(FramePixels(doc.m_image), Counting(6, 6, 9).pixels);
+    EXPECT_EQ(doc.m_nFrameLeft, 65530);
+    EXPECT_EQ(doc.m_nFrameTop, 65533);
+}
+
+TEST(GifDoc, FrameThatDoesNotLoadLeavesTheDocumentAsItWas) {
+    GifBuilder gif;
+    gif.Screen(4, 4).Control(0x04).Image(Counting(4, 4, 3));
+    ImageBlock badCodeSize = Solid(2, 2, 1);
+    badCodeSize.minCodeSize = 12;
+    gif.Control(0x08).Image(badCodeSize).Control(0x01).Trailer();
+    DocFixture fx;
+    CGifDoc doc(fx.env);
+    const std::string path = fx.Write(gif.Data());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_EQ(doc.m_nFrameCount, 3);
+    const std::vector<RgbQuad> colors = FrameColors(doc.m_image);
+    for (int frame : {1, 2}) {
+        EXPECT_FALSE(Load(doc, frame)) << frame;
+        EXPECT_EQ(FramePixels(doc.m_image), Counting(4, 4, 3).pixels);
+        EXPECT_EQ(FrameColors(doc.m_image), colors);
+        EXPECT_EQ(doc.m_nFrameGifFlags, 0x04);
+    }
+
+    // The file replaced by one whose frame no longer fits the block sized when it was opened.
+    GifBuilder larger;
+    larger.Screen(4, 4).Control(0x04).Image(Counting(40, 40));
+    testing_support::WriteFileBytes(path, larger.Data());
+    EXPECT_FALSE(Load(doc, 0));
+    EXPECT_EQ(FramePixels(doc.m_image), Counting(4, 4, 3).pixels);
+}
+
+TEST(GifDoc, KeepsNoFileOpenBetweenCalls) {
+    GifBuilder gif;
+    gif.Screen(4, 4).Image(Solid(4, 4, 1)).Image(Solid(4, 4, 2)).Control(0x04).Trailer();
+    DocFixture fx;
+    CGifDoc doc(fx.env);
+    const std::string path = fx.Write(gif.Data());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(OpenDescriptorsTo(path), 0);
+    EXPECT_TRUE(Load(doc, 1));
+    EXPECT_EQ(OpenDescriptorsTo(path), 0);
+    EXPECT_FALSE(Load(doc, 2)); // an extension and no image
+    EXPECT_EQ(OpenDescriptorsTo(path), 0);
+}
+
+} // namespace

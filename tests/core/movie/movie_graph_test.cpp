@@ -1,0 +1,478 @@
+#include "platform/movie/MovieGraph.h"
+
+#include "movie_clips.h"
+#include "platform/host/AudioOutput.h"
+#include "platform/host/VideoSink.h"
+#include "platform/raster/DibTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <numeric>
+#include <random>
+#include <thread>
+#include <vector>
+
+using movie_clips::ClipSpec;
+using movie_clips::FrameNumberOf;
+using movie_clips::MakeClip;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+// The number GetCurrentImage shows at the position; -1 when the read fails.
+int NumberAt(MovieGraph& graph, double position) {
+    if (!graph.SetPosition(position))
+        return -1;
+    std::vector<uint8_t> image(graph.CurrentImageBytes());
+    if (!graph.GetCurrentImage(image.size(), image.data()))
+        return -1;
+    return FrameNumberOf(image.data());
+}
+
+std::string ClipOrFail(const ClipSpec& spec) {
+    std::string error;
+    const std::string path = MakeClip(spec, &error);
+    EXPECT_FALSE(path.empty()) << "ffmpeg could not make " << spec.name << ": " << error;
+    return path;
+}
+
+struct ClipCase {
+    ClipSpec spec;
+    double frameTime;
+};
+
+void PrintTo(const ClipCase& c, std::ostream* os) {
+    *os << c.spec.name;
+}
+
+// Containers and codecs, with key frames every 12 frames (MJPEG: every frame) so that the walks
+// below cross many of them; several reorder frames (B-frames) and two start at a time other than 0.
+const ClipCase kClips[] = {
+    {{"mpeg1.mpg", "25", 60, "-c:v mpeg1video -bf 2 -g 12"}, 1.0 / 25},
+    {{"h264-bframes.mp4", "15", 150, "-c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p"}, 1.0 / 15},
+    {{"mjpeg.avi", "15", 40, "-c:v mjpeg -q:v 3"}, 1.0 / 15},
+    {{"mpeg4.mov", "30000/1001", 50, "-c:v mpeg4 -bf 2 -g 12 -q:v 3"}, 1001.0 / 30000},
+    {{"h264.mov", "24", 40, "-c:v libx264 -bf 2 -g 12 -pix_fmt yuv420p"}, 1.0 / 24},
+    {{"mpeg2-start-1.4s.ts", "25", 50, "-c:v mpeg2video -bf 2 -g 12 -q:v 3"}, 1.0 / 25},
+    {{"h264-start-3s.mkv", "25", 50, "-c:v libx264 -bf 2 -g 12 -pix_fmt yuv420p -output_ts_offset 3"},
+     1.0 / 25},
+    {{"vp8.webm", "25", 40, "-c:v libvpx -g 12 -b:v 1M"}, 1.0 / 25},
+    {{"mpeg4.avi", "25", 40, "-c:v mpeg4 -g 12 -q:v 3"}, 1.0 / 25},
+};
+
+class MovieGraphClips : public ::testing::TestWithParam<ClipCase> {
+protected:
+    void SetUp() override {
+        path = ClipOrFail(GetParam().spec);
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(graph.RenderFile(path));
+        ASSERT_TRUE(graph.GetFrameTime(frameTime));
+        ASSERT_TRUE(graph.Pause());
+    }
+    int Frames() const { return GetParam().spec.frames; }
+
+    std::string path;
+    MovieGraph graph;
+    double frameTime = 0;
+};
+
+TEST_P(MovieGraphClips, ReportsFrameTimeDurationAndSizeFromTheStream) {
+    EXPECT_NEAR(frameTime, GetParam().frameTime, 1e-9);
+    double duration = 0;
+    ASSERT_TRUE(graph.GetDuration(duration));
+    EXPECT_NEAR(duration, Frames() * GetParam().frameTime, 1e-3) << "the length runs from the first frame";
+    int32_t width = 0;
+    int32_t height = 0;
+    ASSERT_TRUE(graph.GetVideoSize(width, height));
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 64);
+    double position = -1;
+    ASSERT_TRUE(graph.GetPosition(position));
+    EXPECT_EQ(position, 0.0);
+    EXPECT_EQ(NumberAt(graph, 0.0), 0) << "position 0 is the first frame, whatever the stream's start time";
+}
+
+TEST_P(MovieGraphClips, EveryFrameByPositionInShuffledOrder) {
+    std::vector<int> order(static_cast<size_t>(Frames()));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(12345));
+    for (int n : order)
+        ASSERT_EQ(NumberAt(graph, n * frameTime), n) << "jump to frame " << n;
+}
+
+TEST_P(MovieGraphClips, SteppingForwardThenBackwardShowsEachFrameOnce) {
+    double duration = 0;
+    ASSERT_TRUE(graph.GetDuration(duration));
+    const uint64_t seeksAtStart = graph.SeekCount();
+    double p = 0;
+    for (int n = 0; n < Frames(); ++n) {
+        ASSERT_EQ(NumberAt(graph, p), n) << "forward step to frame " << n;
+        ASSERT_TRUE(graph.GetPosition(p));
+        p = std::min(p + frameTime, duration);
+    }
+    EXPECT_EQ(graph.SeekCount(), seeksAtStart) << "stepping forward decodes on without seeking";
+    ASSERT_EQ(NumberAt(graph, duration), Frames() - 1) << "the end shows the last frame";
+    ASSERT_EQ(NumberAt(graph, duration + 5), Frames() - 1) << "beyond the end";
+    ASSERT_TRUE(graph.GetPosition(p));
+    EXPECT_DOUBLE_EQ(p, duration) << "positions are kept within the movie";
+    for (int n = Frames() - 1; n >= 0; --n) {
+        p = std::max(p - frameTime, 0.0);
+        ASSERT_EQ(NumberAt(graph, p), n) << "backward step to frame " << n;
+        ASSERT_TRUE(graph.GetPosition(p));
+    }
+}
+
+TEST_P(MovieGraphClips, PositionsBetweenFramesShowTheFrameBefore) {
+    for (int n : {1, 5, 11, 12, 13, Frames() - 1}) {
+        EXPECT_EQ(NumberAt(graph, (n + 0.5) * frameTime), n);
+        EXPECT_EQ(NumberAt(graph, (n - 0.01) * frameTime), n - 1);
+        EXPECT_EQ(NumberAt(graph, n * frameTime), n);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, MovieGraphClips, ::testing::ValuesIn(kClips),
+                         [](const ::testing::TestParamInfo<ClipCase>& param) {
+                             std::string name = param.param.spec.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(MovieGraph, DurationComesFromTheVideoStreamAndKeepsItsFraction) {
+    // 120 frames at 29.97 per second, the last one cut to 881 of its 1001 ticks: exactly 4 seconds.
+    const std::string cut =
+        ClipOrFail({"cut-4s.mp4", "30000/1001", 120, "-c:v libx264 -bf 0 -video_track_timescale 30000", "",
+                    "-c copy -bsf:v \"setts=duration='if(eq(N\\,119)\\,881\\,DURATION)'\""});
+    MovieGraph graph;
+    ASSERT_TRUE(graph.RenderFile(cut));
+    double duration = 0;
+    double frameTime = 0;
+    ASSERT_TRUE(graph.GetDuration(duration));
+    ASSERT_TRUE(graph.GetFrameTime(frameTime));
+    EXPECT_NEAR(duration, 4.0, 1e-9);
+    EXPECT_NEAR(frameTime, 1001.0 / 30000, 1e-12);
+}
+
+TEST(MovieGraph, RefusesWhatIsNoMovie) {
+    TempDir dir;
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(50000);
+    for (auto& b : noise)
+        b = uint8_t(random());
+    WriteFileBytes(dir.File("noise.dat"), noise);
+    ASSERT_EQ(testing_support::RunCommand("convert -size 32x32 xc:red " +
+                                          testing_support::Quote(dir.File("red.png")))
+                  .exitCode,
+              0);
+    const std::string mp4 = ClipOrFail({"whole.mp4", "25", 50, "-c:v libx264 -pix_fmt yuv420p"});
+    auto bytes = ReadFileBytes(mp4);
+    bytes.resize(bytes.size() / 2); // the index of an MP4 comes last
+    WriteFileBytes(dir.File("truncated.mp4"), bytes);
+    ASSERT_EQ(testing_support::RunCommand("ffmpeg -nostdin -loglevel error -f lavfi -i sine=d=1 " +
+                                          testing_support::Quote(dir.File("sound.mp3")))
+                  .exitCode,
+              0);
+    WriteFileBytes(dir.File("text.dat"), std::vector<uint8_t>(4000, 'a'));
+    WriteFileBytes(dir.File("empty.mpg"), {});
+
+    for (const char* name :
+         {"noise.dat", "red.png", "truncated.mp4", "sound.mp3", "text.dat", "empty.mpg", "missing.avi"}) {
+        MovieGraph graph;
+        EXPECT_FALSE(graph.RenderFile(dir.File(name))) << name;
+        double value = 0;
+        EXPECT_FALSE(graph.GetPosition(value)) << name;
+        EXPECT_FALSE(graph.Run()) << name;
+    }
+}
+
+TEST(MovieGraph, CurrentImageIsAPackedBottomUp32BitPicture) {
+    const std::string clip =
+        ClipOrFail({"size.mp4", "25", 10, "-c:v libx264 -pix_fmt yuv420p -vf scale=96:64"});
+    MovieGraph graph;
+    ASSERT_TRUE(graph.RenderFile(clip));
+    ASSERT_EQ(graph.CurrentImageBytes(), 40u + 96u * 64u * 4u);
+    std::vector<uint8_t> image(graph.CurrentImageBytes() + 16, 0xEE);
+    EXPECT_FALSE(graph.GetCurrentImage(graph.CurrentImageBytes() - 1, image.data())) << "too small a buffer";
+    ASSERT_TRUE(graph.SetPosition(0.12)); // frame 3
+    ASSERT_TRUE(graph.GetCurrentImage(image.size(), image.data()));
+    BitmapInfoHeader header;
+    std::memcpy(&header, image.data(), sizeof header);
+    EXPECT_EQ(header.biSize, 40u);
+    EXPECT_EQ(header.biWidth, 96);
+    EXPECT_EQ(header.biHeight, 64) << "positive: rows bottom-up";
+    EXPECT_EQ(header.biPlanes, 1);
+    EXPECT_EQ(header.biBitCount, 32);
+    EXPECT_EQ(header.biCompression, 0u);
+    EXPECT_EQ(header.biSizeImage, 96u * 64u * 4u);
+    EXPECT_EQ(header.biClrUsed, 0u);
+    EXPECT_EQ(image[graph.CurrentImageBytes()], 0xEE) << "nothing written past the picture";
+    // The pattern was scaled to 96 wide: cell i of the top row is at x = 24 i + 12.
+    const uint8_t* rows = image.data() + 40;
+    int number = 0;
+    for (int cell = 0; cell < 16; ++cell) {
+        const int x = (cell % 4) * 24 + 12;
+        const int y = (cell / 4) * 16 + 8;
+        if (rows[size_t(63 - y) * 96 * 4 + size_t(x) * 4 + 1] > 128)
+            number |= 1 << cell;
+    }
+    EXPECT_EQ(number, 3) << "the top row of the picture is the last row in memory";
+}
+
+TEST(MovieGraph, DamagedStreamDecodesWhatItCan) {
+    TempDir dir;
+    for (const char* name : {"damaged.mp4", "damaged.ts", "damaged.mpg"}) {
+        const std::string ext = std::filesystem::path(name).extension().string();
+        // The MP4 index goes first, so that the damage hits the pictures.
+        const std::string options = ext == ".mpg" ? "-c:v mpeg1video -bf 2 -g 12"
+                                    : ext == ".mp4"
+                                        ? "-c:v libx264 -g 12 -pix_fmt yuv420p -movflags +faststart"
+                                        : "-c:v libx264 -g 12 -pix_fmt yuv420p";
+        const std::string clip = ClipOrFail({std::string("whole") + ext, "25", 300, options});
+        auto bytes = ReadFileBytes(clip);
+        // Garbage over a tenth of the file, past its middle.
+        std::mt19937 random(3);
+        for (size_t i = bytes.size() * 6 / 10; i < bytes.size() * 7 / 10; ++i)
+            bytes[i] = uint8_t(random());
+        WriteFileBytes(dir.File(name), bytes);
+
+        MovieGraph graph;
+        ASSERT_TRUE(graph.RenderFile(dir.File(name))) << name;
+        double frameTime = 0;
+        ASSERT_TRUE(graph.GetFrameTime(frameTime));
+        ASSERT_TRUE(graph.Pause());
+        int good = 0;
+        for (int n = 0; n < 300; ++n)
+            good += NumberAt(graph, n * frameTime) == n;
+        for (int n : {299, 0, 200, 100, 250, 190})
+            (void)NumberAt(graph, n * frameTime);
+        EXPECT_GE(good, 60) << name << ": the frames away from the damage still decode";
+        EXPECT_EQ(NumberAt(graph, 0.0), 0) << name;
+    }
+}
+
+// Records what the video window is given.
+class RecordingSink : public VideoSink {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Shown {
+        int number;
+        double position;
+        Clock::time_point when;
+        std::thread::id thread;
+    };
+
+    void ShowFrame(const VideoFrame& frame) override {
+        std::vector<uint8_t> packed(40 + frame.rowBytes * size_t(frame.height));
+        BitmapInfoHeader header;
+        header.biWidth = frame.width;
+        header.biHeight = frame.height;
+        header.biBitCount = 32;
+        std::memcpy(packed.data(), &header, 40);
+        std::memcpy(packed.data() + 40, frame.rows, frame.rowBytes * size_t(frame.height));
+        std::lock_guard lock(mutex);
+        shown.push_back(
+            {FrameNumberOf(packed.data()), frame.position, Clock::now(), std::this_thread::get_id()});
+    }
+    void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height, bool visible) override {
+        std::lock_guard lock(mutex);
+        places.push_back({left, top, width, height, visible ? 1 : 0});
+    }
+    std::vector<Shown> Frames() {
+        std::lock_guard lock(mutex);
+        return shown;
+    }
+
+    std::mutex mutex;
+    std::vector<Shown> shown;
+    std::vector<std::vector<int>> places;
+};
+
+TEST(MovieGraph, VideoWindowStartsAtTheVideoSizeAndTellsItsOwner) {
+    const std::string clip = ClipOrFail({"window.mp4", "25", 10, "-c:v libx264 -pix_fmt yuv420p"});
+    RecordingSink sink;
+    MovieGraph graph;
+    ASSERT_TRUE(graph.RenderFile(clip));
+    int32_t l = -1, t = -1, w = -1, h = -1;
+    graph.GetWindowPosition(l, t, w, h);
+    EXPECT_EQ(std::vector<int>({l, t, w, h}), std::vector<int>({0, 0, 64, 64}));
+    EXPECT_FALSE(graph.IsWindowVisible());
+
+    graph.SetWindowOwner(&sink);
+    graph.SetWindowPosition(0, 0, 129, 129);
+    graph.SetWindowVisible(true);
+    graph.GetWindowPosition(l, t, w, h);
+    EXPECT_EQ(std::vector<int>({l, t, w, h}), std::vector<int>({0, 0, 129, 129}));
+    ASSERT_TRUE(graph.Pause());
+    ASSERT_TRUE(graph.SetPosition(0.2));
+    std::vector<uint8_t> image(graph.CurrentImageBytes());
+    ASSERT_TRUE(graph.GetCurrentImage(image.size(), image.data()));
+    for (int i = 0; i < 100 && sink.Frames().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto frames = sink.Frames();
+    ASSERT_FALSE(frames.empty()) << "paused, setting the position shows the frame";
+    EXPECT_EQ(frames.back().number, 5);
+    EXPECT_NE(frames.back().thread, std::this_thread::get_id()) << "frames arrive on the graph's thread";
+    {
+        std::lock_guard lock(sink.mutex);
+        ASSERT_GE(sink.places.size(), 3u);
+        EXPECT_EQ(sink.places.front(), std::vector<int>({0, 0, 64, 64, 0}));
+        EXPECT_EQ(sink.places.back(), std::vector<int>({0, 0, 129, 129, 1}));
+    }
+
+    graph.SetWindowOwner(nullptr);
+    const size_t before = sink.Frames().size();
+    ASSERT_TRUE(graph.SetPosition(0.3));
+    ASSERT_TRUE(graph.GetCurrentImage(image.size(), image.data()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(sink.Frames().size(), before) << "a detached owner is not called";
+}
+
+TEST(MovieGraph, RunningFollowsTheClockAndStaysAtTheEnd) {
+    const std::string clip = ClipOrFail({"run.mp4", "25", 15, "-c:v libx264 -bf 2 -g 5 -pix_fmt yuv420p"});
+    RecordingSink sink;
+    MovieGraph graph;
+    ASSERT_TRUE(graph.RenderFile(clip));
+    graph.SetWindowOwner(&sink);
+    graph.SetWindowVisible(true);
+    ASSERT_TRUE(graph.Pause());
+    ASSERT_TRUE(graph.SetPosition(0.2)); // frame 5
+    std::vector<uint8_t> image(graph.CurrentImageBytes());
+    ASSERT_TRUE(graph.GetCurrentImage(image.size(), image.data()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const size_t shownBefore = sink.Frames().size();
+
+    const auto start = RecordingSink::Clock::now();
+    ASSERT_TRUE(graph.Run());
+    EXPECT_EQ(graph.GetState(), MovieState::Running);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    double p = 0;
+    ASSERT_TRUE(graph.GetPosition(p));
+    const double elapsed = std::chrono::duration<double>(RecordingSink::Clock::now() - start).count();
+    EXPECT_NEAR(p, 0.2 + elapsed, 0.03) << "the position follows a steady clock from where the run started";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // well past the end at 0.6 s
+    ASSERT_TRUE(graph.GetPosition(p));
+    EXPECT_DOUBLE_EQ(p, 0.6) << "at the end the position stays at the duration";
+    EXPECT_EQ(graph.GetState(), MovieState::Running);
+    ASSERT_TRUE(graph.GetCurrentImage(image.size(), image.data()));
+    EXPECT_EQ(FrameNumberOf(image.data()), 14);
+
+    const auto frames = sink.Frames();
+    ASSERT_GT(frames.size(), shownBefore);
+    int previous = 5;
+    for (size_t i = shownBefore; i < frames.size(); ++i) {
+        const auto& f = frames[i];
+        EXPECT_GT(f.number, previous) << "frames are shown in order, each once";
+        previous = f.number;
+        EXPECT_EQ(f.number, int(std::lround(f.position * 25)));
+        const double at = std::chrono::duration<double>(f.when - start).count();
+        EXPECT_GE(at, f.position - 0.2 - 0.005) << "frame " << f.number << " is not shown before its time";
+        EXPECT_NE(f.thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(previous, 14) << "the run reaches the last frame";
+
+    // Paused, the frame at the position again; running from the start, the clock restarts there.
+    ASSERT_TRUE(graph.SetPosition(0.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(130));
+    ASSERT_TRUE(graph.Pause());
+    ASSERT_TRUE(graph.GetPosition(p));
+    EXPECT_GT(p, 0.1);
+    EXPECT_LT(p, 0.6);
+    ASSERT_TRUE(graph.GetCurrentImage(image.size(), image.data()));
+    EXPECT_EQ(FrameNumberOf(image.data()), int(p * 25));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    double later = 0;
+    ASSERT_TRUE(graph.GetPosition(later));
+    EXPECT_EQ(later, p) << "paused, the position stands";
+}
+
+// Records the sound it is given.
+class RecordingAudio : public AudioOutput {
+public:
+    explicit RecordingAudio(bool hasDevice) : m_hasDevice(hasDevice) {}
+    bool Start(const AudioFormat& f) override {
+        std::lock_guard lock(mutex);
+        ++starts;
+        format = f;
+        return m_hasDevice;
+    }
+    void Write(const int16_t* samples, size_t frameCount, double position) override {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(m_hasDevice);
+        if (positions.empty())
+            first = position;
+        positions.push_back(position);
+        for (size_t i = 0; i < frameCount * size_t(format.channels); ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        frames += frameCount;
+    }
+    void Stop() override {
+        std::lock_guard lock(mutex);
+        ++stops;
+    }
+
+    std::mutex mutex;
+    int starts = 0;
+    int stops = 0;
+    AudioFormat format;
+    size_t frames = 0;
+    int peak = 0;
+    double first = -1;
+    std::vector<double> positions;
+
+private:
+    bool m_hasDevice;
+};
+
+TEST(MovieGraph, SoundPlaysWhileRunningAndNoDeviceIsSilent) {
+    const std::string clip =
+        ClipOrFail({"sound.mp4", "25", 25, "-c:v libx264 -pix_fmt yuv420p -c:a aac -ac 1",
+                    "-f lavfi -i sine=frequency=440:sample_rate=22050:d=1"});
+    RecordingAudio audio(true);
+    MovieGraph graph;
+    ASSERT_TRUE(graph.RenderFile(clip));
+    graph.SetAudioOutput(&audio);
+    ASSERT_TRUE(graph.Pause());
+    ASSERT_TRUE(graph.SetPosition(0.4));
+    ASSERT_TRUE(graph.Run());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(graph.Pause());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::lock_guard lock(audio.mutex);
+        EXPECT_EQ(audio.starts, 1);
+        EXPECT_EQ(audio.stops, 1) << "pausing ends the sound";
+        EXPECT_EQ(audio.format.sampleRate, 22050);
+        EXPECT_EQ(audio.format.channels, 1);
+        EXPECT_GT(audio.frames, 22050u * 3 / 10) << "at least the sound of the time run";
+        EXPECT_GT(audio.peak, 3000) << "the test sine has an eighth of full scale";
+        EXPECT_NEAR(audio.first, 0.4, 0.05) << "the sound starts where the run starts";
+        EXPECT_TRUE(std::is_sorted(audio.positions.begin(), audio.positions.end()));
+    }
+
+    RecordingAudio noDevice(false);
+    MovieGraph silent;
+    ASSERT_TRUE(silent.RenderFile(clip));
+    silent.SetAudioOutput(&noDevice);
+    ASSERT_TRUE(silent.Run());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    double p = 0;
+    ASSERT_TRUE(silent.GetPosition(p));
+    EXPECT_GT(p, 0.15) << "without a device the movie still runs";
+    ASSERT_TRUE(silent.Stop());
+    std::vector<uint8_t> image(silent.CurrentImageBytes());
+    ASSERT_TRUE(silent.GetCurrentImage(image.size(), image.data()));
+    std::lock_guard lock(noDevice.mutex);
+    EXPECT_EQ(noDevice.starts, 1);
+    EXPECT_TRUE(noDevice.positions.empty());
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "output/SaveJob.h"
+
+#include "GiflibFiles.h"
+#include "memory_doc.h"
+#include "output/SaveCommand.h"
+
+#include <gtest/gtest.h>
+
+using output_test::MemoryDoc;
+using output_test::Picture;
+using testing_support::ReadFileBytes;
+using testing_support::ReadWithGiflib;
+using testing_support::RecordingPrompt;
+using testing_support::TempDir;
+
+namespace {
+
+TEST(SaveRange, ClampsTheSettingsToTheFrames) {
+    struct Case {
+        int32_t select, start, end, current;
+        int32_t first, last;
+    };
+    const Case cases[] = {
+        {SAVE_ALL, 4, 2, 3, 0, 9},    {SAVE_CURRENT, 1, 10, 6, 6, 6}, {SAVE_RANGE, 3, 5, 0, 2, 4},
+        {SAVE_RANGE, 0, 2, 0, 0, 1},  {SAVE_RANGE, -7, 2, 0, 0, 1},   {SAVE_RANGE, 15, 20, 0, 9, 9},
+        {SAVE_RANGE, 2, 99, 0, 1, 9}, {SAVE_RANGE, 6, 3, 0, 5, 2},    {SAVE_RANGE, 1, -4, 0, 0, -5},
+    };
+    for (const Case& c : cases) {
+        SaveSettings s;
+        s.nFrameSelect = c.select;
+        s.nStartFrame = c.start;
+        s.nEndFrame = c.end;
+        const SaveRange r = SaveRangeOf(s, 10, c.current);
+        EXPECT_EQ(r.first, c.first) << c.select << " " << c.start << "-" << c.end;
+        EXPECT_EQ(r.last, c.last) << c.select << " " << c.start << "-" << c.end;
+    }
+}
+
+std::vector<Picture> NumberedFrames(int count, int width, int height) {
+    std::vector<Picture> frames;
+    for (int f = 0; f < count; ++f)
+        frames.push_back(Picture::Make(
+            width, height, 8, [f](int x, int y) { return uint32_t(f * 20 + (x + y) % 7); },
+            [](int i) {
+                return RgbQuad{uint8_t(i), uint8_t(i * 5), uint8_t(i * 3), 0};
+            }));
+    return frames;
+}
+
+// The frame each decoded frame shows, by the colour of its first pixel.
+std::vector<int> FramesShown(const testing_support::GiflibFile& gif) {
+    std::vector<int> shown;
+    for (const auto& frame : gif.frames)
+        shown.push_back(frame.pixels.empty() ? -1 : frame.pixels[0] / 20);
+    return shown;
+}
+
+struct GifSaveJob : ::testing::Test {
+    TempDir dir;
+    std::string target = dir.File("job.gif");
+    MemoryDoc doc;
+    RecordingPrompt prompt;
+    SaveJob job;
+    OutputRect rect = OutputRect::OfSize(12, 8);
+
+    void SetUp() override { ASSERT_TRUE(doc.Open(NumberedFrames(10, 12, 8))); }
+    int RunToEnd() {
+        int steps = 0;
+        SaveStep step = SaveStep::Continue;
+        while (step == SaveStep::Continue && steps < 100) {
+            step = job.Step(rect);
+            ++steps;
+        }
+        EXPECT_EQ(step, SaveStep::Finished);
+        return steps;
+    }
+};
+
+TEST_F(GifSaveJob, RangeWritesOneFramePerStepAndShowsProgress) {
+    doc.m_save.nFrameSelect = SAVE_RANGE;
+    doc.m_save.nStartFrame = 3;
+    doc.m_save.nEndFrame = 6;
+    std::vector<std::string> texts;
+    job.onFrameShown = [&](CFrameDoc& shown) {
+        texts.push_back(job.StatusText());
+        EXPECT_EQ(shown.m_nCurFrame, job.Current());
+    };
+    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    EXPECT_TRUE(job.IsSaving());
+    EXPECT_EQ(RunToEnd(), 4);
+    EXPECT_FALSE(job.IsSaving());
+    EXPECT_EQ(job.StatusText(), "");
+    EXPECT_EQ(texts, (std::vector<std::string>{"保存中(ﾌﾚｰﾑ 3 / 6)", "保存中(ﾌﾚｰﾑ 4 / 6)",
+                                               "保存中(ﾌﾚｰﾑ 5 / 6)", "保存中(ﾌﾚｰﾑ 6 / 6)"}));
+    const auto gif = ReadWithGiflib(target);
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(FramesShown(gif), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(doc.m_nCurFrame, 5);
+}
+
+TEST_F(GifSaveJob, EndBeforeStartWritesTheStartFrameOnly) {
+    doc.m_save.nFrameSelect = SAVE_RANGE;
+    doc.m_save.nStartFrame = 7;
+    doc.m_save.nEndFrame = 2;
+    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    EXPECT_EQ(RunToEnd(), 1);
+    EXPECT_EQ(FramesShown(ReadWithGiflib(target)), (std::vector<int>{6}));
+}
+
+TEST_F(GifSaveJob, AbortCompletesTheFileWithTheFramesSoFar) {
+    doc.m_save.nFrameSelect = SAVE_ALL;
+    testing_support::WriteFileBytes(target, {9, 9, 9});
+    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(job.Step(rect), SaveStep::Continue);
+    EXPECT_EQ(ReadFileBytes(target), (std::vector<uint8_t>{9, 9, 9})) << "the old file until the end";
+    ASSERT_TRUE(job.Abort());
+    EXPECT_FALSE(job.IsSaving());
+    EXPECT_FALSE(doc.m_hOutDC);
+    EXPECT_EQ(FramesShown(ReadWithGiflib(target)), (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(job.Abort()) << "nothing left to abort";
+}
+
+TEST_F(GifSaveJob, AbortBeforeTheFirstFrameLeavesTheTargetAsItWas) {
+    testing_support::WriteFileBytes(target, {9, 9, 9});
+    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    ASSERT_TRUE(job.Abort());
+    EXPECT_EQ(ReadFileBytes(target), (std::vector<uint8_t>{9, 9, 9}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+        << "no temporary file left";
+    EXPECT_FALSE(doc.m_hOutDC);
+}
+
+TEST_F(GifSaveJob, JobDestroyedWhileRunningFinishesItsFile) {
+    doc.m_save.nFrameSelect = SAVE_ALL;
+    {
+        SaveJob running;
+        ASSERT_TRUE(running.StartGif(doc, target, false, rect, prompt));
+        ASSERT_EQ(running.Step(rect), SaveStep::Continue);
+        ASSERT_EQ(running.Step(rect), SaveStep::Continue);
+    }
+    EXPECT_EQ(FramesShown(ReadWithGiflib(target)), (std::vector<int>{0, 1}));
+}
+
+TEST_F(GifSaveJob, ANewWindowSizeChangesTheFollowingFrames) {
+    doc.m_save.nFrameSelect = SAVE_ALL;
+    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    ASSERT_EQ(job.Step(rect), SaveStep::Continue);
+    rect = OutputRect::OfSize(6, 4);
+    EXPECT_EQ(RunToEnd(), 9);
+    const auto gif = ReadWithGiflib(target);
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.frames.size(), 10u);
+    EXPECT_EQ(gif.screenWidth, 12);
+    EXPECT_EQ(gif.frames[0].width, 12);
+    for (size_t f = 1; f < 10; ++f) {
+        EXPECT_EQ(gif.frames[f].width, 6);
+        EXPECT_EQ(gif.frames[f].height, 4);
+    }
+}
+
+TEST_F(GifSaveJob, AppendingContinuesTheOldFrames) {
+    doc.m_save.nFrameSelect = SAVE_RANGE;
+    doc.m_save.nStartFrame = 1;
+    doc.m_save.nEndFrame = 2;
+    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    RunToEnd();
+    doc.m_save.nStartFrame = 9;
+    doc.m_save.nEndFrame = 10;
+    ASSERT_TRUE(job.StartGif(doc, target, true, rect, prompt));
+    RunToEnd();
+    EXPECT_EQ(FramesShown(ReadWithGiflib(target)), (std::vector<int>{0, 1, 8, 9}));
+}
+
+TEST_F(GifSaveJob, FileThatCannotStartLeavesTheJobIdle) {
+    EXPECT_FALSE(job.StartGif(doc, dir.File("none/x.gif"), false, rect, prompt));
+    EXPECT_FALSE(job.IsSaving());
+    EXPECT_EQ(job.Step(rect), SaveStep::Failed);
+    EXPECT_FALSE(job.StartGif(doc, dir.File("absent.gif"), true, rect, prompt));
+    EXPECT_EQ(prompt.messages, std::vector<std::string>{"書き込みファイルがオープンできません"});
+}
+
+TEST(SaveTarget, TheDocumentsOwnFileByAnyPathIsTheSame) {
+    TempDir dir;
+    testing_support::WriteFileBytes(dir.File("a.gif"), {1});
+    EXPECT_TRUE(IsSameFile(dir.File("a.gif"), dir.File("a.gif")));
+    EXPECT_TRUE(IsSameFile(dir.File("a.gif"), (dir.Path() / "." / "a.gif").string()));
+    EXPECT_FALSE(IsSameFile(dir.File("a.gif"), dir.File("b.gif")));
+    EXPECT_FALSE(IsSameFile(dir.File("a.gif"), dir.File("A.gif")));
+}
+
+} // namespace
