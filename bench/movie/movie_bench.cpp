@@ -8,10 +8,6 @@
 //   tarvo_bench_movie save CLIP OUT.gif    every frame saved as a GIF on the standard palette, as the
 //                                          save command does it
 
-#include "documents/MovieOutputKind.h"
-#include "documents/TarvoDoc.h"
-#include "output/GifWriter.h"
-#include "platform/host/Prompt.h"
 #include "platform/movie/MovieGraph.h"
 
 #include <algorithm>
@@ -157,43 +153,6 @@ int Memory(const std::string& clip) {
     return 0;
 }
 
-class QuietPrompt : public Prompt {
-public:
-    PromptAnswer MessageBox(std::string_view text, PromptButtons, PromptIcon) override {
-        std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
-        return PromptAnswer::Ok;
-    }
-};
-
-// The GIF save of every frame as the save command runs it for a movie: the output at the video
-// size on the standard palette, each step moving the position and the render grabbing the frame.
-int Save(const std::string& clip, const std::string& out) {
-    AppCounters counters;
-    QuietPrompt prompt;
-    DocumentEnvironment environment{counters, prompt};
-    CTarvoDoc doc(environment);
-    if (!doc.OnOpenDocument(clip) || !doc.LoadFrame())
-        return 1;
-    const OutputKind& kind = MovieOutput();
-    int32_t width = 0, height = 0;
-    if (!doc.m_pGraph->GetVideoSize(width, height))
-        return 1;
-    const OutputRect rect = OutputRect::OfSize(width, height);
-    GifWriter writer;
-    if (!kind.FetchPicture(doc, rect, OutputStage::Prepare) || !writer.StartNew(doc, out, rect))
-        return 1;
-    for (int32_t frame = 0; frame < doc.m_nFrameCount; ++frame) {
-        if (!kind.BringFrameIn(doc, frame, frame == 0) ||
-            !kind.FetchPicture(doc, rect, OutputStage::Render) || !writer.WriteFrame(doc, rect))
-            return 1;
-    }
-    if (!writer.Finish(doc))
-        return 1;
-    kind.OutputReleased(doc);
-    doc.OnCloseDocument();
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,9 +163,6 @@ int main(int argc, char** argv) {
         return Jump(argv[2], std::atoi(argv[3]));
     if (mode == "memory" && argc == 3)
         return Memory(argv[2]);
-    if (mode == "save" && argc == 4)
-        return Save(argv[2], argv[3]);
-    std::fprintf(stderr,
-                 "usage: tarvo_bench_movie step CLIP | jump CLIP COUNT | memory CLIP | save CLIP OUT.gif\n");
+    std::fprintf(stderr, "usage: tarvo_bench_movie step CLIP | jump CLIP COUNT | memory CLIP\n");
     return 2;
 }
