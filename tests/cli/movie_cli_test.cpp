@@ -19,9 +19,9 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-std::string Clip(const ClipSpec& spec) {
+std::string Clip(const ClipSpec& clipSpec) {
     std::string error;
-    const std::string path = MakeClip(spec, &error);
+    const std::string path = MakeClip(clipSpec, &error);
     EXPECT_FALSE(path.empty()) << error;
     return path;
 }
@@ -42,14 +42,14 @@ int NumberInBmp(const std::string& path) {
 }
 
 struct InfoCase {
-    ClipSpec spec;
+    ClipSpec clipSpec;
     std::string expected; // lines that must appear
 };
 
 class MovieInfo : public ::testing::TestWithParam<InfoCase> {};
 
 TEST_P(MovieInfo, PrintsTheMovieTimingAndItsPicture) {
-    const auto r = RunCommand(Cli("info " + Quote(Clip(GetParam().spec))));
+    const auto r = RunCommand(Cli("info " + Quote(Clip(GetParam().clipSpec))));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find(GetParam().expected), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.empty()) << r.err;
@@ -74,21 +74,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MovieFrame, WritesTheFrameAtItsPositionAsA32BitBmp) {
     TempDir dir;
-    for (const ClipSpec& spec :
+    for (const ClipSpec& clipSpec :
          {ClipSpec{"cli-frames.mp4", "25", 60, "-c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p"},
           ClipSpec{"cli-frames.mpg", "25", 60, "-c:v mpeg1video -bf 2 -g 12"},
           ClipSpec{"cli-frames.avi", "25", 60, "-c:v mjpeg -q:v 3"}}) {
-        const std::string clip = Clip(spec);
+        const std::string clip = Clip(clipSpec);
         for (int n : {1, 12, 13, 14, 37, 60}) {
             const std::string out = dir.File("frame" + std::to_string(n) + ".bmp");
             const auto r =
                 RunCommand(Cli("frame " + Quote(clip) + " " + std::to_string(n) + " " + Quote(out)));
-            ASSERT_EQ(r.exitCode, 0) << spec.name << " frame " << n << ": " << r.err;
+            ASSERT_EQ(r.exitCode, 0) << clipSpec.name << " frame " << n << ": " << r.err;
             const auto bytes = ReadFileBytes(out);
             ASSERT_GE(bytes.size(), 54u);
             EXPECT_EQ(bytes[28], 32) << "the frame as the movie gives it";
             EXPECT_EQ(bytes.size(), 54u + 64u * 64u * 4u);
-            EXPECT_EQ(NumberInBmp(out), n - 1) << spec.name << " frame " << n;
+            EXPECT_EQ(NumberInBmp(out), n - 1) << clipSpec.name << " frame " << n;
         }
     }
 }

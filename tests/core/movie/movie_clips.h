@@ -47,24 +47,26 @@ inline std::string PatternSource(const std::string& rate, int frames) {
 
 // Returns the path of the clip, making it when the cache does not hold it. An empty string when the
 // ffmpeg command fails (the test then reports the command's message).
-inline std::string MakeClip(const ClipSpec& spec, std::string* error = nullptr) {
+inline std::string MakeClip(const ClipSpec& clipSpec, std::string* error = nullptr) {
     using testing_support::Quote;
     using testing_support::RunCommand;
     const std::string base = "ffmpeg -nostdin -hide_banner -loglevel error -y " +
-                             PatternSource(spec.rate, spec.frames) + " " + spec.input + " " + spec.options;
-    const std::string key = std::to_string(std::hash<std::string>{}(base + "|" + spec.remux));
-    const std::filesystem::path name(spec.name);
+                             PatternSource(clipSpec.rate, clipSpec.frames) + " " + clipSpec.input + " " +
+                             clipSpec.options;
+    const std::string key = std::to_string(std::hash<std::string>{}(base + "|" + clipSpec.remux));
+    const std::filesystem::path name(clipSpec.name);
     const std::string path =
         CacheFolder() + "/" + name.stem().string() + "-" + key + name.extension().string();
     if (std::filesystem::exists(path))
         return path;
     // Made under a name of its own and renamed, so that tests running side by side never see half a file.
     const std::string partial = path + ".part" + std::to_string(getpid()) + name.extension().string();
-    const std::string first = spec.remux.empty() ? partial : partial + ".first" + name.extension().string();
+    const std::string first =
+        clipSpec.remux.empty() ? partial : partial + ".first" + name.extension().string();
     auto made = RunCommand(base + " " + Quote(first));
-    if (made.exitCode == 0 && !spec.remux.empty()) {
+    if (made.exitCode == 0 && !clipSpec.remux.empty()) {
         made = RunCommand("ffmpeg -nostdin -hide_banner -loglevel error -y -i " + Quote(first) + " " +
-                          spec.remux + " " + Quote(partial));
+                          clipSpec.remux + " " + Quote(partial));
         std::filesystem::remove(first);
     }
     if (made.exitCode != 0) {

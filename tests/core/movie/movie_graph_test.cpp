@@ -36,20 +36,20 @@ int NumberAt(MovieGraph& graph, double position) {
     return FrameNumberOf(image.data());
 }
 
-std::string ClipOrFail(const ClipSpec& spec) {
+std::string ClipOrFail(const ClipSpec& clipSpec) {
     std::string error;
-    const std::string path = MakeClip(spec, &error);
-    EXPECT_FALSE(path.empty()) << "ffmpeg could not make " << spec.name << ": " << error;
+    const std::string path = MakeClip(clipSpec, &error);
+    EXPECT_FALSE(path.empty()) << "ffmpeg could not make " << clipSpec.name << ": " << error;
     return path;
 }
 
 struct ClipCase {
-    ClipSpec spec;
+    ClipSpec clipSpec;
     double frameTime;
 };
 
 void PrintTo(const ClipCase& c, std::ostream* os) {
-    *os << c.spec.name;
+    *os << c.clipSpec.name;
 }
 
 // Containers and codecs, with key frames every 12 frames (MJPEG: every frame) so that the walks
@@ -70,13 +70,13 @@ const ClipCase kClips[] = {
 class MovieGraphClips : public ::testing::TestWithParam<ClipCase> {
 protected:
     void SetUp() override {
-        path = ClipOrFail(GetParam().spec);
+        path = ClipOrFail(GetParam().clipSpec);
         ASSERT_FALSE(path.empty());
         ASSERT_TRUE(graph.RenderFile(path));
         ASSERT_TRUE(graph.GetFrameTime(frameTime));
         ASSERT_TRUE(graph.Pause());
     }
-    int Frames() const { return GetParam().spec.frames; }
+    int Frames() const { return GetParam().clipSpec.frames; }
 
     std::string path;
     MovieGraph graph;
@@ -139,7 +139,7 @@ TEST_P(MovieGraphClips, PositionsBetweenFramesShowTheFrameBefore) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, MovieGraphClips, ::testing::ValuesIn(kClips),
                          [](const ::testing::TestParamInfo<ClipCase>& param) {
-                             std::string name = param.param.spec.name;
+                             std::string name = param.param.clipSpec.name;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';

@@ -22,9 +22,9 @@ namespace {
 constexpr const char* kCannotOpen = "ファイルが開けません";
 constexpr const char* kCannotRead = "画像データが読み出せません";
 
-std::string Clip(const ClipSpec& spec) {
+std::string Clip(const ClipSpec& clipSpec) {
     std::string error;
-    const std::string path = MakeClip(spec, &error);
+    const std::string path = MakeClip(clipSpec, &error);
     EXPECT_FALSE(path.empty()) << error;
     return path;
 }
@@ -38,7 +38,7 @@ struct MovieDocFixture : ::testing::Test {
     CTarvoDoc doc{environment};
 
     void TearDown() override { doc.OnCloseDocument(); }
-    void Open(const ClipSpec& spec) { ASSERT_TRUE(doc.OnOpenDocument(Clip(spec))) << spec.name; }
+    void Open(const ClipSpec& clipSpec) { ASSERT_TRUE(doc.OnOpenDocument(Clip(clipSpec))) << clipSpec.name; }
     // The number the picture in m_image shows, its rows where the document says they start.
     int ImageNumber() {
         LockedFrame frame(doc.m_image);
@@ -51,7 +51,7 @@ struct MovieDocFixture : ::testing::Test {
 };
 
 struct TimingCase {
-    ClipSpec spec;
+    ClipSpec clipSpec;
     int32_t frames;
     int32_t interval;
     double frameTime;
@@ -61,7 +61,7 @@ class MovieDocTiming : public MovieDocFixture, public ::testing::WithParamInterf
 
 TEST_P(MovieDocTiming, FrameCountAndSaveIntervalComeFromTheFrameTime) {
     const TimingCase& c = GetParam();
-    Open(c.spec);
+    Open(c.clipSpec);
     EXPECT_EQ(doc.m_nFrameCount, c.frames);
     EXPECT_EQ(doc.m_save.nInterval, c.interval);
     EXPECT_NEAR(doc.m_dFrameTime, c.frameTime, 1e-12);
