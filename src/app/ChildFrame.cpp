@@ -35,8 +35,11 @@ void CChildFrame::CloseDocument() {
     if (m_bClosed)
         return;
     m_bClosed = true;
-    if (m_pView)
+    if (m_pView) {
+        // A running save completes its file while the document is still there.
+        m_pView->EndSave();
         m_pView->setUpdatesEnabled(false);
+    }
     m_pDocument->OnCloseDocument();
     if (onClosed)
         onClosed(*this);

@@ -3,18 +3,21 @@
 #include "app/CommandIds.h"
 #include "documents/BmpDoc.h"
 #include "documents/GifDoc.h"
+#include "documents/TarvoDoc.h"
 #include "views/BmpView.h"
 #include "views/GifView.h"
+#include "views/TarvoView.h"
 
 #include <QList>
 
 QList<CDocTemplate> CreateDocTemplates() {
     const auto text = [](const char* s) { return QString::fromUtf8(s); };
     return {
-        {IDR_MOVIE,
-         DocumentKind::Movie,
+        {IDR_MOVIE, DocumentKind::Movie,
          text("\nTarvo\nTarvo\nMovie File(*.*)\n.*\nTarvo.Document\nTarvo Document"),
-         {}},
+         [](CFrameDoc& doc, const ViewContext& context) -> CFrameView* {
+             return new CTarvoView(static_cast<CTarvoDoc&>(doc), context);
+         }},
         {IDR_GIF, DocumentKind::Gif,
          text("\nTarvo\nTarvo\nGIF File(*.gif)\n.gif\nTarvo.Document\nTarvo Document"),
          [](CFrameDoc& doc, const ViewContext& context) -> CFrameView* {

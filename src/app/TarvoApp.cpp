@@ -7,6 +7,7 @@
 #include "dialogs/HelpWindow.h"
 #include "dialogs/OptionDlg.h"
 #include "documents/FrameDoc.h"
+#include "documents/TarvoDoc.h"
 #include "platform/qt/QtPrompt.h"
 #include "views/FrameView.h"
 
@@ -138,6 +139,8 @@ CFrameDoc* CTarvoApp::OpenDocumentFile(const QString& path) {
     std::unique_ptr<CFrameDoc> document = CreateDocument(docTemplate->kind, m_environment);
     if (!document)
         return nullptr;
+    if (auto* movie = dynamic_cast<CTarvoDoc*>(document.get()))
+        movie->SetScreenCapture(&m_screenCapture);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (!document->OnOpenDocument(absolute.toStdString())) {
         document->OnCloseDocument();

@@ -5,6 +5,7 @@
 #include "app/DocTemplate.h"
 #include "dialogs/HelpWindow.h"
 #include "documents/AppCounters.h"
+#include "platform/qt/QtScreenCapture.h"
 
 #include <QList>
 #include <QPointer>
@@ -85,6 +86,8 @@ private:
     void OnOptions();
     void ShowRecentFiles();
 
+    // The movies' screen copies, under the capture option m_bUseCapture.
+    CQtScreenCapture m_screenCapture{m_bUseCapture};
     std::unique_ptr<QtPrompt> m_pOwnPrompt;
     Prompt& m_prompt;
     DocumentEnvironment m_environment;

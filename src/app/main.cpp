@@ -2,7 +2,9 @@
 #include "app/Localization.h"
 #include "app/MainFrame.h"
 #include "app/TarvoApp.h"
+#include "platform/qt/VideoWindow.h"
 #include "views/FrameView.h"
+#include "views/TarvoView.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -66,7 +68,11 @@ bool SmokeCheck(const CTarvoApp& app, const QString& screenshot) {
     }
     for (const CChildFrame* child : app.ChildFrames()) {
         const CFrameView* view = child->GetView();
-        if (!view || !child->isVisible() || view->BackingImage().isNull()) {
+        // A movie shows its frame in the video window; the other views draw into their backing image.
+        const auto* movieView = qobject_cast<const CTarvoView*>(view);
+        const bool drawn = movieView ? !movieView->VideoWindow()->CurrentFrame().isNull()
+                                     : view && !view->BackingImage().isNull();
+        if (!view || !child->isVisible() || !drawn) {
             std::fputs("tarvo: smoke test: a document window shows no picture\n", stderr);
             return false;
         }

@@ -19,10 +19,11 @@ public:
     const std::string& GetPathName() const { return m_strPathName; }
     void SetPathName(const std::string& path) { m_strPathName = path; }
     bool IsModified() const { return false; }
+    // Where the document's messages go; the views' save commands ask there too.
+    Prompt& UserPrompt() { return m_environment.prompt; }
 
 protected:
     AppCounters& Counters() { return m_environment.counters; }
-    Prompt& UserPrompt() { return m_environment.prompt; }
 
     DocumentEnvironment& m_environment;
     std::string m_strPathName;

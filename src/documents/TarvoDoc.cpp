@@ -206,6 +206,10 @@ void CTarvoDoc::PlaceRowsAtStart() {
 bool CTarvoDoc::LoadFrame(const std::string&) {
     if (!m_pGraph || !m_pGraph->Pause() || !m_pGraph->SetPosition(FramePosition(m_nCurFrame)))
         return false;
+    return ReadShownFrame();
+}
+
+bool CTarvoDoc::ReadShownFrame() {
     {
         BlockLocker<BitmapInfo256> header(m_image.hHeader);
         BlockLocker<uint8_t> bits(m_image.hBits);

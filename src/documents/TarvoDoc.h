@@ -25,6 +25,9 @@ public:
     // start of the bits block as every kind keeps them (the command line steps this way; the movie
     // view moves the graph's position itself).
     [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+    // Reads the frame at the graph's position into m_image, laid out as LoadFrame leaves it. Shows
+    // "画像データが読み出せません" when reading fails.
+    [[nodiscard]] bool ReadShownFrame();
 
     // Builds the graph for the file and takes frame time, duration and frame count from it.
     [[nodiscard]] bool BuildGraph(const std::string& path);

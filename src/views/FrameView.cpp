@@ -4,6 +4,7 @@
 #include "documents/AppCounters.h"
 #include "documents/FrameDoc.h"
 #include "platform/qt/DibImage.h"
+#include "views/ViewSaver.h"
 
 #include <QLayout>
 #include <QMdiSubWindow>
@@ -58,6 +59,7 @@ CFrameView::CFrameView(CFrameDoc& document, const ViewContext& context, bool has
     : QWidget(parent), m_document(document), m_context(context), m_counters(context.counters),
       m_timers(*this) {
     m_pClient = new CViewClient(*this, this);
+    m_pSaver = std::make_unique<CViewSaver>(*this);
     if (hasScrollBar) {
         m_pScrollBar = new QScrollBar(Qt::Horizontal, this);
         m_pScrollBar->setFocusPolicy(Qt::NoFocus);
@@ -105,7 +107,14 @@ void CFrameView::timerEvent(QTimerEvent* event) {
         QWidget::timerEvent(event);
 }
 
-void CFrameView::OnTimer(int) {}
+void CFrameView::OnTimer(int id) {
+    if (id == IDT_SAVE || id == IDT_EXPORT)
+        m_pSaver->OnSaveTimer(id);
+}
+
+void CFrameView::EndSave() {
+    m_pSaver->AbortSave();
+}
 
 void CFrameView::OnInitialUpdate() {
     ZoomTo(100);
@@ -216,6 +225,18 @@ bool CFrameView::OnCmdMsg(int id) {
     case ID_END_AUTOPLAY:
         EndAutoPlay();
         return true;
+    case ID_SAVE_IMAGES:
+        m_pSaver->OnSaveImages();
+        return true;
+    case ID_SAVE_SETTINGS:
+        m_pSaver->OnSaveSettings();
+        return true;
+    case ID_SAVE_CONTOUR:
+        m_pSaver->OnSaveContour();
+        return true;
+    case ID_ABORT_SAVE:
+        m_pSaver->AbortSave();
+        return true;
     default:
         return false;
     }
@@ -223,7 +244,7 @@ bool CFrameView::OnCmdMsg(int id) {
 
 bool CFrameView::OnUpdateCmdUI(CCmdUI& cmdUI) {
     const int id = cmdUI.m_nID;
-    if (ZoomPercent(id) != 0 || id == ID_FILE_CLOSE) {
+    if (ZoomPercent(id) != 0 || id == ID_FILE_CLOSE || id == ID_SAVE_CONTOUR) {
         cmdUI.Enable();
         return true;
     }
@@ -250,9 +271,15 @@ bool CFrameView::OnUpdateCmdUI(CCmdUI& cmdUI) {
         return true;
     }
     case ID_PANE_SAVING:
-        // Save jobs have no progress to show until the save commands are in place.
         cmdUI.Enable();
-        cmdUI.SetText(QString());
+        cmdUI.SetText(m_pSaver->StatusText());
+        return true;
+    case ID_SAVE_SETTINGS:
+    case ID_SAVE_IMAGES:
+        cmdUI.Enable(!m_bSaving);
+        return true;
+    case ID_ABORT_SAVE:
+        cmdUI.Enable(m_bSaving != 0);
         return true;
     default:
         return false;

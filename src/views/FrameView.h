@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class CFrameDoc;
+class CViewSaver;
 class QMdiSubWindow;
 class QScrollBar;
 
@@ -58,6 +61,19 @@ public:
     bool OnCmdMsg(int id) override;
     bool OnUpdateCmdUI(CCmdUI& cmdUI) override;
 
+    // Saving: the save command, its job and the abort.
+    CViewSaver& Saver() const { return *m_pSaver; }
+    // Stops what the view plays before the save dialog.
+    virtual void StopForSave() {}
+    // The script export as the fourth file type, with m_strSaveDir kept; the GIF and script views.
+    virtual bool OffersScriptExport() const { return false; }
+    // Brings the picture the save-settings dialog shows up to date; false: the dialog does not open.
+    virtual bool PrepareSaveSettings() { return true; }
+    // Shows the frame a save step has brought in.
+    virtual void ShowSavedFrame() { DrawFrame(); }
+    // Ends a running save job, its file complete; before the document closes.
+    void EndSave();
+
     // Paints the client area from the backing image; a fresh (erased) backing image is drawn first.
     void PaintClient(QPainter& painter, const QRect& area);
 
@@ -93,4 +109,9 @@ protected:
     bool m_bBackingFresh = true; // erased and not drawn since
     int32_t m_bInitialized = 0;
     int32_t m_bSaving = 0;
+
+private:
+    friend class CViewSaver;
+    // Last, so that a job still running goes before the timers and the client area.
+    std::unique_ptr<CViewSaver> m_pSaver;
 };

@@ -133,6 +133,11 @@ void CGifView::OnPlayTick() {
     DrawFrame();
 }
 
+void CGifView::ShowSavedFrame() {
+    m_pScrollBar->setValue(m_gifDoc.m_nCurFrame);
+    DrawFrame();
+}
+
 void CGifView::OnHScroll(int code, int thumb) {
     if (code == SB_ENDSCROLL)
         return;

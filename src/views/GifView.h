@@ -48,6 +48,10 @@ public:
     bool OnCmdMsg(int id) override;
     bool OnUpdateCmdUI(CCmdUI& cmdUI) override;
 
+    void StopForSave() override { StopPlayback(); }
+    bool OffersScriptExport() const override { return true; }
+    void ShowSavedFrame() override;
+
     int32_t m_bPlaying = 0;
     int32_t m_bRepeat = 0;
     LastRect m_rcLast;

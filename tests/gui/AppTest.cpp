@@ -94,7 +94,7 @@ private slots:
         QTest::newRow("gif of 16 colours")
             << "c16.gif" << QByteArray("GIF89a\x01\x00\x01\x00\x83\x00\x00", 13) + QByteArray(48, '\0') + ";"
             << 1;
-        QTest::newRow("movie kind, no movie view yet") << "x.png" << QByteArray("png") << 0;
+        QTest::newRow("movie kind, not a movie") << "x.png" << QByteArray("png") << 1;
     }
 
     void failedOpenLeavesNoWindow() {

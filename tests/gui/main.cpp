@@ -10,6 +10,9 @@ int main(int argc, char** argv) {
     status |= RunAppTests(argc, argv);
     status |= RunGifViewTests(argc, argv);
     status |= RunBmpViewTests(argc, argv);
+    status |= RunTarvoViewTests(argc, argv);
     status |= RunDialogTests(argc, argv);
+    status |= RunSaveTests(argc, argv);
+    status |= RunSaveSettingsTests(argc, argv);
     return status;
 }

@@ -11,8 +11,10 @@ void WindowTimers::SetTimer(int id, int milliseconds) {
     KillTimer(id);
     // Precise timers keep playback at its interval instead of rounding to 5 % coarse slots.
     const int qtId = m_owner.startTimer(milliseconds < 1 ? 1 : milliseconds, Qt::PreciseTimer);
-    if (qtId != 0)
+    if (qtId != 0) {
         m_qtIds.insert(id, qtId);
+        m_intervals.insert(id, milliseconds);
+    }
 }
 
 void WindowTimers::KillTimer(int id) {
@@ -21,6 +23,7 @@ void WindowTimers::KillTimer(int id) {
         return;
     m_owner.killTimer(it.value());
     m_qtIds.erase(it);
+    m_intervals.remove(id);
 }
 
 int WindowTimers::IdOf(int qtTimerId) const {

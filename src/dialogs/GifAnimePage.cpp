@@ -1,0 +1,143 @@
+#include "dialogs/GifAnimePage.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+CUpDown::CUpDown(QLineEdit& buddy, QWidget* parent) : QWidget(parent), m_buddy(buddy) {
+    m_pUp = new QToolButton(this);
+    m_pUp->setArrowType(Qt::UpArrow);
+    m_pDown = new QToolButton(this);
+    m_pDown->setArrowType(Qt::DownArrow);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pUp);
+    layout->addWidget(m_pDown);
+    connect(m_pUp, &QToolButton::clicked, this, [this] { SetPos(m_nPos + 1); });
+    connect(m_pDown, &QToolButton::clicked, this, [this] { SetPos(m_nPos - 1); });
+}
+
+void CUpDown::SetRange(int low, int high) {
+    m_nLow = low;
+    m_nHigh = std::max(low, high);
+}
+
+void CUpDown::SetPos(int position) {
+    m_nPos = std::clamp(position, m_nLow, m_nHigh);
+    m_buddy.setText(QString::number(m_nPos));
+}
+
+CGifAnimePage::CGifAnimePage(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QString::fromUtf8("GIFアニメーションの設定"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* frames = new QGroupBox(QString::fromUtf8("保存ﾌﾚｰﾑの指定"), this);
+    auto* framesLayout = new QGridLayout(frames);
+    const char* const selectTexts[] = {"すべてのﾌﾚｰﾑ", "現在のﾌﾚｰﾑ", "指定したﾌﾚｰﾑ"};
+    for (int i = 0; i < 3; ++i) {
+        m_pSelect[i] = new QRadioButton(QString::fromUtf8(selectTexts[i]), frames);
+        m_pSelect[i]->setObjectName(QStringLiteral("Control%1").arg(1011 + i));
+        connect(m_pSelect[i], &QRadioButton::clicked, this, [this, i] { OnSelect(i); });
+        framesLayout->addWidget(m_pSelect[i], i, 0);
+    }
+    const auto addEdit = [this](QWidget* box, QGridLayout* grid, int row, int id, QLineEdit*& edit,
+                                CUpDown*& spin) {
+        edit = new QLineEdit(box);
+        edit->setObjectName(QStringLiteral("Control%1").arg(id));
+        edit->installEventFilter(this);
+        spin = new CUpDown(*edit, box);
+        spin->setObjectName(QStringLiteral("Control%1").arg(id + 2));
+        grid->addWidget(edit, row, 2);
+        grid->addWidget(spin, row, 3);
+    };
+    framesLayout->addWidget(new QLabel(QString::fromUtf8("開始ﾌﾚｰﾑ"), frames), 3, 1);
+    addEdit(frames, framesLayout, 3, 1014, m_pStart, m_pStartSpin);
+    framesLayout->addWidget(new QLabel(QString::fromUtf8("終了ﾌﾚｰﾑ"), frames), 4, 1);
+    addEdit(frames, framesLayout, 4, 1015, m_pEnd, m_pEndSpin);
+    layout->addWidget(frames);
+
+    auto* interval = new QGroupBox(QString::fromUtf8("ﾌﾚｰﾑ間隔"), this);
+    auto* intervalLayout = new QGridLayout(interval);
+    m_pInterval = new QLineEdit(interval);
+    m_pInterval->setObjectName(QStringLiteral("Control1018"));
+    m_pInterval->installEventFilter(this);
+    m_pIntervalSpin = new CUpDown(*m_pInterval, interval);
+    m_pIntervalSpin->setObjectName(QStringLiteral("Control1019"));
+    intervalLayout->addWidget(m_pInterval, 0, 0);
+    intervalLayout->addWidget(m_pIntervalSpin, 0, 1);
+    intervalLayout->addWidget(new QLabel(QString::fromUtf8("×10 (ミリ秒)"), interval), 0, 2);
+    layout->addWidget(interval);
+
+    auto* loop = new QGroupBox(QString::fromUtf8("ﾙｰﾌﾟの設定"), this);
+    auto* loopLayout = new QVBoxLayout(loop);
+    m_pLoop = new QCheckBox(QString::fromUtf8("ﾙｰﾌﾟする"), loop);
+    m_pLoop->setObjectName(QStringLiteral("Control1020"));
+    connect(m_pLoop, &QCheckBox::clicked, this, [this](bool ticked) { m_bNoLoop = ticked ? 0 : 1; });
+    loopLayout->addWidget(m_pLoop);
+    layout->addWidget(loop);
+}
+
+void CGifAnimePage::OnInitDialog() {
+    m_pStartSpin->SetRange(1, m_nFrameCount);
+    m_pStartSpin->SetPos(m_nStartFrame);
+    m_pEndSpin->SetRange(1, m_nFrameCount);
+    m_pEndSpin->SetPos(m_nEndFrame);
+    m_pIntervalSpin->SetRange(0, 255);
+    m_pIntervalSpin->SetPos(m_nInterval / 10);
+    const int32_t select =
+        m_nFrameSelect == SAVE_ALL || m_nFrameSelect == SAVE_CURRENT ? m_nFrameSelect : SAVE_RANGE;
+    m_pSelect[select]->setChecked(true);
+    OnSelect(select);
+    m_pLoop->setChecked(m_bNoLoop == 0);
+}
+
+void CGifAnimePage::OnSelect(int32_t select) {
+    const bool range = select == SAVE_RANGE;
+    for (QWidget* control : {static_cast<QWidget*>(m_pStart), static_cast<QWidget*>(m_pEnd),
+                             static_cast<QWidget*>(m_pStartSpin), static_cast<QWidget*>(m_pEndSpin)})
+        control->setEnabled(range);
+    m_nFrameSelect = select;
+}
+
+void CGifAnimePage::OnKillFocus(int id) {
+    switch (id) {
+    case 1014:
+    case 1015:
+        if (id == 1014)
+            m_nStartFrame = m_pStart->text().toInt();
+        else
+            m_nEndFrame = m_pEnd->text().toInt();
+        // Compared unsigned: a negative end counts as very large.
+        if (uint32_t(m_nEndFrame) < uint32_t(m_nStartFrame)) {
+            m_nEndFrame = m_nStartFrame;
+            m_pEndSpin->SetPos(m_nEndFrame);
+        }
+        break;
+    case 1018:
+        m_nInterval = m_pInterval->text().toInt() * 10;
+        break;
+    default:
+        break;
+    }
+}
+
+bool CGifAnimePage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == m_pStart)
+            OnKillFocus(1014);
+        else if (watched == m_pEnd)
+            OnKillFocus(1015);
+        else if (watched == m_pInterval)
+            OnKillFocus(1018);
+    }
+    return QWidget::eventFilter(watched, event);
+}

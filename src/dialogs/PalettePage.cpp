@@ -1,0 +1,326 @@
+#include "dialogs/PalettePage.h"
+
+#include "dialogs/ColorSelectDlg.h"
+#include "documents/FrameDocState.h"
+#include "output/Palette.h"
+#include "platform/qt/DibImage.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kAdjustMax = 255;
+constexpr int kAdjustPage = 16;
+
+// Scroll codes of the adjustment bars.
+enum { kLineLeft, kLineRight, kPageLeft, kPageRight, kThumbPosition, kThumbTrack, kLeft, kRight, kEndScroll };
+
+// A widget painted by a function.
+class CPaintBox : public QWidget {
+public:
+    CPaintBox(std::function<void(QPainter&)> paint, QWidget* parent)
+        : QWidget(parent), m_paint(std::move(paint)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        m_paint(painter);
+    }
+
+private:
+    std::function<void(QPainter&)> m_paint;
+};
+
+uint8_t RgbQuad::*const kChannels[3] = {&RgbQuad::rgbRed, &RgbQuad::rgbGreen, &RgbQuad::rgbBlue};
+
+} // namespace
+
+CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog, QWidget* parent)
+    : QWidget(parent), m_source(source), m_runColorDialog(std::move(runColorDialog)) {
+    setWindowTitle(QString::fromUtf8("256色パレットの設定"));
+    auto* layout = new QGridLayout(this);
+    const QFontMetrics metrics(font());
+    m_pArea = new CPaintBox([this](QPainter& painter) { PaintPreview(painter); }, this);
+    m_pArea->setObjectName(QStringLiteral("Control1000"));
+    // 128 x 128 dialog units.
+    m_pArea->setFixedSize(128 * metrics.averageCharWidth() / 4, 128 * metrics.height() / 8);
+    layout->addWidget(m_pArea, 0, 0, 7, 1, Qt::AlignLeft | Qt::AlignTop);
+
+    auto* buttons = new QHBoxLayout;
+    const char* const texts[] = {"標準(&S)", "白黒(&W)", "最適(&O)"};
+    void (CPalettePage::*const handlers[])() = {&CPalettePage::OnStandard, &CPalettePage::OnMono,
+                                                &CPalettePage::OnOptimal};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QPushButton(QString::fromUtf8(texts[i]), this);
+        button->setObjectName(QStringLiteral("Control%1").arg(1007 + i));
+        connect(button, &QPushButton::clicked, this, handlers[i]);
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons, 0, 1, 1, 3);
+    layout->addWidget(new QLabel(QString::fromUtf8("最適ﾊﾟﾗﾒｰﾀ"), this), 1, 1);
+    m_pTrackbar = new QSlider(Qt::Horizontal, this);
+    m_pTrackbar->setObjectName(QStringLiteral("Control1010"));
+    m_pTrackbar->setRange(0, kOptimalParameterMax);
+    m_pTrackbar->setPageStep(2);
+    m_pTrackbar->setTickInterval(2);
+    m_pTrackbar->setTickPosition(QSlider::TicksBelow);
+    connect(m_pTrackbar, &QSlider::valueChanged, this, [this](int value) { m_nOptimalParameter = value; });
+    layout->addWidget(m_pTrackbar, 1, 2, 1, 2);
+
+    const char* const colorLabels[] = {"背景色", "透明色"};
+    const int swatchIds[] = {1023, 1027};
+    const int buttonIds[] = {1025, 1026};
+    for (int i = 0; i < 2; ++i) {
+        layout->addWidget(new QLabel(QString::fromUtf8(colorLabels[i]), this), 2 + i, 1);
+        m_pSwatches[i] = new CPaintBox(
+            [this, i](QPainter& painter) {
+                const QRect inner = m_pSwatches[i]->rect().adjusted(1, 1, -1, -1);
+                painter.fillRect(inner, SwatchColor(i));
+            },
+            this);
+        m_pSwatches[i]->setObjectName(QStringLiteral("Control%1").arg(swatchIds[i]));
+        m_pSwatches[i]->setFixedSize(32, 16);
+        layout->addWidget(m_pSwatches[i], 2 + i, 2);
+        auto* pick = new QPushButton(QStringLiteral("..."), this);
+        pick->setObjectName(QStringLiteral("Control%1").arg(buttonIds[i]));
+        connect(pick, &QPushButton::clicked, this,
+                i == 0 ? &CPalettePage::OnBackgroundColor : &CPalettePage::OnTransparentColor);
+        layout->addWidget(pick, 2 + i, 3);
+    }
+
+    const char* const channelLabels[] = {"R:", "G:", "B:"};
+    for (int c = 0; c < 3; ++c) {
+        layout->addWidget(new QLabel(QString::fromUtf8(channelLabels[c]), this), 4 + c, 1);
+        m_pBars[c] = new QScrollBar(Qt::Horizontal, this);
+        m_pBars[c]->setObjectName(QStringLiteral("Control%1").arg(1001 + c));
+        m_pBars[c]->setRange(-kAdjustMax, kAdjustMax);
+        m_pBars[c]->setPageStep(kAdjustPage);
+        m_pBars[c]->setMinimumWidth(128);
+        connect(m_pBars[c], &QScrollBar::actionTriggered, this,
+                [this, c](int action) { OnScrollAction(c, action); });
+        layout->addWidget(m_pBars[c], 4 + c, 2);
+        m_pEdits[c] = new QLineEdit(this);
+        m_pEdits[c]->setObjectName(QStringLiteral("Control%1").arg(1004 + c));
+        m_pEdits[c]->setReadOnly(true);
+        m_pEdits[c]->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("-2550")));
+        layout->addWidget(m_pEdits[c], 4 + c, 3);
+    }
+}
+
+CPalettePage::~CPalettePage() = default;
+
+QSize CPalettePage::PreviewSize(int width, int height, int areaWidth, int areaHeight) {
+    if (width <= areaWidth && height <= areaHeight)
+        return QSize(width, height);
+    const double s = std::min(double(areaWidth) / width, double(areaHeight) / height);
+    return QSize(int(width * s), int(height * s));
+}
+
+void CPalettePage::OnInitDialog() {
+    BuildPaletteByMode(m_palette, m_dwFlags);
+    RebuildPreview();
+    for (int c = 0; c < 3; ++c)
+        m_pBars[c]->setValue(m_nAdjust[c]);
+    ApplyAdjustments(true);
+    if (m_source.header)
+        m_previewSize =
+            PreviewSize(m_source.Width(), m_source.Height(), m_pArea->width() + 1, m_pArea->height() + 1);
+    m_nOptimalParameter = kOptimalParameterDefault;
+    m_pTrackbar->setValue(kOptimalParameterDefault);
+}
+
+// The preview at the picture's size with the base palette, the picture's pixels mapped to it.
+void CPalettePage::RebuildPreview() {
+    m_pPreview.reset();
+    if (!m_source.header || !m_source.Valid())
+        return;
+    BitmapInfoHeader header = *m_source.header;
+    header.biSize = 40;
+    header.biBitCount = 8;
+    header.biCompression = 0;
+    header.biClrUsed = 0;
+    header.biSizeImage = DibRowBytes(header.biWidth, 8) * uint32_t(std::abs(header.biHeight));
+    m_pPreview = DibSurface::Create(header, m_palette);
+    if (m_pPreview)
+        (void)BitBlt(*m_pPreview, 0, 0, m_source.Width(), m_source.Height(), m_source, 0, 0);
+}
+
+void CPalettePage::ApplyAdjustments(bool initial) {
+    if (!m_pPreview)
+        return;
+    Palette table;
+    std::memcpy(table, m_pPreview->Colors(), sizeof table);
+    for (int c = 0; c < 3; ++c) {
+        const int position = m_pBars[c]->value();
+        if (position == m_nAdjust[c] && !initial)
+            continue;
+        m_nAdjust[c] = position;
+        m_pEdits[c]->setText(QString::number(position));
+        for (int i = 0; i < kPaletteEntries; ++i)
+            table[i].*kChannels[c] = uint8_t(std::clamp(int(m_palette[i].*kChannels[c]) + position, 0, 255));
+    }
+    (void)m_pPreview->SetColorTable(0, kPaletteEntries, table);
+}
+
+void CPalettePage::OnHScroll(int channel, int code, int thumb) {
+    QScrollBar* bar = m_pBars[channel];
+    int position = bar->value();
+    switch (code) {
+    case kLineLeft:
+        position -= 1;
+        break;
+    case kLineRight:
+        position += 1;
+        break;
+    case kPageLeft:
+        position -= kAdjustPage;
+        break;
+    case kPageRight:
+        position += kAdjustPage;
+        break;
+    case kThumbPosition:
+    case kThumbTrack:
+        position = thumb;
+        break;
+    case kLeft:
+        position = -kAdjustMax;
+        break;
+    case kRight:
+        position = kAdjustMax;
+        break;
+    default:
+        break;
+    }
+    bar->setValue(std::clamp(position, -kAdjustMax, kAdjustMax));
+    ApplyAdjustments(false);
+    Redraw();
+}
+
+// The bar's own actions as scroll codes; the bar then shows the position taken.
+void CPalettePage::OnScrollAction(int channel, int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        OnHScroll(channel, kLineLeft, 0);
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        OnHScroll(channel, kLineRight, 0);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        OnHScroll(channel, kPageLeft, 0);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        OnHScroll(channel, kPageRight, 0);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        OnHScroll(channel, kLeft, 0);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        OnHScroll(channel, kRight, 0);
+        break;
+    case QAbstractSlider::SliderMove:
+        OnHScroll(channel, kThumbTrack, m_pBars[channel]->sliderPosition());
+        break;
+    default:
+        return;
+    }
+    m_pBars[channel]->setSliderPosition(m_nAdjust[channel]);
+}
+
+void CPalettePage::ResetAdjustments() {
+    for (int c = 0; c < 3; ++c) {
+        m_nAdjust[c] = 0;
+        m_pBars[c]->setValue(0);
+        m_pEdits[c]->setText(QStringLiteral("0"));
+    }
+}
+
+void CPalettePage::OnStandard() {
+    BuildStandardPalette(m_palette);
+    m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_STANDARD;
+    RebuildPreview();
+    ResetAdjustments();
+    Redraw();
+}
+
+void CPalettePage::OnMono() {
+    BuildMonoPalette(m_palette);
+    m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_MONO;
+    RebuildPreview();
+    ResetAdjustments();
+    Redraw();
+}
+
+void CPalettePage::OnOptimal() {
+    m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_OPTIMAL;
+    // The colours shown are the seeds.
+    Palette built;
+    if (m_pPreview)
+        std::memcpy(built, m_pPreview->Colors(), sizeof built);
+    else
+        std::memcpy(built, m_palette, sizeof built);
+    if (m_source.header && BuildOptimalPalette(m_source, m_nOptimalParameter, built))
+        std::memcpy(m_palette, built, sizeof built);
+    RebuildPreview();
+    ResetAdjustments();
+    Redraw();
+}
+
+void CPalettePage::PickColor(int32_t& index, int32_t bit) {
+    CColorSelectDlg dialog(this);
+    if (m_pPreview)
+        std::memcpy(dialog.m_palette, m_pPreview->Colors(), sizeof dialog.m_palette);
+    dialog.m_nIndex = index;
+    dialog.m_bSelected = (m_nGifFlags & bit) != 0;
+    if (m_runColorDialog(dialog) != QDialog::Accepted)
+        return;
+    index = dialog.m_nIndex;
+    if (bit == GIF_FLAG_TRANSPARENT) {
+        m_nGifFlags = dialog.m_bSelected ? (m_nGifFlags | bit) : (m_nGifFlags & ~bit);
+    } else {
+        m_nGifFlags &= ~GIF_FLAG_DISPOSAL_MASK;
+        if (dialog.m_bSelected)
+            m_nGifFlags |= GIF_FLAG_RESTORE_BACKGROUND;
+    }
+    Redraw();
+}
+
+void CPalettePage::OnBackgroundColor() {
+    PickColor(m_nBackground, GIF_FLAG_RESTORE_BACKGROUND);
+}
+
+void CPalettePage::OnTransparentColor() {
+    PickColor(m_nTransparent, GIF_FLAG_TRANSPARENT);
+}
+
+QColor CPalettePage::SwatchColor(int which) const {
+    const bool chosen = which == 0 ? (m_nGifFlags & GIF_FLAG_RESTORE_BACKGROUND) != 0
+                                   : (m_nGifFlags & GIF_FLAG_TRANSPARENT) != 0;
+    const int index = which == 0 ? m_nBackground : m_nTransparent;
+    if (!chosen || !m_pPreview || index < 0 || index >= kPaletteEntries)
+        return QColor(192, 192, 192);
+    const RgbQuad& e = m_pPreview->Colors()[index];
+    return QColor(e.rgbRed, e.rgbGreen, e.rgbBlue);
+}
+
+void CPalettePage::PaintPreview(QPainter& painter) {
+    if (!m_pPreview)
+        return;
+    painter.drawImage(QRect(QPoint(0, 0), m_previewSize), ImageFromDib(m_pPreview->Source()));
+}
+
+void CPalettePage::Redraw() {
+    m_pArea->update();
+    m_pSwatches[0]->update();
+    m_pSwatches[1]->update();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "documents/SaveSettings.h"
+#include "platform/raster/DibSurface.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QLineEdit;
+class QPainter;
+class QScrollBar;
+class QSlider;
+
+// Runs a dialog modally and gives its result; tests answer in place of the modal loop.
+using DialogRunner = std::function<int(QDialog&)>;
+
+// The output palette, its colour adjustment and the background and transparent colours, with an
+// 8-bit preview of the current picture.
+class CPalettePage : public QWidget {
+    Q_OBJECT
+
+public:
+    CPalettePage(const DibSource& source, DialogRunner runColorDialog, QWidget* parent = nullptr);
+    ~CPalettePage() override;
+
+    void OnInitDialog();
+    // One scroll message of channel 0 red, 1 green, 2 blue with its scroll code and thumb position.
+    void OnHScroll(int channel, int code, int thumb);
+    void OnStandard();
+    void OnMono();
+    void OnOptimal();
+    void OnBackgroundColor();
+    void OnTransparentColor();
+
+    // The drawn size of a picture in an area of areaWidth x areaHeight: its own size when it fits,
+    // else scaled down with its proportions.
+    static QSize PreviewSize(int width, int height, int areaWidth, int areaHeight);
+
+    const DibSurface* Preview() const { return m_pPreview.get(); }
+    QSize PreviewDrawnSize() const { return m_previewSize; }
+    QScrollBar* AdjustBar(int channel) const { return m_pBars[channel]; }
+    QLineEdit* AdjustEdit(int channel) const { return m_pEdits[channel]; }
+    QSlider* Trackbar() const { return m_pTrackbar; }
+    QWidget* PictureArea() const { return m_pArea; }
+    // The colour a swatch shows: 0 background, 1 transparent.
+    QColor SwatchColor(int which) const;
+    void PaintPreview(QPainter& painter);
+
+    Palette m_palette = {}; // the base palette, without adjustment
+    uint32_t m_dwFlags = 0;
+    int32_t m_nAdjust[3] = {};
+    int32_t m_nBackground = 0;
+    int32_t m_nTransparent = 0;
+    int32_t m_nGifFlags = 0;
+    int m_nOptimalParameter = 2;
+
+private:
+    void RebuildPreview();
+    void ApplyAdjustments(bool initial);
+    void ResetAdjustments();
+    void Redraw();
+    void PickColor(int32_t& index, int32_t bit);
+    void OnScrollAction(int channel, int action);
+
+    DibSource m_source;
+    DialogRunner m_runColorDialog;
+    std::unique_ptr<DibSurface> m_pPreview;
+    QSize m_previewSize;
+    QScrollBar* m_pBars[3] = {};
+    QLineEdit* m_pEdits[3] = {};
+    QSlider* m_pTrackbar = nullptr;
+    QWidget* m_pArea = nullptr;
+    QWidget* m_pSwatches[2] = {};
+};

@@ -1,0 +1,221 @@
+#include "views/ViewSaver.h"
+
+#include "app/CommandIds.h"
+#include "app/TarvoApp.h"
+#include "dialogs/OverwriteDlg.h"
+#include "dialogs/SaveSettingsDlg.h"
+#include "documents/BmpDoc.h"
+#include "documents/FrameDoc.h"
+#include "output/Contour.h"
+#include "output/OutputRender.h"
+#include "output/PinoExport.h"
+#include "output/SaveCommand.h"
+#include "platform/host/Prompt.h"
+#include "platform/io/InputFile.h"
+#include "views/FrameView.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+const char kSaveFilterPicture[] =
+    "GIFファイル (*.gif)|*.gif|BMPファイル(ﾌﾙｶﾗｰ) (*.bmp)|*.bmp|BMPファイル(256色) (*.bmp)|*.bmp||";
+const char kSaveFilterScript[] =
+    "GIFファイル (*.gif)|*.gif|BMPファイル(ﾌﾙｶﾗｰ) (*.bmp)|*.bmp|BMPファイル(256色) "
+    "(*.bmp)|*.bmp|ﾋﾟﾉちゃん用ﾃﾞｰﾀﾌｧｲﾙ (*.txt)|*.txt||";
+
+const char kContourFilter[] = "輪郭データファイル (*.dat)|*.dat||";
+
+namespace {
+
+constexpr int kSaveStepMs = 100;
+
+class CProgramSaveDialogs : public SaveDialogs {
+public:
+    bool GetSaveFileName(QWidget* parent, const QString& filter, const QString& initialName, QString& path,
+                         int& filterIndex) override {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The program's own dialog: the descriptions show as written and it asks nothing itself.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        const QStringList filters = QtNameFilters(ParseFileFilter(filter));
+        dialog.setNameFilters(filters);
+        dialog.setDefaultSuffix(QStringLiteral("gif"));
+        dialog.selectFile(initialName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        path = dialog.selectedFiles().constFirst();
+        filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        return filterIndex > 0;
+    }
+
+    bool GetContourFileName(QWidget* parent, const QString& initialName, QString& path) override {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setNameFilters(QtNameFilters(ParseFileFilter(QString::fromUtf8(kContourFilter))));
+        dialog.setDefaultSuffix(QStringLiteral("dat"));
+        dialog.selectFile(initialName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        path = dialog.selectedFiles().constFirst();
+        return true;
+    }
+
+    bool AskOverwrite(QWidget* parent, int32_t& choice) override {
+        COverwriteDlg dialog(parent);
+        dialog.m_nChoice = choice;
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        choice = dialog.m_nChoice;
+        return true;
+    }
+
+    int Exec(QDialog& dialog) override { return dialog.exec(); }
+};
+
+} // namespace
+
+SaveDialogs& ProgramSaveDialogs() {
+    static CProgramSaveDialogs dialogs;
+    return dialogs;
+}
+
+CViewSaver::CViewSaver(CFrameView& view) : m_view(view), m_pDialogs(&ProgramSaveDialogs()) {
+    m_job.onFrameShown = [this](CFrameDoc&) { m_view.ShowSavedFrame(); };
+}
+
+CViewSaver::~CViewSaver() {
+    AbortSave();
+}
+
+OutputRect CViewSaver::ViewOutputRect() const {
+    const QSize client = m_view.ClientSize();
+    const QPoint topLeft = m_view.m_pClient->mapToGlobal(QPoint(0, 0));
+    return OutputRect{topLeft.x(), topLeft.y(), topLeft.x() + client.width(), topLeft.y() + client.height()};
+}
+
+void CViewSaver::OnSaveImages() {
+    if (m_job.IsSaving())
+        return;
+    CFrameDoc& doc = m_view.GetDocument();
+    const OutputRect rect = ViewOutputRect();
+    m_view.StopForSave();
+
+    const bool offersScript = m_view.OffersScriptExport();
+    const QString documentPath = QString::fromStdString(doc.GetPathName());
+    const QString filter = QString::fromUtf8(offersScript ? kSaveFilterScript : kSaveFilterPicture);
+    QString path;
+    int filterIndex = 0;
+    if (!m_pDialogs->GetSaveFileName(m_view.window(), filter, QFileInfo(documentPath).completeBaseName(),
+                                     path, filterIndex))
+        return;
+    const int maxType = offersScript ? int(SaveType::Script) : int(SaveType::PaletteBmp);
+    if (filterIndex < int(SaveType::Gif) || filterIndex > maxType)
+        return;
+    const auto type = SaveType(filterIndex);
+    const std::string target = path.toStdString();
+    Prompt& prompt = doc.UserPrompt();
+    if (IsSameFile(doc.GetPathName(), target)) {
+        (void)prompt.MessageBox(kSameNameMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+        return;
+    }
+    m_bAppend = 0;
+    if (CanOpenForReading(target)) {
+        if (type == SaveType::Gif || type == SaveType::Script) {
+            int32_t choice = 0;
+            if (!m_pDialogs->AskOverwrite(m_view.window(), choice))
+                return;
+            m_bAppend = choice;
+        } else if (prompt.MessageBox(kOverwriteQuestion, PromptButtons::YesNo, PromptIcon::Question) !=
+                   PromptAnswer::Yes) {
+            return;
+        }
+    }
+    if (offersScript)
+        m_strSaveDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    m_view.window()->repaint();
+
+    switch (type) {
+    case SaveType::Gif:
+        if (m_job.StartGif(doc, target, m_bAppend != 0, rect, prompt))
+            StartJob(IDT_SAVE);
+        break;
+    case SaveType::FullColorBmp:
+        // With an effect on, the view's drawing is what is written.
+        (void)(RefreshEffectsSurface(doc, rect) && RenderFullColorOutput(doc, rect, target));
+        break;
+    case SaveType::PaletteBmp:
+        (void)WritePaletteBmpOutput(doc, rect, target);
+        break;
+    case SaveType::Script:
+        if (StartScriptExport(m_job, doc, target, m_bAppend != 0, prompt)) {
+            m_view.ShowSavedFrame();
+            StartJob(IDT_EXPORT);
+        }
+        break;
+    }
+}
+
+void CViewSaver::OnSaveSettings() {
+    if (m_job.IsSaving())
+        return;
+    m_view.StopForSave();
+    if (!m_view.PrepareSaveSettings())
+        return;
+    (void)RunSaveSettingsDialog(
+        m_view.GetDocument(), [this](QDialog& dialog) { return m_pDialogs->Exec(dialog); }, m_view.window());
+}
+
+void CViewSaver::OnSaveContour() {
+    CFrameDoc& doc = m_view.GetDocument();
+    {
+        LockedFrame frame(doc.m_image);
+        if (!frame)
+            return;
+        ContourFailure failure = ContourFailure::None;
+        if (!TraceContour(*frame.Info(), frame.Bits(), doc.m_contour, failure) ||
+            !SimplifyContour(doc.m_contour, failure))
+            return;
+    }
+    const std::string& path = doc.GetPathName();
+    const bool bmpDocument = dynamic_cast<CBmpDoc*>(&doc) != nullptr;
+    const std::string proposed = ProposeContourFileName(
+        bmpDocument, path, QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString());
+    QString target;
+    if (!m_pDialogs->GetContourFileName(m_view.window(), QString::fromStdString(proposed), target))
+        return;
+    (void)WriteContourFile(target.toStdString(), doc.m_contour);
+}
+
+void CViewSaver::StartJob(int timerId) {
+    m_nTimerId = timerId;
+    m_view.m_bSaving = 1;
+    m_view.m_timers.SetTimer(timerId, kSaveStepMs);
+}
+
+void CViewSaver::OnSaveTimer(int id) {
+    if (id != m_nTimerId || !m_job.IsSaving())
+        return;
+    m_view.m_timers.KillTimer(id);
+    if (m_job.Step(ViewOutputRect()) == SaveStep::Continue) {
+        m_view.m_timers.SetTimer(id, kSaveStepMs);
+        return;
+    }
+    m_nTimerId = 0;
+    m_view.m_bSaving = 0;
+}
+
+void CViewSaver::AbortSave() {
+    if (m_nTimerId != 0)
+        m_view.m_timers.KillTimer(m_nTimerId);
+    m_nTimerId = 0;
+    if (m_job.IsSaving())
+        (void)m_job.Abort();
+    m_view.m_bSaving = 0;
+}

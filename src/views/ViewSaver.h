@@ -1,0 +1,82 @@
+#pragma once
+
+#include "output/OutputKind.h"
+#include "output/SaveJob.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class CFrameView;
+class QDialog;
+class QWidget;
+
+// The modal dialogs of saving. The program shows its own dialogs; tests answer in their place.
+class SaveDialogs {
+public:
+    virtual ~SaveDialogs() = default;
+    // The save-file dialog with the filter ("description|patterns|...||") and the initial name. False
+    // when cancelled; else the chosen path and the chosen filter, 1 for the first.
+    [[nodiscard]] virtual bool GetSaveFileName(QWidget* parent, const QString& filter,
+                                               const QString& initialName, QString& path,
+                                               int& filterIndex) = 0;
+    // The save-file dialog of the contour data file, which confirms replacing a file itself. False when
+    // cancelled.
+    [[nodiscard]] virtual bool GetContourFileName(QWidget* parent, const QString& initialName,
+                                                  QString& path) = 0;
+    // The overwrite dialog, opened on choice (0 overwrite, 1 append). False on Cancel.
+    [[nodiscard]] virtual bool AskOverwrite(QWidget* parent, int32_t& choice) = 0;
+    // Runs a dialog set up by the caller; its result.
+    virtual int Exec(QDialog& dialog) = 0;
+};
+
+// The program's own dialogs.
+SaveDialogs& ProgramSaveDialogs();
+
+// The file types of the save dialog.
+extern const char kSaveFilterPicture[]; // GIF and the two BMP types
+extern const char kSaveFilterScript[];  // those and the script export
+extern const char kContourFilter[];
+
+// A view's share in saving: the save command, the job stepped on timer 104 (GIF) or 107 (script
+// export), the abort, and the progress text.
+class CViewSaver {
+public:
+    explicit CViewSaver(CFrameView& view);
+    ~CViewSaver();
+    CViewSaver(const CViewSaver&) = delete;
+    CViewSaver& operator=(const CViewSaver&) = delete;
+
+    void SetDialogs(SaveDialogs* dialogs) { m_pDialogs = dialogs ? dialogs : &ProgramSaveDialogs(); }
+    SaveDialogs& Dialogs() const { return *m_pDialogs; }
+
+    // The save command.
+    void OnSaveImages();
+    // The save-settings command: the document's dialog.
+    void OnSaveSettings();
+    // The contour data of the current picture: traced, simplified, then written to the chosen file;
+    // a picture without an outline ends it silently.
+    void OnSaveContour();
+    // One step of the running job, on its timer.
+    void OnSaveTimer(int id);
+    // Ends the running job, completing its file with the frames written so far.
+    void AbortSave();
+
+    bool IsSaving() const { return m_job.IsSaving(); }
+    QString StatusText() const { return QString::fromStdString(m_job.StatusText()); }
+    const SaveJob& Job() const { return m_job; }
+
+    // The view's client rectangle in screen coordinates, right and bottom included.
+    OutputRect ViewOutputRect() const;
+
+    int32_t m_bAppend = 0;
+    QString m_strSaveDir;
+
+private:
+    void StartJob(int timerId);
+
+    CFrameView& m_view;
+    SaveDialogs* m_pDialogs;
+    SaveJob m_job;
+    int m_nTimerId = 0; // the running job's timer
+};
