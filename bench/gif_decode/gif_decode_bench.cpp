@@ -44,7 +44,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
 }
 
 // Opens the file and steps through every frame; the checksum keeps the work from being dropped.
-bool DecodeWithDocument(const std::string& path, uint64_t& checksum, int& frames) {
+__attribute__((noinline)) bool DecodeWithDocument(const std::string& path, uint64_t& checksum, int& frames) {
     Session session;
     auto doc = std::make_unique<CGifDoc>(session.environment);
     if (!doc->OnOpenDocument(path))
@@ -108,7 +108,7 @@ bool CheckAgainstGiflib(const std::string& path, uint64_t& pixels) {
     return same;
 }
 
-bool DecodeWithGiflib(const std::string& path, uint64_t& checksum) {
+__attribute__((noinline)) bool DecodeWithGiflib(const std::string& path, uint64_t& checksum) {
     GifFileType* gif = Slurp(path);
     if (!gif)
         return false;

@@ -29,6 +29,12 @@ double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -63,7 +69,7 @@ int DiscardOutput(GifFileType*, const GifByteType*, int length) {
 }
 
 // One pass over every frame with giflib: descriptor and EGifPutLine per row, output dropped.
-double GiflibPass(const Frames& frames, size_t& bytes) {
+__attribute__((noinline)) double GiflibPass(const Frames& frames, size_t& bytes) {
     int error = 0;
     GifFileType* gif = EGifOpen(
         &bytes,
@@ -90,7 +96,8 @@ double GiflibPass(const Frames& frames, size_t& bytes) {
     return seconds;
 }
 
-double OurPass(const Frames& frames, LzwEncoder& encoder, std::vector<uint8_t>& out, size_t& bytes) {
+__attribute__((noinline)) double OurPass(const Frames& frames, LzwEncoder& encoder, std::vector<uint8_t>& out,
+                                         size_t& bytes) {
     const auto start = Clock::now();
     bytes = 0;
     for (const auto& frame : frames.indices) {
@@ -111,16 +118,23 @@ int RunLzw(const std::string& path, int runs) {
     if (!encoder.Allocate())
         return 1;
     std::vector<uint8_t> out;
-    double ours = 1e9, theirs = 1e9;
+    std::vector<double> ourTimes, theirTimes;
     size_t ourBytes = 0, theirBytes = 0;
     for (int r = 0; r < runs; ++r) {
-        ours = std::min(ours, OurPass(frames, encoder, out, ourBytes));
-        theirBytes = 0;
-        theirs = std::min(theirs, GiflibPass(frames, theirBytes));
+        // The order alternates from run to run so that neither always goes first.
+        for (int k = 0; k < 2; ++k) {
+            if ((r + k) % 2 == 0) {
+                ourTimes.push_back(OurPass(frames, encoder, out, ourBytes));
+            } else {
+                theirBytes = 0;
+                theirTimes.push_back(GiflibPass(frames, theirBytes));
+            }
+        }
     }
+    const double ours = Median(ourTimes), theirs = Median(theirTimes);
     const double pixels = double(frames.indices.size()) * frames.width * frames.height;
-    std::printf("lzw: %zu frames of %dx%d, best of %d\n", frames.indices.size(), frames.width, frames.height,
-                runs);
+    std::printf("lzw: %zu frames of %dx%d, median of %d\n", frames.indices.size(), frames.width,
+                frames.height, runs);
     std::printf("  LzwEncoder            %8.1f Mpx/s  %6.1f ms  %zu bytes\n", pixels / ours / 1e6, ours * 1e3,
                 ourBytes);
     std::printf("  giflib EGifPutLine    %8.1f Mpx/s  %6.1f ms  %zu bytes\n", pixels / theirs / 1e6,
@@ -175,7 +189,7 @@ int RunMap(const std::string& rgbPath, int width, int height, const std::string&
     auto surface = DibSurface::Create(Header(width, height, 8), palette);
     if (!surface)
         return 1;
-    double best = 1e9;
+    std::vector<double> times;
     std::vector<uint8_t> indices;
     for (int r = 0; r < runs; ++r) {
         // A new table every run: nothing learnt in the run before helps.
@@ -192,14 +206,15 @@ int RunMap(const std::string& rgbPath, int width, int height, const std::string&
             for (int y = 0; y < height; ++y)
                 indices.insert(indices.end(), surface->Row(y), surface->Row(y) + width);
         }
-        best = std::min(best, seconds);
+        times.push_back(seconds);
     }
+    const double median = Median(times);
     std::ofstream(outPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(indices.data()), std::streamsize(indices.size()));
     const double pixels = double(frames.size()) * width * height;
-    std::printf("map: %zu frames of %dx%d onto 256 entries, best of %d\n", frames.size(), width, height,
+    std::printf("map: %zu frames of %dx%d onto 256 entries, median of %d\n", frames.size(), width, height,
                 runs);
-    std::printf("  StretchBlt to 8 bits  %8.1f Mpx/s  %6.1f ms\n", pixels / best / 1e6, best * 1e3);
+    std::printf("  StretchBlt to 8 bits  %8.1f Mpx/s  %6.1f ms\n", pixels / median / 1e6, median * 1e3);
     return 0;
 }
 

@@ -169,6 +169,19 @@ void CTarvoView::OnLast() {
     DrawFrame();
 }
 
+// The save-settings dialog shows the frame at the current position.
+bool CTarvoView::PrepareSaveSettings() {
+    return m_tarvoDoc.ReadShownFrame();
+}
+
+// A save step has moved the position: the scroll bar follows it as for Next.
+void CTarvoView::ShowSavedFrame() {
+    double position = 0.0;
+    if (m_tarvoDoc.m_pGraph && m_tarvoDoc.m_pGraph->GetPosition(position))
+        m_pScrollBar->setValue(m_tarvoDoc.FrameAt(position));
+    DrawFrame();
+}
+
 void CTarvoView::OnTimer(int id) {
     if (id == IDT_PLAY)
         OnPlayTick();

@@ -50,6 +50,9 @@ protected:
     void OnSize() override;
     void OnAutoPlayOpened() override;
     void EndAutoPlay() override;
+    void StopForSave() override { StopPlayback(); }
+    bool PrepareSaveSettings() override;
+    void ShowSavedFrame() override;
 
 private:
     bool EffectOn() const;

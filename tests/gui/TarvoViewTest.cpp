@@ -1,5 +1,6 @@
 #include "GuiFixtures.h"
 #include "GuiTests.h"
+#include "SaveFixtures.h"
 #include "movie_clips.h"
 
 #include "app/CommandIds.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 
@@ -80,6 +82,40 @@ class TarvoViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A GIF saved from the movie through the save command, frame by frame on the save timer, is the
+    // file tarvo-cli saves for the same settings.
+    void saveEqualsCli() {
+        OpenedMovie movie({"view-save.mp4", "25", 12, "-c:v libx264 -bf 2 -g 5 -pix_fmt yuv420p"});
+        QVERIFY2(movie.view, movie.error.c_str());
+        save_test::FakeSaveDialogs dialogs;
+        movie.view->Saver().SetDialogs(&dialogs);
+        movie.Doc().m_save.nFrameSelect = SAVE_ALL;
+        const std::string fromViewPath = movie.fixture.dir.File("view.gif");
+        dialogs.path = QString::fromStdString(fromViewPath);
+        dialogs.filterIndex = 1;
+        movie.fixture.Frame().SendCommand(ID_SAVE_IMAGES);
+        QVERIFY(movie.view->Saver().IsSaving());
+        for (int i = 0; i < 100 && movie.view->Saver().IsSaving(); ++i)
+            movie.view->OnTimer(IDT_SAVE);
+        QVERIFY(!movie.view->Saver().IsSaving());
+        QCOMPARE(movie.view->ScrollBar()->value(), 11);
+
+        const std::string fromCliPath = movie.fixture.dir.File("cli.gif");
+        QProcess cli;
+        cli.start(QStringLiteral(TARVO_CLI_PATH),
+                  {QStringLiteral("save"), QString::fromStdString(movie.Doc().GetPathName()),
+                   QString::fromStdString(fromCliPath), QStringLiteral("--frames"), QStringLiteral("all")});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        const auto fromView = testing_support::ReadWithGiflib(fromViewPath);
+        const auto fromCli = testing_support::ReadWithGiflib(fromCliPath);
+        QVERIFY2(fromView.ok && fromCli.ok, (fromView.error + fromCli.error).c_str());
+        QCOMPARE(int(fromView.frames.size()), 12);
+        QCOMPARE(fromView.frames.size(), fromCli.frames.size());
+        for (size_t i = 0; i < fromView.frames.size(); ++i)
+            QCOMPARE(fromView.frames[i].pixels, fromCli.frames[i].pixels);
+    }
+
     // The initial update adopts the video window over the client area plus one pixel, gives one
     // scroll position more than frames and pauses the graph on the first frame, which reaches the
     // window from the graph's thread.
