@@ -285,3 +285,25 @@ bool CFrameView::OnUpdateCmdUI(CCmdUI& cmdUI) {
         return false;
     }
 }
+
+int CFrameView::ScrollCodeTarget(int code, int thumb, int current, int last) {
+    switch (code) {
+    case SB_LINELEFT:
+        return current - 1;
+    case SB_LINERIGHT:
+        return current + 1;
+    case SB_PAGELEFT:
+        return current - kPageFrames;
+    case SB_PAGERIGHT:
+        return current + kPageFrames;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        return thumb;
+    case SB_LEFT:
+        return 0;
+    case SB_RIGHT:
+        return last;
+    default:
+        return current;
+    }
+}

@@ -3,8 +3,10 @@
 #include "app/CmdUI.h"
 #include "platform/qt/WindowTimers.h"
 
+#include <QAbstractSlider>
 #include <QImage>
 #include <QRect>
+#include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
 
@@ -28,6 +30,19 @@ struct ViewContext {
 // The shared part of the views: the client area with its backing image, the timers, the status
 // panes, zoom and the effect switches. The backing image is what the window shows; drawing goes
 // into it, so that areas a frame does not cover keep what earlier frames left there.
+// Scroll codes of the horizontal scroll bar.
+enum ScrollCode {
+    SB_LINELEFT = 0,
+    SB_LINERIGHT = 1,
+    SB_PAGELEFT = 2,
+    SB_PAGERIGHT = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_LEFT = 6,
+    SB_RIGHT = 7,
+    SB_ENDSCROLL = 8,
+};
+
 class CFrameView : public QWidget, public CCmdTarget {
     Q_OBJECT
 
@@ -78,6 +93,15 @@ public:
     void PaintClient(QPainter& painter, const QRect& area);
 
 protected:
+    // The scroll position a scroll code asks for, from the current one (not clamped); SB_RIGHT goes to
+    // last, other codes keep the current position.
+    static int ScrollCodeTarget(int code, int thumb, int current, int last);
+    // Frames a page of the scroll bar moves.
+    static constexpr int kPageFrames = 10;
+    // Turns the scroll bar's own action into its scroll code and hands it to scroll; the handler runs
+    // before the bar applies the action, so the bar is then set to settledPosition().
+    template <typename Scroll, typename Settled>
+    void ForwardScrollAction(int action, Scroll scroll, Settled settledPosition);
     // Called at the end of the initial update when continuous playback opened the document.
     virtual void OnAutoPlayOpened() = 0;
     // The current file of continuous playback counts as the last one.
@@ -115,3 +139,33 @@ private:
     // Last, so that a job still running goes before the timers and the client area.
     std::unique_ptr<CViewSaver> m_pSaver;
 };
+
+template <typename Scroll, typename Settled>
+void CFrameView::ForwardScrollAction(int action, Scroll scroll, Settled settledPosition) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        scroll(SB_LINELEFT, 0);
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        scroll(SB_LINERIGHT, 0);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        scroll(SB_PAGELEFT, 0);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        scroll(SB_PAGERIGHT, 0);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        scroll(SB_LEFT, 0);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        scroll(SB_RIGHT, 0);
+        break;
+    case QAbstractSlider::SliderMove:
+        scroll(SB_THUMBTRACK, m_pScrollBar->sliderPosition());
+        break;
+    default:
+        return;
+    }
+    m_pScrollBar->setSliderPosition(settledPosition());
+}

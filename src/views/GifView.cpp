@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kPageFrames = 10;
 constexpr uint32_t kDisposalClears = 0x8; // disposal method 2 (and 3): restore to background
 
 } // namespace
@@ -141,65 +140,15 @@ void CGifView::ShowSavedFrame() {
 void CGifView::OnHScroll(int code, int thumb) {
     if (code == SB_ENDSCROLL)
         return;
-    int position = m_pScrollBar->value();
-    switch (code) {
-    case SB_LINELEFT:
-        position -= 1;
-        break;
-    case SB_LINERIGHT:
-        position += 1;
-        break;
-    case SB_PAGELEFT:
-        position -= kPageFrames;
-        break;
-    case SB_PAGERIGHT:
-        position += kPageFrames;
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        position = thumb;
-        break;
-    case SB_LEFT:
-        position = 0;
-        break;
-    case SB_RIGHT:
-        position = m_gifDoc.m_nFrameCount - 1;
-        break;
-    default:
-        break;
-    }
-    StepTo(position);
+    StepTo(ScrollCodeTarget(code, thumb, m_pScrollBar->value(), m_gifDoc.m_nFrameCount - 1));
 }
 
 // The scroll bar's own actions as scroll codes. The handler runs before the bar applies the action,
 // so the bar is then set to the frame shown.
 void CGifView::OnScrollAction(int action) {
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        OnHScroll(SB_LINELEFT, 0);
-        break;
-    case QAbstractSlider::SliderSingleStepAdd:
-        OnHScroll(SB_LINERIGHT, 0);
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        OnHScroll(SB_PAGELEFT, 0);
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        OnHScroll(SB_PAGERIGHT, 0);
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        OnHScroll(SB_LEFT, 0);
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        OnHScroll(SB_RIGHT, 0);
-        break;
-    case QAbstractSlider::SliderMove:
-        OnHScroll(SB_THUMBTRACK, m_pScrollBar->sliderPosition());
-        break;
-    default:
-        return;
-    }
-    m_pScrollBar->setSliderPosition(m_gifDoc.m_nCurFrame);
+    ForwardScrollAction(
+        action, [this](int code, int thumb) { OnHScroll(code, thumb); },
+        [this] { return m_gifDoc.m_nCurFrame; });
 }
 
 bool CGifView::OnCmdMsg(int id) {

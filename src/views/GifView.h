@@ -4,19 +4,6 @@
 
 class CGifDoc;
 
-// Scroll codes of the horizontal scroll bar.
-enum ScrollCode {
-    SB_LINELEFT = 0,
-    SB_LINERIGHT = 1,
-    SB_PAGELEFT = 2,
-    SB_PAGERIGHT = 3,
-    SB_THUMBPOSITION = 4,
-    SB_THUMBTRACK = 5,
-    SB_LEFT = 6,
-    SB_RIGHT = 7,
-    SB_ENDSCROLL = 8,
-};
-
 // The rectangle drawn last: left, top, right + 1, bottom + 1.
 struct LastRect {
     int left = 0;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kPageFrames = 10;
 // Positions are compared to the microsecond, as the graph compares them with the frames' times.
 constexpr double kPositionTolerance = 1e-6;
 
@@ -246,34 +245,8 @@ void CTarvoView::OnEffectTick() {
 void CTarvoView::OnHScroll(int code, int thumb) {
     if (code == SB_ENDSCROLL)
         return;
-    int position = m_pScrollBar->value();
-    switch (code) {
-    case SB_LINELEFT:
-        position -= 1;
-        break;
-    case SB_LINERIGHT:
-        position += 1;
-        break;
-    case SB_PAGELEFT:
-        position -= kPageFrames;
-        break;
-    case SB_PAGERIGHT:
-        position += kPageFrames;
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        position = thumb;
-        break;
-    case SB_LEFT:
-        position = 0;
-        break;
-    case SB_RIGHT:
-        position = m_nScrollMax;
-        break;
-    default:
-        break;
-    }
-    position = std::clamp(position, 0, m_nScrollMax);
+    const int position =
+        std::clamp(ScrollCodeTarget(code, thumb, m_pScrollBar->value(), m_nScrollMax), 0, m_nScrollMax);
     if (m_tarvoDoc.m_pGraph)
         (void)m_tarvoDoc.m_pGraph->SetPosition(double(position) * m_tarvoDoc.m_dFrameTime);
     m_pScrollBar->setValue(position);
@@ -283,32 +256,9 @@ void CTarvoView::OnHScroll(int code, int thumb) {
 // The scroll bar's own actions as scroll codes. The handler runs before the bar applies the action,
 // so the bar is then set to the position chosen.
 void CTarvoView::OnScrollAction(int action) {
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        OnHScroll(SB_LINELEFT, 0);
-        break;
-    case QAbstractSlider::SliderSingleStepAdd:
-        OnHScroll(SB_LINERIGHT, 0);
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        OnHScroll(SB_PAGELEFT, 0);
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        OnHScroll(SB_PAGERIGHT, 0);
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        OnHScroll(SB_LEFT, 0);
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        OnHScroll(SB_RIGHT, 0);
-        break;
-    case QAbstractSlider::SliderMove:
-        OnHScroll(SB_THUMBTRACK, m_pScrollBar->sliderPosition());
-        break;
-    default:
-        return;
-    }
-    m_pScrollBar->setSliderPosition(m_pScrollBar->value());
+    ForwardScrollAction(
+        action, [this](int code, int thumb) { OnHScroll(code, thumb); },
+        [this] { return m_pScrollBar->value(); });
 }
 
 void CTarvoView::OnEffectChanged() {
