@@ -3,9 +3,11 @@
 #include "app/CommandIds.h"
 #include "documents/BmpDoc.h"
 #include "documents/GifDoc.h"
+#include "documents/PinoDoc.h"
 #include "documents/TarvoDoc.h"
 #include "views/BmpView.h"
 #include "views/GifView.h"
+#include "views/PinoView.h"
 #include "views/TarvoView.h"
 
 #include <QList>
@@ -28,10 +30,11 @@ QList<CDocTemplate> CreateDocTemplates() {
          [](CFrameDoc& doc, const ViewContext& context) -> CFrameView* {
              return new CBmpView(static_cast<CBmpDoc&>(doc), context);
          }},
-        {IDR_PINO,
-         DocumentKind::Script,
+        {IDR_PINO, DocumentKind::Script,
          text("\nTarvo\nTarvo\nPINO File(*.txt)\n.txt\nTarvo Document\nTarvo Document"),
-         {}},
+         [](CFrameDoc& doc, const ViewContext& context) -> CFrameView* {
+             return new CPinoView(static_cast<CPinoDoc&>(doc), context);
+         }},
     };
 }
 

@@ -7,6 +7,7 @@
 #include "dialogs/HelpWindow.h"
 #include "dialogs/OptionDlg.h"
 #include "documents/FrameDoc.h"
+#include "documents/PinoDoc.h"
 #include "documents/TarvoDoc.h"
 #include "platform/qt/QtPrompt.h"
 #include "views/FrameView.h"
@@ -141,6 +142,8 @@ CFrameDoc* CTarvoApp::OpenDocumentFile(const QString& path) {
         return nullptr;
     if (auto* movie = dynamic_cast<CTarvoDoc*>(document.get()))
         movie->SetScreenCapture(&m_screenCapture);
+    if (auto* script = dynamic_cast<CPinoDoc*>(document.get()))
+        script->SetSoundPlayer(m_soundPlayer);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (!document->OnOpenDocument(absolute.toStdString())) {
         document->OnCloseDocument();

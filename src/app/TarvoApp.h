@@ -6,6 +6,7 @@
 #include "dialogs/HelpWindow.h"
 #include "documents/AppCounters.h"
 #include "platform/qt/QtScreenCapture.h"
+#include "platform/qt/QtSoundPlayer.h"
 
 #include <QList>
 #include <QPointer>
@@ -88,6 +89,8 @@ private:
 
     // The movies' screen copies, under the capture option m_bUseCapture.
     CQtScreenCapture m_screenCapture{m_bUseCapture};
+    // The sounds of the scripts' "PLAY" commands.
+    QtSoundPlayer m_soundPlayer;
     std::unique_ptr<QtPrompt> m_pOwnPrompt;
     Prompt& m_prompt;
     DocumentEnvironment m_environment;

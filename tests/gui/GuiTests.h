@@ -6,6 +6,7 @@ int RunLocalizationTests(int argc, char** argv);
 int RunAppTests(int argc, char** argv);
 int RunGifViewTests(int argc, char** argv);
 int RunBmpViewTests(int argc, char** argv);
+int RunPinoViewTests(int argc, char** argv);
 int RunTarvoViewTests(int argc, char** argv);
 int RunDialogTests(int argc, char** argv);
 int RunSaveTests(int argc, char** argv);

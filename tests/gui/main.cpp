@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     status |= RunAppTests(argc, argv);
     status |= RunGifViewTests(argc, argv);
     status |= RunBmpViewTests(argc, argv);
+    status |= RunPinoViewTests(argc, argv);
     status |= RunTarvoViewTests(argc, argv);
     status |= RunDialogTests(argc, argv);
     status |= RunSaveTests(argc, argv);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "views/FrameView.h"
+
+#include <cstdint>
+
+class CPinoDoc;
+
+// The view of a Pino script: its frames are the steps of the script's main run. Moving to a frame
+// positions the script there and executes the step; playback shows each frame for its own command's
+// duration and repeats from the loop frame. The picture fills the client area.
+class CPinoView : public CFrameView {
+    Q_OBJECT
+
+public:
+    CPinoView(CPinoDoc& document, const ViewContext& context, QWidget* parent = nullptr);
+
+    CPinoDoc& GetPinoDoc() const { return m_pinoDoc; }
+
+    void OnInitialUpdate() override;
+    void DrawFrame() override;
+    void OnTimer(int id) override;
+
+    // Positions the script on frame n (not clamped), executes that step and draws it.
+    void PositionFrame(int32_t n);
+    void StartPlayback();
+    void StopPlayback();
+    // One scroll-bar message; thumb is the thumb position of SB_THUMBPOSITION and SB_THUMBTRACK.
+    void OnHScroll(int code, int thumb);
+
+    bool OnCmdMsg(int id) override;
+    bool OnUpdateCmdUI(CCmdUI& cmdUI) override;
+
+    // Playback goes on while saving.
+    void StopForSave() override {}
+    bool OffersScriptExport() const override { return true; }
+    void ShowSavedFrame() override;
+
+    int32_t m_bPlaying = 0;
+    int32_t m_bRepeat = 0;
+    // The interval timer 103 is started with next: the duration of the frame executed last.
+    int32_t m_nStepInterval = 10;
+
+protected:
+    QSize PictureSize() const override;
+    // Scripts take no part in continuous playback.
+    void OnAutoPlayOpened() override {}
+
+private:
+    void OnPlayTick();
+    void OnScrollAction(int action);
+    int32_t ClampFrame(int32_t n) const;
+
+    CPinoDoc& m_pinoDoc;
+};
