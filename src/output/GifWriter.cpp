@@ -141,7 +141,7 @@ bool GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Outpu
 }
 
 bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
-    if (!m_file.IsOpen() || !RenderOutputFrame(doc, rect) || !doc.m_pOutBits)
+    if (!m_file.IsOpen() || m_file.Failed() || !RenderOutputFrame(doc, rect) || !doc.m_pOutBits)
         return false;
     const OutputPlacement placement = OutputPlacementOf(doc, rect);
     const BitmapInfo256& out = *doc.m_pOutHeader;

@@ -29,7 +29,7 @@ public:
                                    Prompt& prompt);
     // Renders the current frame and writes it: graphic control extension, image descriptor, local
     // colour table if needed, LZW data. False, with nothing written, when there is no surface to
-    // write from.
+    // write from or an earlier write has failed.
     [[nodiscard]] bool WriteFrame(CFrameDoc& doc, const OutputRect& rect);
     // Releases the surface, writes the trailer and gives the file the target's name. False when any
     // write failed; the target is then as it was.
@@ -38,6 +38,8 @@ public:
     void Discard(CFrameDoc& doc);
 
     bool IsOpen() const { return m_file.IsOpen(); }
+    // Whether writing the file has failed (a full disk); the save can then no longer complete it.
+    bool WriteFailed() const { return m_file.Failed(); }
 
 private:
     [[nodiscard]] bool Fail(CFrameDoc& doc);

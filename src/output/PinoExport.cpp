@@ -241,7 +241,10 @@ template bool EndScriptAppend(CPinoDoc&, AtomicOutputFile&);
 namespace {
 
 // Each written frame: its "SHOW" line, then its BMP file. Finishing writes the closing lines (or
-// the kept rest of the old script) and completes the script.
+// the kept rest of the old script) and completes the script. Each BMP file is replaced on its own
+// by a complete one, and the script only after all its BMP files: once one of them cannot be
+// written, no further one is, and the script stays as it was, so that no script names a BMP file
+// that was not written.
 template <class Doc>
 class ScriptExportSink : public SaveSink {
 public:
@@ -252,20 +255,25 @@ public:
     }
     bool WriteFrame(CFrameDoc& frameDoc, const OutputRect& rect) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
-        const bool lineWritten = WriteShowLine(doc, m_file);
-        // A BMP file that cannot be written is skipped; the job counts the frame as failed.
-        return WritePaletteBmpOutput(doc, rect,
-                                     ScriptFrameFileName(m_saveDir, doc.m_strTitle, doc.m_nCurFrame)) &&
-               lineWritten;
+        m_failed = m_failed || !WriteShowLine(doc, m_file) ||
+                   !WritePaletteBmpOutput(doc, rect,
+                                          ScriptFrameFileName(m_saveDir, doc.m_strTitle, doc.m_nCurFrame));
+        return !m_failed;
     }
     bool Finish(CFrameDoc& frameDoc) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
+        if (m_failed) {
+            FreeScriptText(doc);
+            m_file.Abort();
+            return false;
+        }
         return m_append ? EndScriptAppend(doc, m_file) : EndScript(doc, m_file);
     }
 
 private:
     std::string m_saveDir;
     bool m_append;
+    bool m_failed = false;
     AtomicOutputFile m_file;
 };
 

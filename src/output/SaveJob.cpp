@@ -28,9 +28,11 @@ public:
         return m_writer.WriteFrame(doc, rect);
     }
     bool Finish(CFrameDoc& doc) override { return m_writer.Finish(doc); }
+    // No frame written: the target stays as it was, which is a failure only when writing failed.
     bool Discard(CFrameDoc& doc) override {
+        const bool clean = !m_writer.WriteFailed();
         m_writer.Discard(doc);
-        return true;
+        return clean;
     }
 
     GifWriter m_writer;

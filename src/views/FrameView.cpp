@@ -202,6 +202,7 @@ void CFrameView::PaintClient(QPainter& painter, const QRect& area) {
     if (m_bBackingFresh || m_backing.size() != DrawSize())
         DrawFrame();
     painter.drawImage(area.topLeft(), m_backing, area);
+    PaintMarks(painter);
 }
 
 bool CFrameView::OnCmdMsg(int id) {
@@ -235,7 +236,7 @@ bool CFrameView::OnCmdMsg(int id) {
         m_pSaver->OnSaveContour();
         return true;
     case ID_ABORT_SAVE:
-        m_pSaver->AbortSave();
+        m_pSaver->AbortSave(true);
         return true;
     default:
         return false;

@@ -68,6 +68,8 @@ public:
     // The client area plus one pixel each way, as every drawing covers it; the backing image's size.
     QSize DrawSize() const;
     const QImage& BackingImage() const { return m_backing; }
+    // The widget the picture is painted on.
+    QWidget* Client() const { return m_pClient; }
     const WindowTimers& Timers() const { return m_timers; }
     QScrollBar* ScrollBar() const { return m_pScrollBar; }
     QMdiSubWindow* ChildFrame() const;
@@ -89,7 +91,8 @@ public:
     // Ends a running save job, its file complete; before the document closes.
     void EndSave();
 
-    // Paints the client area from the backing image; a fresh (erased) backing image is drawn first.
+    // Paints the client area from the backing image; a fresh (erased) backing image is drawn first,
+    // then PaintMarks.
     void PaintClient(QPainter& painter, const QRect& area);
 
 protected:
@@ -112,6 +115,9 @@ protected:
     virtual QSize PictureSize() const = 0;
     // Called after the client area changed size: the picture is drawn again at the new size.
     virtual void OnSize();
+    // Paints over the picture on the client area only, not into the backing image, so that the next
+    // drawing of a frame covers it.
+    virtual void PaintMarks(QPainter&) {}
 
     // Prepares the backing image for a drawing at the current size: a new size gets a new image filled
     // with the background colour.

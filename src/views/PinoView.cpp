@@ -3,6 +3,7 @@
 #include "app/CommandIds.h"
 #include "documents/PinoDoc.h"
 
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -33,6 +34,37 @@ void CPinoView::DrawFrame() {
     DrawPicture(QRect(QPoint(0, 0), DrawSize()));
 }
 
+void CPinoView::DrawStep() {
+    m_bContourShown = false;
+    DrawFrame();
+}
+
+void CPinoView::RevealContourPoints() {
+    // A trace stores at least two points; before the first one the list is empty.
+    m_bContourShown = m_pinoDoc.m_contour.nLastPoint > 0;
+    if (m_bContourShown)
+        m_pClient->update();
+}
+
+void CPinoView::PaintMarks(QPainter& painter) {
+    if (!m_bContourShown)
+        return;
+    const ContourTables& contour = m_pinoDoc.m_contour;
+    painter.setPen(QColor(255, 255, 0));
+    for (int32_t i = 0; i <= contour.nLastPoint && i < kMaxContourPoints; ++i)
+        painter.drawPoint(contour.points[i][0], contour.points[i][1]);
+}
+
+void CPinoView::OnSize() {
+    CFrameView::OnSize();
+    RevealContourPoints();
+}
+
+void CPinoView::showEvent(QShowEvent* event) {
+    CFrameView::showEvent(event);
+    RevealContourPoints();
+}
+
 int32_t CPinoView::ClampFrame(int32_t n) const {
     n = std::max(n, 0);
     return std::min(n, m_pinoDoc.m_nFrameCount - 1);
@@ -41,7 +73,7 @@ int32_t CPinoView::ClampFrame(int32_t n) const {
 void CPinoView::PositionFrame(int32_t n) {
     m_pinoDoc.PositionFrame(n);
     m_pScrollBar->setValue(m_pinoDoc.m_nCurFrame);
-    DrawFrame();
+    DrawStep();
 }
 
 void CPinoView::StartPlayback() {
@@ -83,13 +115,13 @@ void CPinoView::OnPlayTick() {
         m_nStepInterval = doc.m_nDuration[doc.m_nCurCommand];
     doc.ExecuteStep();
     m_pScrollBar->setValue(doc.m_nCurFrame);
-    DrawFrame();
+    DrawStep();
     m_timers.SetTimer(IDT_PLAY, m_nStepInterval);
 }
 
 void CPinoView::ShowSavedFrame() {
     m_pScrollBar->setValue(m_pinoDoc.m_nCurFrame);
-    DrawFrame();
+    DrawStep();
 }
 
 void CPinoView::OnHScroll(int code, int thumb) {
@@ -129,6 +161,10 @@ bool CPinoView::OnCmdMsg(int id) {
         return true;
     case ID_LAST:
         PositionFrame(m_pinoDoc.m_nFrameCount - 1);
+        return true;
+    case ID_SAVE_CONTOUR:
+        (void)CFrameView::OnCmdMsg(id);
+        RevealContourPoints();
         return true;
     default:
         return CFrameView::OnCmdMsg(id);

@@ -43,13 +43,22 @@ public:
 
 protected:
     QSize PictureSize() const override;
+    // The contour data command's traced points, in yellow at their picture coordinates.
+    void PaintMarks(QPainter& painter) override;
+    void OnSize() override;
+    void showEvent(QShowEvent* event) override;
     // Scripts take no part in continuous playback.
     void OnAutoPlayOpened() override {}
 
 private:
+    // Draws a frame a step has executed; the contour points are covered until the next repaint that
+    // the window system asks for (the window shown or resized) or the next contour command.
+    void DrawStep();
+    void RevealContourPoints();
     void OnPlayTick();
     void OnScrollAction(int action);
     int32_t ClampFrame(int32_t n) const;
 
     CPinoDoc& m_pinoDoc;
+    bool m_bContourShown = false;
 };

@@ -25,10 +25,27 @@ const char kSaveFilterScript[] =
     "(*.bmp)|*.bmp|ﾋﾟﾉちゃん用ﾃﾞｰﾀﾌｧｲﾙ (*.txt)|*.txt||";
 
 const char kContourFilter[] = "輪郭データファイル (*.dat)|*.dat||";
+const char kSaveFailedMessage[] = "ファイルを保存できませんでした";
 
 namespace {
 
 constexpr int kSaveStepMs = 100;
+
+// Passes messages on and notes whether any was shown, so that a failure the writer has explained
+// already is not reported twice.
+class NotingPrompt : public Prompt {
+public:
+    explicit NotingPrompt(Prompt& inner) : m_inner(inner) {}
+    PromptAnswer MessageBox(std::string_view text, PromptButtons buttons, PromptIcon icon) override {
+        m_bShown = true;
+        return m_inner.MessageBox(text, buttons, icon);
+    }
+    bool Shown() const { return m_bShown; }
+
+private:
+    Prompt& m_inner;
+    bool m_bShown = false;
+};
 
 class CProgramSaveDialogs : public SaveDialogs {
 public:
@@ -141,22 +158,29 @@ void CViewSaver::OnSaveImages() {
         m_strSaveDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
     m_view.window()->repaint();
 
+    NotingPrompt startPrompt(prompt);
     switch (type) {
     case SaveType::Gif:
-        if (m_job.StartGif(doc, target, m_bAppend != 0, rect, prompt))
+        if (m_job.StartGif(doc, target, m_bAppend != 0, rect, startPrompt))
             StartJob(IDT_SAVE);
+        else if (!startPrompt.Shown())
+            ReportSaveFailed();
         break;
     case SaveType::FullColorBmp:
         // With an effect on, the view's drawing is what is written.
-        (void)(RefreshEffectsSurface(doc, rect) && RenderFullColorOutput(doc, rect, target));
+        if (!RefreshEffectsSurface(doc, rect) || !RenderFullColorOutput(doc, rect, target))
+            ReportSaveFailed();
         break;
     case SaveType::PaletteBmp:
-        (void)WritePaletteBmpOutput(doc, rect, target);
+        if (!WritePaletteBmpOutput(doc, rect, target))
+            ReportSaveFailed();
         break;
     case SaveType::Script:
-        if (StartScriptExport(m_job, doc, target, m_bAppend != 0, prompt)) {
+        if (StartScriptExport(m_job, doc, target, m_bAppend != 0, startPrompt)) {
             m_view.ShowSavedFrame();
             StartJob(IDT_EXPORT);
+        } else if (!startPrompt.Shown()) {
+            ReportSaveFailed();
         }
         break;
     }
@@ -190,7 +214,13 @@ void CViewSaver::OnSaveContour() {
     QString target;
     if (!m_pDialogs->GetContourFileName(m_view.window(), QString::fromStdString(proposed), target))
         return;
-    (void)WriteContourFile(target.toStdString(), doc.m_contour);
+    if (!WriteContourFile(target.toStdString(), doc.m_contour))
+        ReportSaveFailed();
+}
+
+void CViewSaver::ReportSaveFailed() {
+    (void)m_view.GetDocument().UserPrompt().MessageBox(kSaveFailedMessage, PromptButtons::Ok,
+                                                       PromptIcon::Exclamation);
 }
 
 void CViewSaver::StartJob(int timerId) {
@@ -203,19 +233,23 @@ void CViewSaver::OnSaveTimer(int id) {
     if (id != m_nTimerId || !m_job.IsSaving())
         return;
     m_view.m_timers.KillTimer(id);
-    if (m_job.Step(ViewOutputRect()) == SaveStep::Continue) {
+    const SaveStep step = m_job.Step(ViewOutputRect());
+    if (step == SaveStep::Continue) {
         m_view.m_timers.SetTimer(id, kSaveStepMs);
         return;
     }
     m_nTimerId = 0;
     m_view.m_bSaving = 0;
+    if (step == SaveStep::Failed)
+        ReportSaveFailed();
 }
 
-void CViewSaver::AbortSave() {
+void CViewSaver::AbortSave(bool report) {
     if (m_nTimerId != 0)
         m_view.m_timers.KillTimer(m_nTimerId);
     m_nTimerId = 0;
-    if (m_job.IsSaving())
-        (void)m_job.Abort();
+    const bool completed = !m_job.IsSaving() || m_job.Abort();
     m_view.m_bSaving = 0;
+    if (!completed && report)
+        ReportSaveFailed();
 }

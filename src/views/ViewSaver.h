@@ -37,6 +37,8 @@ SaveDialogs& ProgramSaveDialogs();
 extern const char kSaveFilterPicture[]; // GIF and the two BMP types
 extern const char kSaveFilterScript[];  // those and the script export
 extern const char kContourFilter[];
+// Shown when a file could not be written whole; the target keeps what it held before.
+extern const char kSaveFailedMessage[];
 
 // A view's share in saving: the save command, the job stepped on timer 104 (GIF) or 107 (script
 // export), the abort, and the progress text.
@@ -60,7 +62,8 @@ public:
     // One step of the running job, on its timer.
     void OnSaveTimer(int id);
     // Ends the running job, completing its file with the frames written so far.
-    void AbortSave();
+    // report: a file that could not be completed is reported (the abort command; not when closing).
+    void AbortSave(bool report = false);
 
     bool IsSaving() const { return m_job.IsSaving(); }
     QString StatusText() const { return QString::fromStdString(m_job.StatusText()); }
@@ -74,6 +77,7 @@ public:
 
 private:
     void StartJob(int timerId);
+    void ReportSaveFailed();
 
     CFrameView& m_view;
     SaveDialogs* m_pDialogs;

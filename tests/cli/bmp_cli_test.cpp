@@ -158,12 +158,18 @@ TEST_F(CliErrors, FilesThatDoNotOpenOrOutputsRefusedExitOne) {
 TEST_F(CliErrors, FailedWriteKeepsTheOldFile) {
     const std::string out = dir.File("keep.bmp");
     WriteFileBytes(out, {1, 2, 3});
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0500), 0);
-    const auto r = RunCommand(Cli("frame " + Quote(good) + " 1 " + Quote(out)));
-    ::chmod(dir.Path().c_str(), 0700);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    EXPECT_EQ(r.exitCode, 1);
+    const std::string command = Cli("frame " + Quote(good) + " 1 " + Quote(out));
+    testing_support::CommandResult r;
+    if (::geteuid() == 0) {
+        // Root writes into read-only folders: the command runs as nobody, for whom the folder is root's.
+        r = RunCommand("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " + command);
+    } else {
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0500), 0);
+        r = RunCommand(command);
+        ::chmod(dir.Path().c_str(), 0700);
+    }
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFileBytes(out), (std::vector<uint8_t>{1, 2, 3}));
 }
 

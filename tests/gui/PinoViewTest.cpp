@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTest>
 
@@ -26,9 +28,12 @@ namespace {
 const QRgb kColorA = qRgb(200, 40, 10);
 const QRgb kColorB = qRgb(10, 90, 220);
 
+// The block of colour B that a.bmp holds when it is drawn with a shape; pixel (3, 3) stays colour A.
+const QRect kShape(5, 1, 2, 2);
+
 // An 8-bit picture filled with one index of a palette that holds both colours: a script reads every
-// picture with the first picture's colour table.
-bool WriteFlatPicture(const std::string& path, uint8_t index) {
+// picture with the first picture's colour table. shape: the block kShape in index 1.
+bool WriteFlatPicture(const std::string& path, uint8_t index, bool shape = false) {
     BitmapInfo256 info;
     info.bmiHeader.biWidth = 8;
     info.bmiHeader.biHeight = 6;
@@ -40,7 +45,12 @@ bool WriteFlatPicture(const std::string& path, uint8_t index) {
     };
     info.bmiColors[0] = entry(kColorA);
     info.bmiColors[1] = entry(kColorB);
-    const std::vector<uint8_t> bits(info.bmiHeader.biSizeImage, index);
+    std::vector<uint8_t> bits(info.bmiHeader.biSizeImage, index);
+    const int height = info.bmiHeader.biHeight;
+    for (int y = kShape.top(); shape && y <= kShape.bottom(); ++y) {
+        for (int x = kShape.left(); x <= kShape.right(); ++x)
+            bits[size_t((height - 1 - y) * 8 + x)] = 1; // rows of 8 bytes, bottom row first
+    }
     return WritePictureAsBmp(path, info, bits.data());
 }
 
@@ -56,9 +66,9 @@ struct OpenedScript {
     CPinoView* view = nullptr;
     RecordingSoundPlayer sounds;
 
-    // recordSounds false: the sounds go to the application's own player.
-    explicit OpenedScript(const std::string& script, bool recordSounds = true) {
-        if (!WriteFlatPicture(fixture.dir.File("a.bmp"), 0) ||
+    // recordSounds false: the sounds go to the application's own player. shapedA: a.bmp holds kShape.
+    explicit OpenedScript(const std::string& script, bool recordSounds = true, bool shapedA = false) {
+        if (!WriteFlatPicture(fixture.dir.File("a.bmp"), 0, shapedA) ||
             !WriteFlatPicture(fixture.dir.File("b.bmp"), 1))
             return;
         fixture.Write({'R', 'I', 'F', 'F'}, "s.wav");
@@ -250,6 +260,53 @@ private slots:
         const auto written = testing_support::ReadWithGiflib(script.fixture.dir.File("out.gif"));
         QVERIFY2(written.ok, written.error.c_str());
         QCOMPARE(int(written.frames.size()), 3);
+    }
+
+    // The contour command's traced points show in yellow on the window, not in the picture; the next
+    // step covers them, and a repaint of the window shows them again.
+    void contourPointsShowUntilTheNextStep() {
+        OpenedScript script("10 START a.bmp 100\r\n20 SHOW b.bmp 100\r\n", true, true);
+        QVERIFY(script.view != nullptr);
+        script.fixture.Frame().show();
+        const auto yellowPixels = [&script] {
+            const QImage shown = script.view->Client()->grab().toImage();
+            QList<QPoint> found;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    if (shown.pixel(x, y) == qRgb(255, 255, 0))
+                        found.append(QPoint(x, y));
+                }
+            }
+            return found;
+        };
+        QVERIFY(yellowPixels().isEmpty());
+
+        // A target that cannot be written is reported; the trace is done all the same.
+        save_test::FakeSaveDialogs dialogs;
+        script.view->Saver().SetDialogs(&dialogs);
+        dialogs.contourPath = QString::fromStdString(script.fixture.dir.Path().string());
+        script.fixture.Frame().SendCommand(ID_SAVE_CONTOUR);
+        QCOMPARE(script.fixture.prompt.messages, std::vector<std::string>{kSaveFailedMessage});
+        QVERIFY(!yellowPixels().isEmpty());
+
+        dialogs.contourPath = QString::fromStdString(script.fixture.dir.File("shape.dat"));
+        script.fixture.Frame().SendCommand(ID_SAVE_CONTOUR);
+        QVERIFY(QFileInfo::exists(dialogs.contourPath));
+        QCOMPARE(script.fixture.prompt.messages.size(), size_t(1));
+        const QList<QPoint> marks = yellowPixels();
+        QVERIFY(!marks.isEmpty());
+        QVERIFY(marks.contains(kShape.topLeft())); // the trace starts at the shape's first pixel
+        for (const QPoint& p : marks)
+            QVERIFY2(kShape.adjusted(-1, -1, 1, 1).contains(p),
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        QCOMPARE(script.view->BackingImage().pixel(kShape.topLeft()), kColorB);
+
+        script.fixture.Frame().SendCommand(ID_NEXT);
+        QCOMPARE(script.Doc().m_nCurFrame, 1);
+        QVERIFY(yellowPixels().isEmpty());
+        script.view->ChildFrame()->hide();
+        script.view->ChildFrame()->show();
+        QCOMPARE(yellowPixels(), marks);
     }
 
     // The continuous-playback end has no handler in a script window.

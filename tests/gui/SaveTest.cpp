@@ -1,6 +1,11 @@
 #include "GuiTests.h"
 #include "SaveFixtures.h"
 
+#include "documents/PinoDoc.h"
+#include "views/PinoView.h"
+
+#include <QDir>
+
 using namespace save_test;
 using testing_support::ReadWithGiflib;
 
@@ -189,6 +194,22 @@ private slots:
                 ScriptFrameFileName(gif.view->Saver().m_strSaveDir.toStdString(), gif.Doc().m_strTitle, i);
             QCOMPARE(int(ReadBytes(bmp).size()), 14 + 40 + 1024 + 8 * 6);
         }
+
+        // The new script opens with the "START" and "REM LOOP_POINT" frames before the three pictures;
+        // the second frame keeps the first picture.
+        const QString oldDirectory = QDir::currentPath(); // opening a script changes it
+        QVERIFY(gif.fixture.app->OpenDocumentFile(QString::fromStdString(gif.File("anim.txt"))));
+        auto* exported = gif.fixture.ActiveView<CPinoView>();
+        QVERIFY(exported);
+        QCOMPARE(exported->GetPinoDoc().m_nFrameCount, 3 + 2);
+        const QRgb first = exported->BackingImage().pixel(2, 2);
+        gif.fixture.Frame().SendCommand(ID_NEXT);
+        QCOMPARE(exported->GetPinoDoc().m_nCurFrame, 1);
+        QCOMPARE(exported->BackingImage().pixel(2, 2), first);
+        gif.fixture.Frame().SendCommand(ID_LAST);
+        QCOMPARE(exported->GetPinoDoc().m_nCurFrame, 4);
+        QVERIFY(exported->BackingImage().pixel(2, 2) != first); // the third picture
+        QDir::setCurrent(oldDirectory);
     }
 
     // Abort, closing the window and quitting each end the job with a complete file of the frames so far.
@@ -223,6 +244,31 @@ private slots:
     }
 
     // The document's own file is refused for every type, and nothing is written.
+    // A target that cannot be written (here a folder) is reported once the writing fails; the
+    // folder stays. Filters 1 to 4: the GIF, the two BMP types and the script export.
+    void unwritableTarget_data() {
+        QTest::addColumn<int>("filter");
+        for (int f = 1; f <= 4; ++f)
+            QTest::newRow(QByteArray::number(f)) << f;
+    }
+    void unwritableTarget() {
+        QFETCH(int, filter);
+        SavingGif gif;
+        QVERIFY(gif.view);
+        const QString folder = QString::fromStdString(gif.File("taken"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QDir().mkdir(folder + QStringLiteral("/inside")));
+        gif.dialogs.path = folder;
+        gif.dialogs.filterIndex = filter;
+        gif.fixture.Frame().SendCommand(ID_SAVE_IMAGES);
+        gif.RunSteps();
+        QVERIFY(!gif.view->Saver().IsSaving());
+        const std::vector<std::string>& messages = gif.fixture.prompt.messages;
+        QVERIFY(!messages.empty());
+        QCOMPARE(messages.back(), std::string(kSaveFailedMessage));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/inside")).isDir());
+    }
+
     void sameName_data() {
         QTest::addColumn<int>("filter");
         for (int f = 1; f <= 4; ++f)

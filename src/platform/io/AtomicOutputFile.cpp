@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +25,65 @@ mode_t NewFileMode(const std::string& target) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+constexpr char kTempInfix[] = ".tmp-";
+constexpr size_t kTempSuffixLength = 6; // the letters mkstemp puts in place of XXXXXX
+
+bool IsTempSuffix(std::string_view suffix) {
+    if (suffix.size() != kTempSuffixLength)
+        return false;
+    for (char c : suffix) {
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of this target that a killed save left behind: files of exactly our
+// pattern, regular, owned by us and locked by no running save. Anything else is left alone.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& base) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = "." + base + kTempInfix;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            !IsTempSuffix(name.substr(prefix.size())))
+            continue;
+        const std::string path = folder + "/" + std::string(name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        // The lock is taken on what was opened; the name must still be that file when it goes.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Creates the temporary file and holds a lock on it for as long as it is open, so that a save
+// starting meanwhile sees it is in use. A file removed as stale before the lock was taken (the
+// moment between creating and locking) is given up for a new one.
+int CreateLockedTemporary(std::string& pattern) {
+    const std::string model = pattern;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        pattern = model;
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            return -1;
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
 }
 
 bool CopyInto(const std::string& source, std::FILE* out) {
@@ -51,8 +114,10 @@ bool AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
     std::string name = target;
     const size_t slash = name.find_last_of('/');
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::string pattern = FolderOf(target) + "/." + base + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
+    const std::string folder = FolderOf(target);
+    RemoveStaleTemporaries(folder, base);
+    std::string pattern = folder + "/." + base + kTempInfix + std::string(kTempSuffixLength, 'X');
+    const int fd = CreateLockedTemporary(pattern);
     if (fd < 0)
         return false;
     ::fchmod(fd, NewFileMode(target));
@@ -98,24 +163,24 @@ uint64_t AtomicOutputFile::Tell() const {
 bool AtomicOutputFile::Commit() {
     if (!m_file)
         return false;
-    bool ok = !m_failed && std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
-    ok = (std::fclose(m_file) == 0) && ok;
-    m_file = nullptr;
-    if (ok)
-        ok = std::rename(m_temp.c_str(), m_target.c_str()) == 0;
+    // Renamed while still open and locked, so that no other save takes it for a stale one.
+    bool ok = !m_failed && std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0 &&
+              std::rename(m_temp.c_str(), m_target.c_str()) == 0;
     if (!ok)
         ::unlink(m_temp.c_str());
+    std::fclose(m_file);
+    m_file = nullptr;
     m_temp.clear();
     return ok;
 }
 
 void AtomicOutputFile::Abort() {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
         m_temp.clear();
+    }
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
     }
 }

@@ -7,7 +7,9 @@
 
 // A file written beside its target under a temporary name and renamed over the target only when
 // the writing is complete, so that the target is always either the old file or a complete new one.
-// Destroying an uncommitted file removes the temporary file.
+// Destroying an uncommitted file removes the temporary file. The temporary file is named
+// ".NAME.tmp-XXXXXX" and locked while open; one that a killed save left behind is removed by the next
+// save to the same target.
 class AtomicOutputFile {
 public:
     AtomicOutputFile() = default;
@@ -27,6 +29,8 @@ public:
     void Abort();
 
     bool IsOpen() const { return m_file != nullptr; }
+    // Whether a write or seek has failed since Begin; the file can then no longer be committed.
+    bool Failed() const { return m_failed; }
     const std::string& Target() const { return m_target; }
 
 private:

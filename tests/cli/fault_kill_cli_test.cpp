@@ -1,0 +1,122 @@
+// Every writer killed at random moments, many times: after each kill every file is its old or its
+// complete new version. A killed save leaves its temporary file; the next save to the same target
+// removes it, so there is never more than one per target, and a save run to its end leaves none.
+
+#include "fault_cli_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace fault_test;
+
+extern char** environ;
+
+namespace {
+
+constexpr int kTrials = 40;
+
+// Starts tarvo-cli with the given words, its output streams closed.
+pid_t Start(const std::vector<std::string>& words) {
+    std::vector<std::string> all = {TARVO_CLI_PATH};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& w : all)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Puts the old files back, leaving what killed saves left behind.
+void RestoreOldFiles(const fs::path& folder, const Files& old) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!IsTempName(entry.path().filename().string()))
+            fs::remove_all(entry.path());
+    }
+    WriteFolder(folder, old);
+}
+
+// The target of a temporary file ".NAME.tmp-XXXXXX".
+std::string TargetOfTemp(const std::string& temp) {
+    return temp.substr(1, temp.rfind(".tmp-") - 1);
+}
+
+class KilledSave : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(KilledSave, AKillAtAnyMomentLeavesTheOldFilesOrCompleteNewOnes) {
+    const Writer& writer = GetParam();
+    const Outcomes& outcomes = OutcomesOf(writer);
+    TempDir work;
+    const fs::path folder = work.Path();
+    const auto words = Words(writer.words, folder.string(), writer.target);
+
+    // How long a whole save takes; the kills fall anywhere in it and a little after.
+    WriteFolder(folder, outcomes.old);
+    const auto begin = std::chrono::steady_clock::now();
+    const int whole = WaitFor(Start(words));
+    const auto span =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+    ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0);
+
+    std::mt19937 rng(uint32_t(std::hash<std::string>()(writer.name)));
+    int keptOld = 0, completed = 0, leftBehind = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        RestoreOldFiles(folder, outcomes.old);
+        const pid_t pid = Start(words);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % uint64_t(span.count() * 6 / 5 + 1)));
+        kill(pid, SIGKILL);
+        const int status = WaitFor(pid);
+
+        const Files now = ReadFolder(folder);
+        ASSERT_EQ(StateProblem(writer, outcomes, now), "");
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            ASSERT_TRUE(now == outcomes.fresh) << "finished without all of its new files";
+        }
+        std::map<std::string, int> temps;
+        for (const std::string& temp : TempFiles(folder)) {
+            ASSERT_LE(++temps[TargetOfTemp(temp)], 1) << "stale temporary files pile up: " << temp;
+            ++leftBehind;
+        }
+        if (now.at(writer.target) == outcomes.old.at(writer.target))
+            ++keptOld;
+        else
+            ++completed;
+    }
+    RestoreOldFiles(folder, outcomes.old);
+    const int last = WaitFor(Start(words));
+    EXPECT_TRUE(WIFEXITED(last) && WEXITSTATUS(last) == 0);
+    EXPECT_TRUE(ReadFolder(folder) == outcomes.fresh);
+    EXPECT_EQ(TempFiles(folder), std::vector<std::string>{}) << "a whole save leaves no temporary file";
+    std::printf("%s: a save takes %lld us; of %d kills %d kept the old target, %d found it complete; "
+                "temporary files left behind: %d\n",
+                writer.name.c_str(), static_cast<long long>(span.count()), kTrials, keptOld, completed,
+                leftBehind);
+    EXPECT_GT(keptOld, 0) << "no kill landed before the end of a save";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, KilledSave, ::testing::ValuesIn(Writers()), WriterName);
+
+} // namespace

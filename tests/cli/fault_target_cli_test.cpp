@@ -1,0 +1,139 @@
+// Targets that cannot be written, under every writer: a folder without write permission, a target
+// that is a directory, a target that cannot be renamed over, and for the scripts a numbered BMP file
+// that cannot be written. Each save fails with a message and leaves the old files (the script's BMP
+// files written before the failure are complete new ones), and no temporary file behind.
+
+#include "fault_cli_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+using namespace fault_test;
+using testing_support::CommandResult;
+
+namespace {
+
+// A file mounted over the target: it reads and stats as the old file, but cannot be renamed over.
+class BoundOver {
+public:
+    BoundOver(const std::string& source, const std::string& target) : m_target(target) {
+        m_bound = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (!m_bound)
+            m_reason = std::string("cannot bind a file over the target: ") + std::strerror(errno);
+    }
+    ~BoundOver() {
+        if (m_bound && ::umount(m_target.c_str()) != 0)
+            (void)::umount2(m_target.c_str(), MNT_DETACH);
+    }
+    BoundOver(const BoundOver&) = delete;
+    BoundOver& operator=(const BoundOver&) = delete;
+    bool Bound() const { return m_bound; }
+    const std::string& Reason() const { return m_reason; }
+
+private:
+    std::string m_target;
+    bool m_bound = false;
+    std::string m_reason;
+};
+
+class TargetFault : public ::testing::TestWithParam<Writer> {
+protected:
+    void SetUp() override {
+        outcomes = &OutcomesOf(GetParam());
+        folder = work.Path() / "target";
+        fs::create_directory(folder);
+        WriteFolder(folder, outcomes->old);
+    }
+    std::string Target() const { return (folder / GetParam().target).string(); }
+    std::string Command() const {
+        return CommandLine(Words(GetParam().words, folder.string(), GetParam().target));
+    }
+    void ExpectRefused(const CommandResult& r) const {
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_TRUE(SaysWritingFailed(r.err)) << r.err;
+        EXPECT_EQ(TempFiles(folder), std::vector<std::string>{});
+    }
+
+    TempDir work;
+    fs::path folder;
+    const Outcomes* outcomes = nullptr;
+};
+
+TEST_P(TargetFault, AFolderWithoutWritePermissionKeepsTheOldFiles) {
+    CommandResult r;
+    if (::geteuid() == 0) {
+        // Permissions do not hold for root: the save runs as nobody, for whom the folder is root's.
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "running as root without setpriv to run the save as nobody";
+        r = RunCommand("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " + Command());
+    } else {
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        r = RunCommand(Command());
+        ::chmod(folder.c_str(), 0755);
+    }
+    ExpectRefused(r);
+    EXPECT_TRUE(ReadFolder(folder) == outcomes->old);
+}
+
+TEST_P(TargetFault, ATargetThatIsADirectoryIsLeftAlone) {
+    fs::remove(Target());
+    fs::create_directory(Target());
+    WriteFileBytes(Target() + "/keep", {1, 2, 3});
+    ExpectRefused(RunCommand(Command()));
+    EXPECT_EQ(ReadFileBytes(Target() + "/keep"), (std::vector<uint8_t>{1, 2, 3}));
+    Files expected = outcomes->old;
+    expected.erase(GetParam().target);
+    EXPECT_TRUE(ReadFolder(folder) == expected) << "other files were written";
+}
+
+TEST_P(TargetFault, ARenameThatFailsAtTheEndKeepsTheOldTarget) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "binding a file over the target needs root";
+    const std::string source = work.File("bound");
+    WriteFileBytes(source, outcomes->old.at(GetParam().target));
+    {
+        BoundOver bound(source, Target());
+        if (!bound.Bound())
+            GTEST_SKIP() << bound.Reason();
+        ExpectRefused(RunCommand(Command()));
+        EXPECT_EQ(StateProblem(GetParam(), *outcomes, ReadFolder(folder)), "");
+    }
+    EXPECT_TRUE(ReadFileBytes(Target()) == outcomes->old.at(GetParam().target));
+    EXPECT_TRUE(ReadFileBytes(source) == outcomes->old.at(GetParam().target));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, TargetFault, ::testing::ValuesIn(Writers()), WriterName);
+
+// A numbered BMP file of the script export that cannot be written: the files before it are complete
+// new ones, none after it is written, and the script stays as it was.
+class FrameFileFault : public TargetFault {};
+
+TEST_P(FrameFileFault, ABmpFileThatCannotBeWrittenKeepsTheOldScript) {
+    ASSERT_FALSE(outcomes->old.count("in004.BMP"));
+    ASSERT_TRUE(outcomes->fresh.count("in005.BMP"));
+    fs::create_directory(folder / "in004.BMP");
+    const auto r = RunCommand(Command());
+    ExpectRefused(r);
+    EXPECT_NE(r.err.find("BMP file"), std::string::npos) << r.err;
+    const Files now = ReadFolder(folder);
+    EXPECT_EQ(StateProblem(GetParam(), *outcomes, now), "");
+    EXPECT_TRUE(now.at(GetParam().target) == outcomes->old.at(GetParam().target));
+    EXPECT_TRUE(now.at("in003.BMP") == outcomes->fresh.at("in003.BMP"));
+    EXPECT_TRUE(fs::is_directory(folder / "in004.BMP"));
+    EXPECT_FALSE(now.count("in005.BMP")) << "written after the failure";
+}
+
+std::vector<Writer> ScriptWriters() {
+    std::vector<Writer> scripts;
+    for (const Writer& w : Writers()) {
+        if (w.script)
+            scripts.push_back(w);
+    }
+    return scripts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, FrameFileFault, ::testing::ValuesIn(ScriptWriters()), WriterName);
+
+} // namespace

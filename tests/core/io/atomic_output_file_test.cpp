@@ -1,0 +1,107 @@
+// The temporary files of AtomicOutputFile: the ones a killed save left beside a target are removed
+// by the next save to it, and nothing else is: not the file of a save still running, not another
+// target's, not a name that only looks alike, a link, a folder or another user's file.
+
+#include "platform/io/AtomicOutputFile.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Save(const std::string& target, const std::string& text) {
+    AtomicOutputFile file;
+    return file.Begin(target) && file.Write(text.data(), text.size()) && file.Commit();
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+TEST(AtomicOutputFile, ASaveRemovesTheStaleTemporaryFilesOfItsTargetOnly) {
+    TempDir dir;
+    const std::vector<std::string> stale = {".out.gif.tmp-aB3xYz", ".out.gif.tmp-000000"};
+    const std::vector<std::string> others = {
+        ".other.gif.tmp-aB3xYz", // another target's
+        ".out.gif.tmp-aB3xY",    // not the six letters of a temporary name
+        ".out.gif.tmp-aB3xYz0",  //
+        ".out.gif.tmp-aB3x_z",   //
+        "out.gif.tmp-aB3xYz",    // without the leading dot
+        ".out.gif.tmp-aB3xYz.bak",
+    };
+    for (const auto& name : stale)
+        WriteFileBytes(dir.File(name), {1});
+    for (const auto& name : others)
+        WriteFileBytes(dir.File(name), {2});
+    // A link of that name and what it points to, and a folder of that name.
+    WriteFileBytes(dir.File("victim"), {3});
+    fs::create_symlink(dir.File("victim"), dir.File(".out.gif.tmp-LinkAa"));
+    fs::create_directory(dir.File(".out.gif.tmp-Folder"));
+
+    ASSERT_TRUE(Save(dir.File("out.gif"), "new"));
+    EXPECT_EQ(ReadFileBytes(dir.File("out.gif")), Bytes("new"));
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(dir.File(name))) << name;
+    for (const auto& name : others)
+        EXPECT_TRUE(fs::exists(dir.File(name))) << name;
+    EXPECT_TRUE(fs::is_symlink(dir.File(".out.gif.tmp-LinkAa")));
+    EXPECT_EQ(ReadFileBytes(dir.File("victim")), (std::vector<uint8_t>{3}));
+    EXPECT_TRUE(fs::is_directory(dir.File(".out.gif.tmp-Folder")));
+}
+
+TEST(AtomicOutputFile, ATemporaryFileStillLockedByAnotherSaveIsKept) {
+    TempDir dir;
+    const std::string held = dir.File(".out.gif.tmp-Held01");
+    WriteFileBytes(held, {1});
+    const int fd = ::open(held.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_TRUE(Save(dir.File("out.gif"), "new"));
+    EXPECT_TRUE(fs::exists(held));
+    ::close(fd);
+    EXPECT_TRUE(Save(dir.File("out.gif"), "newer"));
+    EXPECT_FALSE(fs::exists(held)) << "no longer in use, it is stale";
+}
+
+TEST(AtomicOutputFile, TwoSavesToOneTargetAtOnceBothComplete) {
+    TempDir dir;
+    const std::string target = dir.File("out.gif");
+    AtomicOutputFile first, second;
+    ASSERT_TRUE(first.Begin(target));
+    ASSERT_TRUE(first.Write("first", 5));
+    ASSERT_TRUE(second.Begin(target));
+    ASSERT_TRUE(second.Write("second", 6));
+    EXPECT_TRUE(first.Commit()) << "the running save's temporary file was taken for a stale one";
+    EXPECT_EQ(ReadFileBytes(target), Bytes("first"));
+    EXPECT_TRUE(second.Commit());
+    EXPECT_EQ(ReadFileBytes(target), Bytes("second"));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(AtomicOutputFile, AnotherUsersTemporaryFileIsKept) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    const std::string theirs = dir.File(".out.gif.tmp-Theirs");
+    WriteFileBytes(theirs, {1});
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(Save(dir.File("out.gif"), "new"));
+    EXPECT_TRUE(fs::exists(theirs));
+}
+
+} // namespace
