@@ -5,8 +5,9 @@
 //   tarvo_bench_movie jump CLIP COUNT      jumps to random frames, the image read after each, and
 //                                          decoding 250 frames on from a key frame for comparison
 //   tarvo_bench_movie memory CLIP          every frame stepped, resident memory sampled on the way
-//   tarvo_bench_movie save CLIP OUT.gif    every frame saved as a GIF on the standard palette, as the
-//                                          save command does it
+//   tarvo_bench_movie overlap CLIP MS      every frame by one-frame steps, MS milliseconds of work on
+//                                          this thread after each image read (as a save maps and
+//                                          encodes it): how long the reads still wait for the graph
 
 #include "platform/movie/MovieGraph.h"
 
@@ -122,6 +123,39 @@ int Jump(const std::string& clip, int count) {
     return 0;
 }
 
+int Overlap(const std::string& clip, double workMs) {
+    MovieGraph graph;
+    double frameTime = 0, duration = 0;
+    if (!OpenPaused(graph, clip, frameTime, duration))
+        return 1;
+    std::vector<uint8_t> image(graph.CurrentImageBytes());
+    const int frames = int(duration / frameTime + 1e-6);
+    const auto start = Clock::now();
+    double waited = 0;
+    double position = 0;
+    for (int n = 0; n < frames; ++n) {
+        const auto read = Clock::now();
+        if (!graph.SetPosition(position) || !graph.GetCurrentImage(image.size(), image.data())) {
+            std::fprintf(stderr, "frame %d cannot be read\n", n);
+            return 1;
+        }
+        waited += Since(read);
+        position += frameTime;
+        // Work that touches the picture, so that it cannot be left out.
+        const auto work = Clock::now();
+        uint32_t sum = 0;
+        while (Since(work) * 1000 < workMs) {
+            for (size_t i = 0; i < image.size(); i += 4096)
+                sum += image[i];
+        }
+        image[0] = uint8_t(sum);
+    }
+    const double seconds = Since(start);
+    std::printf("overlap: %d frames in %.3f s with %.1f ms of work each; the reads took %.3f ms a frame\n",
+                frames, seconds, workMs, waited * 1000 / frames);
+    return 0;
+}
+
 int Memory(const std::string& clip) {
     MovieGraph graph;
     double frameTime = 0, duration = 0;
@@ -163,6 +197,9 @@ int main(int argc, char** argv) {
         return Jump(argv[2], std::atoi(argv[3]));
     if (mode == "memory" && argc == 3)
         return Memory(argv[2]);
-    std::fprintf(stderr, "usage: tarvo_bench_movie step CLIP | jump CLIP COUNT | memory CLIP\n");
+    if (mode == "overlap" && argc == 4)
+        return Overlap(argv[2], std::atof(argv[3]));
+    std::fprintf(stderr,
+                 "usage: tarvo_bench_movie step CLIP | jump CLIP COUNT | memory CLIP | overlap CLIP MS\n");
     return 2;
 }

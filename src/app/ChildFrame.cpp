@@ -7,10 +7,22 @@
 #include <QFileInfo>
 #include <QIcon>
 
+namespace {
+
+// One icon for every child window: an icon made for each window loads the picture again and leaves
+// a scaled copy of its own in the pixmap cache, which then grows with every window opened. Made on
+// first use and never destroyed: a static icon would go after the application that its pixmaps need.
+const QIcon& ChildIcon() {
+    static const QIcon* const icon = new QIcon(QStringLiteral(":/icons/tarvo-128.png"));
+    return *icon;
+}
+
+} // namespace
+
 CChildFrame::CChildFrame(std::unique_ptr<CFrameDoc> document, int menuId, QWidget* parent)
     : QMdiSubWindow(parent), m_pDocument(std::move(document)), m_nMenuId(menuId) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tarvo-128.png")));
+    setWindowIcon(ChildIcon());
     setWindowTitle(QFileInfo(QString::fromStdString(m_pDocument->GetPathName())).fileName());
 }
 

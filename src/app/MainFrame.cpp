@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimerEvent>
 #include <QToolBar>
 #include <QUrl>
 
@@ -307,6 +308,23 @@ bool CMainFrame::OnUpdateCmdUI(CCmdUI& cmdUI) {
     default:
         return false;
     }
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event) {
+    const int id = m_timers.IdOf(event->timerId());
+    if (id != 0)
+        OnTimer(id);
+    else
+        QMainWindow::timerEvent(event);
+}
+
+void CMainFrame::OnTimer(int id) {
+    m_timers.KillTimer(id);
+    if (id != IDT_AUTOPLAY || !m_pApp)
+        return;
+    m_pApp->AutoPlayStep();
+    if (m_pApp->m_counters.m_nAutoPlayState != AUTOPLAY_OFF)
+        m_timers.SetTimer(IDT_AUTOPLAY, m_pApp->m_nAutoPlayTimer);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

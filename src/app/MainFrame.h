@@ -2,6 +2,7 @@
 
 #include "app/CmdUI.h"
 #include "app/MenuBuilder.h"
+#include "platform/qt/WindowTimers.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -51,7 +52,12 @@ public:
     bool OnCmdMsg(int id) override;
     bool OnUpdateCmdUI(CCmdUI& cmdUI) override;
 
+    // Timer 108 runs continuous playback: one step, then the next interval counted from its end.
+    WindowTimers& Timers() { return m_timers; }
+    void OnTimer(int id);
+
 protected:
+    void timerEvent(QTimerEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -74,4 +80,5 @@ private:
     QHash<int, QLabel*> m_panes;
     QHash<int, QList<QMenu*>> m_menus; // built once per menu resource
     int m_nMenuId = 0;
+    WindowTimers m_timers{*this};
 };

@@ -4,6 +4,7 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "dialogs/AboutDlg.h"
+#include "dialogs/AutoPlayDlg.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/OptionDlg.h"
 #include "documents/FrameDoc.h"
@@ -71,7 +72,8 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments) {
 
 CTarvoApp::CTarvoApp(Prompt* prompt)
     : m_pOwnPrompt(prompt ? nullptr : std::make_unique<QtPrompt>()),
-      m_prompt(prompt ? *prompt : *m_pOwnPrompt), m_environment{m_counters, m_prompt} {}
+      m_prompt(prompt ? *prompt : *m_pOwnPrompt),
+      m_pAutoPlayDialogs(&ProgramAutoPlayDialogs()), m_environment{m_counters, m_prompt} {}
 
 CTarvoApp::~CTarvoApp() {
     // Windows close their documents while the application's counters still exist.
@@ -167,8 +169,74 @@ CFrameDoc* CTarvoApp::OpenDocumentFile(const QString& path) {
 
 void CTarvoApp::OnChildClosed(CChildFrame& frame) {
     m_frames.removeAll(&frame);
+    // A script's document leaves the pointer alone when it closes.
+    if (m_counters.m_pAutoPlayDoc == &frame.GetDocument())
+        m_counters.m_pAutoPlayDoc = nullptr;
     if (m_pMainFrame)
         m_pMainFrame->OnChildClosed(frame);
+}
+
+CChildFrame* CTarvoApp::FrameOf(const CDocument* document) const {
+    for (CChildFrame* frame : m_frames) {
+        if (&frame->GetDocument() == document)
+            return frame;
+    }
+    return nullptr;
+}
+
+void CTarvoApp::CloseAllDocuments() {
+    const QList<CChildFrame*> frames = m_frames;
+    for (CChildFrame* frame : frames)
+        frame->close();
+}
+
+void CTarvoApp::SetAutoPlayDialogs(AutoPlayDialogs* dialogs) {
+    m_pAutoPlayDialogs = dialogs ? dialogs : &ProgramAutoPlayDialogs();
+}
+
+void CTarvoApp::OnAutoPlay() {
+    if (m_counters.m_nOpenDocs != 0) {
+        if (m_prompt.MessageBox("現在開いているﾌｧｲﾙを閉じます。よろしいですか？", PromptButtons::YesNo,
+                                PromptIcon::Question) != PromptAnswer::Yes)
+            return;
+        CloseAllDocuments();
+    }
+    CAutoPlayDlg dialog(m_autoPlayFiles, m_nAutoPlayZoom, *m_pAutoPlayDialogs, m_pMainFrame.get());
+    if (m_pAutoPlayDialogs->Exec(dialog) != QDialog::Accepted || m_autoPlayFiles.isEmpty())
+        return;
+    m_counters.m_nAutoPlayState = AUTOPLAY_OPEN_NEXT;
+    m_pMainFrame->Timers().SetTimer(IDT_AUTOPLAY, m_nAutoPlayTimer);
+}
+
+void CTarvoApp::OpenAutoPlayFile() {
+    m_counters.m_pAutoPlayDoc = nullptr;
+    if (m_nAutoPlayIndex >= 0 && m_nAutoPlayIndex < m_autoPlayFiles.size())
+        m_counters.m_pAutoPlayDoc = OpenDocumentFile(m_autoPlayFiles[m_nAutoPlayIndex]);
+    if (m_counters.m_nAutoPlayState == AUTOPLAY_OPEN_NEXT)
+        m_counters.m_nAutoPlayState = AUTOPLAY_DONE;
+}
+
+void CTarvoApp::AutoPlayStep() {
+    switch (m_counters.m_nAutoPlayState) {
+    case AUTOPLAY_OPEN_NEXT:
+        OpenAutoPlayFile();
+        break;
+    case AUTOPLAY_DONE:
+        // The user may have closed it already.
+        if (CChildFrame* frame = FrameOf(m_counters.m_pAutoPlayDoc))
+            frame->close();
+        if (m_nAutoPlayIndex < m_autoPlayFiles.size() - 1) {
+            m_counters.m_nAutoPlayState = AUTOPLAY_OPEN_NEXT;
+            ++m_nAutoPlayIndex;
+            OpenAutoPlayFile();
+        } else {
+            m_nAutoPlayIndex = 0;
+            m_counters.m_nAutoPlayState = AUTOPLAY_OFF;
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void CTarvoApp::OnFileOpen() {
@@ -224,6 +292,9 @@ bool CTarvoApp::OnCmdMsg(int id) {
     case ID_FILE_OPEN:
         OnFileOpen();
         return true;
+    case ID_AUTOPLAY:
+        OnAutoPlay();
+        return true;
     case ID_HELP_CONTENTS:
         OnHelpContents();
         return true;
@@ -250,6 +321,9 @@ bool CTarvoApp::OnUpdateCmdUI(CCmdUI& cmdUI) {
     case ID_APP_ABOUT:
     case ID_OPTIONS:
         cmdUI.Enable();
+        return true;
+    case ID_AUTOPLAY:
+        cmdUI.Enable(m_counters.m_nAutoPlayState == AUTOPLAY_OFF);
         return true;
     default:
         return false;

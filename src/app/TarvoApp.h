@@ -14,7 +14,9 @@
 
 #include <memory>
 
+class AutoPlayDialogs;
 class CChildFrame;
+class CDocument;
 class CFrameDoc;
 class CMainFrame;
 class Prompt;
@@ -62,6 +64,10 @@ public:
     CFrameDoc* OpenDocumentFile(const QString& path);
     // The open dialog, then the chosen file.
     void OnFileOpen();
+    // One step of continuous playback, on the main frame's timer.
+    void AutoPlayStep();
+    // The dialogs of continuous playback; the program's own when none is given.
+    void SetAutoPlayDialogs(AutoPlayDialogs* dialogs);
 
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     const QList<CDocTemplate>& Templates() const { return m_templates; }
@@ -82,6 +88,12 @@ public:
 private:
     CChildFrame* FindOpenFrame(const QString& path) const;
     void OnChildClosed(CChildFrame& frame);
+    CChildFrame* FrameOf(const CDocument* document) const;
+    // Closes every child window as its close button does, without questions.
+    void CloseAllDocuments();
+    void OnAutoPlay();
+    // Opens the file at m_nAutoPlayIndex; a file that does not report its opening is done at once.
+    void OpenAutoPlayFile();
     void OnHelpContents();
     void OnAppAbout();
     void OnOptions();
@@ -93,6 +105,7 @@ private:
     QtSoundPlayer m_soundPlayer;
     std::unique_ptr<QtPrompt> m_pOwnPrompt;
     Prompt& m_prompt;
+    AutoPlayDialogs* m_pAutoPlayDialogs;
     DocumentEnvironment m_environment;
     QList<CDocTemplate> m_templates;
     std::unique_ptr<CMainFrame> m_pMainFrame;

@@ -303,14 +303,13 @@ void RequestAbort(int) {
 int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rect, bool append,
                CountingPrompt& prompt) {
     // An interrupt ends the save as the abort command does: the frames so far make a complete file.
-    // It is caught from before the file is started, so that none can end the program in between.
+    // It is caught from before the file is started until the program ends, so that none can end the
+    // program in between; one that comes after the file is complete changes nothing.
     struct sigaction action {};
     action.sa_handler = RequestAbort;
     sigemptyset(&action.sa_mask);
-    struct sigaction oldInt {
-    }, oldTerm{};
-    sigaction(SIGINT, &action, &oldInt);
-    sigaction(SIGTERM, &action, &oldTerm);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     SaveJob job;
     if (!job.StartGif(doc, options.out, append, rect, prompt)) {
         if (prompt.Count() == 0)
@@ -333,16 +332,10 @@ int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rec
     }
     if (progress)
         std::fprintf(stderr, "\n");
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
 
+    // A frame that could not be written fails the whole file, which then stays as it was.
     if (step == SaveStep::Failed) {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
-        return 1;
-    }
-    if (job.FramesFailed() > 0) {
-        std::fprintf(stderr, "tarvo-cli: %s: %d frame%s could not be rendered\n", options.out.c_str(),
-                     job.FramesFailed(), job.FramesFailed() == 1 ? "" : "s");
+        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file; it is as it was\n", options.out.c_str());
         return 1;
     }
     if (aborted) {

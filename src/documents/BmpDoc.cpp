@@ -22,6 +22,10 @@ bool CBmpDoc::LoadFrame(const std::string& path) {
     InputFile file;
     if (!file.Open(PathOr(path)) || !file.Seek(m_frameOffsets[0]))
         return false;
+    // A file cut since it was opened leaves the picture as it was.
     const size_t size = frame.Info()->bmiHeader.biSizeImage;
+    const uint64_t offset = m_frameOffsets[0];
+    if (offset > file.Size() || file.Size() - offset < size)
+        return false;
     return file.ReadExact(frame.Bits(), size);
 }

@@ -306,10 +306,11 @@ bool CGifDoc::LoadFrame(const std::string& path) {
     const bool hasData = reader.ReadByte(minCodeSize);
     if (hasData && (minCodeSize < kGifMinCodeSizeLowest || minCodeSize > kGifMinCodeSizeHighest))
         return false;
-    // The block was sized at the scan; a file changed since then may hold a larger frame.
+    // The block was sized at the scan; a file changed since then may hold a larger frame. A frame
+    // without pixels (0 wide or high) is no picture to show.
     const uint64_t sizeImage = DibImageSize(descriptor.width, descriptor.height, 8);
     BlockLocker<uint8_t> bits(m_image.hBits);
-    if (!bits || sizeImage > BlockSize(m_image.hBits))
+    if (!bits || sizeImage == 0 || sizeImage > BlockSize(m_image.hBits))
         return false;
 
     m_nFrameLeft = descriptor.left;

@@ -11,7 +11,12 @@ bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, Outpu
         if (header)
             movie.EnlargeVideoWindow(header->bmiHeader);
     }
-    if (!movie.GrabFrame(ScreenRect{rect.left, rect.top, rect.right, rect.bottom}))
+    // An 8-bit render takes the frame already mapped onto the output palette, as the output would
+    // map it: the graph maps the next frame on its own thread while this one is encoded. With an
+    // effect on, the view shows the picture, so it stays full colour.
+    const bool indexed = stage == OutputStage::Render && !(doc.m_dwFlags & (FDF_GLASS | FDF_INVERT));
+    if (!movie.GrabFrame(ScreenRect{rect.left, rect.top, rect.right, rect.bottom},
+                         indexed ? doc.m_outputPalette : nullptr))
         return false;
     // The output reads a picture's rows from the start of its bits block.
     movie.PlaceRowsAtStart();
@@ -20,9 +25,13 @@ bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, Outpu
 
 void MovieOutputKind::OutputReleased(CFrameDoc& doc) const {
     auto& movie = static_cast<CTarvoDoc&>(doc);
-    BlockLocker<BitmapInfo256> header(movie.m_image.hHeader);
-    if (header)
-        movie.RestoreVideoWindow(header->bmiHeader);
+    {
+        BlockLocker<BitmapInfo256> header(movie.m_image.hHeader);
+        if (header)
+            movie.RestoreVideoWindow(header->bmiHeader);
+    }
+    // The picture is the frame's own again, as the view and the palette dialogs take it.
+    (void)movie.RestoreFullColorFrame();
 }
 
 bool MovieOutputKind::BringFrameIn(CFrameDoc& doc, int32_t frame, bool firstStep) const {

@@ -224,7 +224,7 @@ bool CTarvoDoc::ReadShownFrame() {
     return true;
 }
 
-bool CTarvoDoc::GrabFrame(const ScreenRect& rect) {
+bool CTarvoDoc::GrabFrame(const ScreenRect& rect, const RgbQuad* indexedColors) {
     BlockLocker<BitmapInfo256> header(m_image.hHeader);
     BlockLocker<uint8_t> bits(m_image.hBits);
     if (!header || !bits)
@@ -235,7 +235,7 @@ bool CTarvoDoc::GrabFrame(const ScreenRect& rect) {
         m_nImageBitsOffset = 0;
         return true;
     }
-    if (!ReadCurrentImage(header.get(), bits.get())) {
+    if (!ReadCurrentImage(header.get(), bits.get(), indexedColors)) {
         (void)UserPrompt().MessageBox(kCannotReadMessage, PromptButtons::Ok, PromptIcon::None);
         return false;
     }
@@ -243,13 +243,33 @@ bool CTarvoDoc::GrabFrame(const ScreenRect& rect) {
     return true;
 }
 
-bool CTarvoDoc::ReadCurrentImage(BitmapInfo256* header, uint8_t* bits) {
+bool CTarvoDoc::RestoreFullColorFrame() {
+    {
+        BlockLocker<BitmapInfo256> header(m_image.hHeader);
+        BlockLocker<uint8_t> bits(m_image.hBits);
+        if (!header || !bits)
+            return false;
+        if (header->bmiHeader.biBitCount > 8)
+            return true;
+        if (!ReadCurrentImage(header.get(), bits.get()))
+            return false;
+        m_nImageHeaderSize = m_nImageBitsOffset = int32_t(40 + 4 * ColorEntries(header->bmiHeader));
+    }
+    PlaceRowsAtStart();
+    return true;
+}
+
+bool CTarvoDoc::ReadCurrentImage(BitmapInfo256* header, uint8_t* bits, const RgbQuad* indexedColors) {
     if (!m_pGraph || !header || !bits)
         return false;
     const size_t bufferSize = size_t(std::max(m_nImageBytes, 0));
+    auto readImage = [&] {
+        return indexedColors ? m_pGraph->GetIndexedImage(indexedColors, bufferSize, bits)
+                             : m_pGraph->GetCurrentImage(bufferSize, bits);
+    };
     bool read = false;
     for (int attempt = 0; attempt < kFirstReadAttempts && !read; ++attempt) {
-        read = m_pGraph->GetCurrentImage(bufferSize, bits);
+        read = readImage();
         if (!read)
             std::this_thread::sleep_for(kReadRetryWait);
     }
@@ -262,7 +282,7 @@ bool CTarvoDoc::ReadCurrentImage(BitmapInfo256* header, uint8_t* bits) {
         }
         for (int attempt = 0; attempt < kSecondReadAttempts && !read; ++attempt) {
             std::this_thread::sleep_for(kReadRetryWait);
-            read = m_pGraph->GetCurrentImage(bufferSize, bits);
+            read = readImage();
         }
         if (enlargedHere)
             RestoreVideoWindow(header->bmiHeader);

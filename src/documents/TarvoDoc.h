@@ -43,11 +43,16 @@ public:
 
     // Brings the frame at the graph's position into m_image: copied from the screen rectangle (the
     // view's client rectangle in screen coordinates) when the capture option is on, else read from
-    // the graph. Shows "画像データが読み出せません" when reading fails.
-    [[nodiscard]] bool GrabFrame(const ScreenRect& rect);
+    // the graph, as 32 bits or, given a colour table, as 8 bits on it. Shows
+    // "画像データが読み出せません" when reading fails.
+    [[nodiscard]] bool GrabFrame(const ScreenRect& rect, const RgbQuad* indexedColors = nullptr);
     // Reads the graph's current image into the bits block and its header into the header block,
-    // retrying as a renderer that is still busy needs.
-    [[nodiscard]] bool ReadCurrentImage(BitmapInfo256* header, uint8_t* bits);
+    // retrying as a renderer that is still busy needs; mapped onto the colour table when one is given.
+    [[nodiscard]] bool ReadCurrentImage(BitmapInfo256* header, uint8_t* bits,
+                                        const RgbQuad* indexedColors = nullptr);
+    // After an 8-bit grab, reads the frame at the position again at 32 bits, laid out as LoadFrame
+    // leaves it, without a message.
+    [[nodiscard]] bool RestoreFullColorFrame();
     // Copies the screen rectangle scaled to the video size into a 24-bit picture.
     void CaptureScreenImage(BitmapInfo256* header, uint8_t* bits, const ScreenRect& rect);
 

@@ -10,6 +10,10 @@ namespace {
 constexpr size_t kHeaderBytes = 13;
 constexpr size_t kColorTableBytes = 3 * kPaletteEntries;
 constexpr uint8_t kGlobalTablePacked = 0xF7; // global table of 256 entries, 8-bit colour resolution
+
+bool FitsSixteenBits(int value) {
+    return value >= 0 && value <= 0xFFFF;
+}
 constexpr uint8_t kLocalTablePacked = 0x87;
 constexpr uint8_t kNoTablePacked = 0x07;
 constexpr uint8_t kMinimumCodeSize = 8;
@@ -100,9 +104,12 @@ void GifWriter::Discard(CFrameDoc& doc) {
 }
 
 bool GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRect& rect) {
-    if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate() || !m_file.Begin(path))
+    if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
         return Fail(doc);
     const BitmapInfo256& out = *doc.m_pOutHeader;
+    if (!FitsSixteenBits(out.bmiHeader.biWidth) || !FitsSixteenBits(out.bmiHeader.biHeight) ||
+        !m_file.Begin(path))
+        return Fail(doc);
     m_block.clear();
     PutHeader(m_block, out.bmiHeader.biWidth, out.bmiHeader.biHeight, doc.m_save.nBackground);
     PutColorTable(m_block, out.bmiColors);
@@ -147,6 +154,10 @@ bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
     const BitmapInfo256& out = *doc.m_pOutHeader;
     const int width = out.bmiHeader.biWidth;
     const int height = out.bmiHeader.biHeight;
+    // The image descriptor holds 16-bit fields: a frame scaled beyond them cannot be written.
+    if (!FitsSixteenBits(placement.left) || !FitsSixteenBits(placement.top) || !FitsSixteenBits(width) ||
+        !FitsSixteenBits(height))
+        return false;
     const bool localTable = doc.m_bLocalColorTable != 0;
 
     m_block.clear();

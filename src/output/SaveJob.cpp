@@ -97,7 +97,10 @@ bool SaveJob::Abort() {
 }
 
 bool SaveJob::End() {
-    const bool finished = m_nWritten > 0 ? m_sink->Finish(*m_doc) : m_sink->Discard(*m_doc);
+    // A frame that could not be written fails the whole output: the target stays as it was rather
+    // than holding an animation with a frame missing.
+    const bool finished =
+        m_nWritten > 0 && m_nFailed == 0 ? m_sink->Finish(*m_doc) : m_sink->Discard(*m_doc) && m_nFailed == 0;
     m_sink.reset();
     m_doc = nullptr;
     m_bSaving = false;

@@ -191,8 +191,8 @@ private slots:
         QTest::newRow("zoom 50") << ID_ZOOM_50 << true << true;
         QTest::newRow("zoom 200") << ID_ZOOM_200 << true << true;
         QTest::newRow("abort save") << ID_ABORT_SAVE << false << false;
-        // Continuous playback is not built yet: its command stays disabled, and so does its end.
-        QTest::newRow("continuous playback") << ID_AUTOPLAY << false << false;
+        // Continuous playback is off: it can start, and there is nothing to end.
+        QTest::newRow("continuous playback") << ID_AUTOPLAY << true << true;
         QTest::newRow("end continuous playback") << ID_END_AUTOPLAY << false << false;
     }
 

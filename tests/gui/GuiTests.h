@@ -11,3 +11,5 @@ int RunTarvoViewTests(int argc, char** argv);
 int RunDialogTests(int argc, char** argv);
 int RunSaveTests(int argc, char** argv);
 int RunSaveSettingsTests(int argc, char** argv);
+int RunOpenCloseCyclesTests(int argc, char** argv);
+int RunAutoPlayTests(int argc, char** argv);

@@ -37,7 +37,7 @@ const char* const kMenuTitles[] = {"ﾌｧｲﾙ(&F)", "表示(&V)", "ﾍﾙﾌ�
 
 const ExpectedItem kExpectedItems[] = {
     {0, 57601, "開く(&O)...\tCtrl+O", "Ctrl+O", true, false},
-    {0, 32795, "連続再生(&A)...", "", false, false},
+    {0, 32795, "連続再生(&A)...", "", true, false},
     {0, 32796, "連続再生の終了(&R)\tEND", "End", false, false},
     {0, 57616, "最近使ったﾌｧｲﾙ", "", false, false},
     {0, 57617, "最近使ったﾌｧｲﾙ", "", false, false},

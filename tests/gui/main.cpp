@@ -15,5 +15,7 @@ int main(int argc, char** argv) {
     status |= RunDialogTests(argc, argv);
     status |= RunSaveTests(argc, argv);
     status |= RunSaveSettingsTests(argc, argv);
+    status |= RunOpenCloseCyclesTests(argc, argv);
+    status |= RunAutoPlayTests(argc, argv);
     return status;
 }

@@ -1,5 +1,8 @@
 #include "platform/movie/FrameConverter.h"
 
+#include <cstring>
+#include <new>
+
 namespace movie {
 
 namespace {
@@ -51,11 +54,32 @@ bool FrameConverter::ToBottomUpBgr32(const AVFrame& frame, int width, int height
                                        1 << 16, 1 << 16);
         m_setup = setup;
     }
-    // A negative stride from the last row writes the picture bottom-up.
+    // A negative stride from the last row writes the picture bottom-up. The library writes rows in
+    // blocks of pixels, past the end of a row whose width is not a multiple of the block: such rows
+    // are made in a wider buffer and copied.
     const int stride = width * 4;
-    uint8_t* planes[4] = {rows + size_t(height - 1) * size_t(stride), nullptr, nullptr, nullptr};
-    int strides[4] = {-stride, 0, 0, 0};
-    return sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) == height;
+    if (width % kBlockPixels == 0) {
+        uint8_t* planes[4] = {rows + size_t(height - 1) * size_t(stride), nullptr, nullptr, nullptr};
+        int strides[4] = {-stride, 0, 0, 0};
+        return sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) ==
+               height;
+    }
+    const int wideStride = (width + kBlockPixels) / kBlockPixels * kBlockPixels * 4;
+    const size_t wideBytes = size_t(wideStride) * size_t(height);
+    if (m_wideBytes < wideBytes) {
+        m_wide.reset(new (std::nothrow) uint8_t[wideBytes]);
+        m_wideBytes = m_wide ? wideBytes : 0;
+        if (!m_wide)
+            return false;
+    }
+    uint8_t* planes[4] = {m_wide.get() + size_t(height - 1) * size_t(wideStride), nullptr, nullptr, nullptr};
+    int strides[4] = {-wideStride, 0, 0, 0};
+    if (sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != height)
+        return false;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rows + size_t(y) * size_t(stride), m_wide.get() + size_t(y) * size_t(wideStride),
+                    size_t(stride));
+    return true;
 }
 
 } // namespace movie

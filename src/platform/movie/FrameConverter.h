@@ -25,8 +25,13 @@ private:
         int height = 0;
         bool operator==(const Setup&) const = default;
     };
+    // Pixels the library writes at a time.
+    static constexpr int kBlockPixels = 16;
+
     ScalerPtr m_scaler;
     Setup m_setup;
+    std::unique_ptr<uint8_t[]> m_wide; // rows of a width the library would overrun
+    size_t m_wideBytes = 0;
 };
 
 } // namespace movie

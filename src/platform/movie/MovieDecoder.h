@@ -43,6 +43,7 @@ public:
     const AVFrame* Current() const { return m_current.get(); }
     int64_t CurrentUs() const { return ToUs(m_currentPts); }
     bool HasLookahead() const { return m_hasNext; }
+    const AVFrame* Lookahead() const { return m_next.get(); }
     int64_t LookaheadUs() const { return ToUs(m_nextPts); }
     // The current frame is the last one of the stream.
     bool AtEnd() const { return m_hasCurrent && !m_hasNext && Exhausted(); }

@@ -3,6 +3,7 @@
 #include "platform/host/AudioOutput.h"
 #include "platform/host/VideoSink.h"
 #include "platform/movie/FrameConverter.h"
+#include "platform/movie/FramePicture.h"
 #include "platform/movie/MovieDecoder.h"
 #include "platform/raster/DibTypes.h"
 
@@ -21,7 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long GetCurrentImage waits for a positioning under way before it gives up.
 constexpr auto kSettleTimeout = std::chrono::seconds(2);
-constexpr size_t kInfoHeaderBytes = sizeof(BitmapInfoHeader);
 
 int64_t ToMicroseconds(double seconds) {
     return std::llround(seconds * 1e6);
@@ -30,6 +30,16 @@ int64_t ToMicroseconds(double seconds) {
 } // namespace
 
 struct MovieGraph::Impl {
+    // A picture made by the graph's thread, and the frame it shows: the one at that time after that
+    // many seeks. Between seeks frames come in order with rising times, so the two name one frame.
+    struct Picture {
+        std::vector<uint8_t> bytes;
+        movie::PictureFormat format;
+        int64_t frameUs = 0;
+        uint64_t seeks = 0;
+        bool made = false;
+    };
+
     ~Impl();
 
     void Work();
@@ -38,6 +48,9 @@ struct MovieGraph::Impl {
     void StartSound(AudioOutput* output, double from);
     void StopSound();
     void Request(double seconds, bool bySeek = false);
+    bool AheadIsMade() const;
+    void MakeAhead(std::unique_lock<std::mutex>& lock);
+    [[nodiscard]] bool GetImage(const movie::PictureFormat& format, size_t bufferSize, uint8_t* buffer);
     double RunningPosition() const;
     double Clamp(double seconds) const;
 
@@ -66,6 +79,13 @@ struct MovieGraph::Impl {
     bool shownDelivered = false; // it has been handed to the sink (or there was none to take it)
     AudioOutput* audio = nullptr;
     bool audioChanged = false;
+    // The form of the last picture read, made ahead for the frame after the shown one; the shown
+    // frame's picture when it was made ahead; a buffer to make the next one in.
+    bool readsPictures = false;
+    movie::PictureFormat readFormat;
+    std::shared_ptr<Picture> ahead;
+    std::shared_ptr<const Picture> shownPicture;
+    std::shared_ptr<Picture> spare;
 
     // The video window; sinkMutex also keeps a sink from being called once it is detached.
     mutable std::mutex sinkMutex;
@@ -76,10 +96,11 @@ struct MovieGraph::Impl {
     int32_t windowHeight = 0;
     bool windowVisible = false;
 
-    // The driving thread's converter, for GetCurrentImage.
-    movie::FrameConverter imageConverter;
+    // The driving thread's, for pictures that were not made ahead.
+    movie::FramePicture driverPicture;
 
     // The worker's own.
+    movie::FramePicture workerPicture;
     movie::FrameConverter sinkConverter;
     std::vector<uint8_t> sinkRows;
     AudioOutput* soundOutput = nullptr; // the output started for the run
@@ -118,6 +139,36 @@ void MovieGraph::Impl::Publish(bool positioned) {
     shownDelivered = false;
     av_frame_unref(shown.get());
     hasShown = positioned && decoder.HasCurrent() && av_frame_ref(shown.get(), decoder.Current()) >= 0;
+    // The old picture's buffer is taken again once no read is copying from it.
+    if (shownPicture && shownPicture.use_count() == 1 && !spare)
+        spare = std::const_pointer_cast<Picture>(shownPicture);
+    shownPicture.reset();
+    if (hasShown && ahead && ahead->made && ahead->frameUs == decoder.CurrentUs() &&
+        ahead->seeks == decoder.SeekCount())
+        shownPicture = std::move(ahead);
+}
+
+bool MovieGraph::Impl::AheadIsMade() const {
+    return ahead && ahead->frameUs == decoder.LookaheadUs() && ahead->seeks == decoder.SeekCount() &&
+           ahead->format == readFormat;
+}
+
+// Called with the lock held, and returns with it held.
+void MovieGraph::Impl::MakeAhead(std::unique_lock<std::mutex>& lock) {
+    std::shared_ptr<Picture> picture = std::move(spare);
+    if (!picture)
+        picture = std::make_shared<Picture>();
+    picture->format = readFormat;
+    picture->frameUs = decoder.LookaheadUs();
+    picture->seeks = decoder.SeekCount();
+    lock.unlock();
+    const size_t bytes = movie::FramePicture::Bytes(width, height, picture->format.indexed);
+    picture->bytes.resize(bytes);
+    // A picture that cannot be made is marked tried, so that it is not tried again.
+    picture->made = workerPicture.Make(*decoder.Lookahead(), width, height, picture->format, bytes,
+                                       picture->bytes.data());
+    lock.lock();
+    ahead = std::move(picture);
 }
 
 void MovieGraph::Impl::Deliver() {
@@ -241,6 +292,11 @@ void MovieGraph::Impl::Work() {
             lock.unlock();
             decoder.FillLookahead();
             lock.lock();
+            continue;
+        }
+        if (state != MovieState::Running && readsPictures && decoder.HasLookahead() && !AheadIsMade()) {
+            // And its picture, while the last one read is being used.
+            MakeAhead(lock);
             continue;
         }
         wake.wait(lock);
@@ -379,32 +435,55 @@ MovieState MovieGraph::GetState() const {
     return m_impl->state;
 }
 
+bool MovieGraph::Impl::GetImage(const movie::PictureFormat& format, size_t bufferSize, uint8_t* buffer) {
+    if (!buffer || width <= 0 || bufferSize < movie::FramePicture::Bytes(width, height, format.indexed))
+        return false;
+    std::shared_ptr<const Picture> picture;
+    movie::FramePtr frame;
+    bool formatChanged = false;
+    {
+        std::unique_lock lock(mutex);
+        if (!worker.joinable() ||
+            !settled.wait_for(lock, kSettleTimeout, [&] { return completed == requested; }) || !hasShown)
+            return false;
+        formatChanged = !readsPictures || !(readFormat == format);
+        if (formatChanged) {
+            readsPictures = true;
+            readFormat = format;
+        }
+        if (shownPicture && shownPicture->made && shownPicture->format == format)
+            picture = shownPicture;
+        else
+            frame.reset(av_frame_clone(shown.get()));
+    }
+    if (formatChanged)
+        wake.notify_all();
+    if (picture) {
+        std::memcpy(buffer, picture->bytes.data(), picture->bytes.size());
+        return true;
+    }
+    return frame && driverPicture.Make(*frame, width, height, format, bufferSize, buffer);
+}
+
 size_t MovieGraph::CurrentImageBytes() const {
-    return kInfoHeaderBytes + size_t(DibImageSize(m_impl->width, m_impl->height, 32));
+    return movie::FramePicture::Bytes(m_impl->width, m_impl->height, false);
 }
 
 bool MovieGraph::GetCurrentImage(size_t bufferSize, uint8_t* buffer) {
-    Impl& impl = *m_impl;
-    if (!buffer || impl.width <= 0 || bufferSize < CurrentImageBytes())
+    return m_impl->GetImage(movie::PictureFormat{}, bufferSize, buffer);
+}
+
+size_t MovieGraph::IndexedImageBytes() const {
+    return movie::FramePicture::Bytes(m_impl->width, m_impl->height, true);
+}
+
+bool MovieGraph::GetIndexedImage(const RgbQuad* colors, size_t bufferSize, uint8_t* buffer) {
+    if (!colors)
         return false;
-    movie::FramePtr frame;
-    {
-        std::unique_lock lock(impl.mutex);
-        if (!impl.worker.joinable() ||
-            !impl.settled.wait_for(lock, kSettleTimeout, [&] { return impl.completed == impl.requested; }) ||
-            !impl.hasShown)
-            return false;
-        frame.reset(av_frame_clone(impl.shown.get()));
-    }
-    if (!frame)
-        return false;
-    BitmapInfoHeader header;
-    header.biWidth = impl.width;
-    header.biHeight = impl.height;
-    header.biBitCount = 32;
-    header.biSizeImage = uint32_t(DibImageSize(impl.width, impl.height, 32));
-    std::memcpy(buffer, &header, kInfoHeaderBytes);
-    return impl.imageConverter.ToBottomUpBgr32(*frame, impl.width, impl.height, buffer + kInfoHeaderBytes);
+    movie::PictureFormat format;
+    format.indexed = true;
+    std::memcpy(format.colors, colors, sizeof(Palette));
+    return m_impl->GetImage(format, bufferSize, buffer);
 }
 
 void MovieGraph::GetWindowPosition(int32_t& left, int32_t& top, int32_t& width, int32_t& height) const {

@@ -7,6 +7,7 @@
 
 class AudioOutput;
 class VideoSink;
+struct RgbQuad;
 
 enum class MovieState { Stopped, Paused, Running };
 
@@ -50,7 +51,15 @@ public:
     // The frame at the position as a packed bottom-up picture of 32 bits: a 40-byte info header,
     // no colour entries, the rows, at the video size. Waits for a positioning still under way. Fails
     // for a buffer that is too small and while no frame can be given.
+    //
+    // While the graph is not running, its thread makes the picture of the frame after the position
+    // ahead, in the form last read, so that a read after a step of one frame finds it made.
     [[nodiscard]] bool GetCurrentImage(size_t bufferSize, uint8_t* buffer);
+    // Size of the packed picture GetIndexedImage writes.
+    size_t IndexedImageBytes() const;
+    // The same frame mapped onto a table of 256 colours, each pixel to its nearest entry (the lowest
+    // index on a tie): a packed bottom-up 8-bit picture, the info header, the table, the rows.
+    [[nodiscard]] bool GetIndexedImage(const RgbQuad* colors, size_t bufferSize, uint8_t* buffer);
 
     // The video window: its rectangle in the owner's client coordinates, whether it is shown, and
     // the owner's sink that receives the frames it shows.

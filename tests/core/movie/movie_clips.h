@@ -95,7 +95,25 @@ inline int FrameNumberOfRows(int32_t width, int32_t height, int bitCount, const 
     return number;
 }
 
-// The same for a packed picture: a 40-byte info header, then the rows.
+// The same for bottom-up 8-bit rows on a colour table (4 bytes an entry: blue, green, red, unused).
+inline int FrameNumberOfIndexedRows(int32_t width, int32_t height, const uint8_t* colors,
+                                    const uint8_t* rows) {
+    if (width < 64 || height < 64)
+        return -1;
+    const size_t rowBytes = (size_t(width) + 3) / 4 * 4;
+    int number = 0;
+    for (int cell = 0; cell < 16; ++cell) {
+        const int x = (cell % 4) * 16 + 8;
+        const int y = (cell / 4) * 16 + 8;
+        const uint8_t index = rows[size_t(height - 1 - y) * rowBytes + size_t(x)];
+        if (colors[size_t(index) * 4 + 1] > 128)
+            number |= 1 << cell;
+    }
+    return number;
+}
+
+// The same for a packed picture: a 40-byte info header, for 8 bits the 256 colour entries, then the
+// rows.
 inline int FrameNumberOf(const uint8_t* packed) {
     int32_t width = 0;
     int32_t height = 0;
@@ -103,6 +121,8 @@ inline int FrameNumberOf(const uint8_t* packed) {
     std::memcpy(&width, packed + 4, 4);
     std::memcpy(&height, packed + 8, 4);
     std::memcpy(&bits, packed + 14, 2);
+    if (bits == 8)
+        return FrameNumberOfIndexedRows(width, height, packed + 40, packed + 40 + 1024);
     return FrameNumberOfRows(width, height, bits, packed + 40);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/host/AudioOutput.h"
 #include "platform/host/VideoSink.h"
 #include "platform/raster/DibTypes.h"
+#include "platform/raster/NearestColorMap.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,33 @@ TEST_P(MovieGraphClips, SteppingForwardThenBackwardShowsEachFrameOnce) {
     }
 }
 
+// Reads after steps, repeats, jumps both ways and the end, in both forms, each given a moment in
+// which the graph makes the next frame's picture ahead: every read shows the frame asked for, in the
+// form asked for, whatever was made ahead.
+TEST_P(MovieGraphClips, PicturesMadeAheadAreUsedOnlyForTheFrameAndFormThatFollow) {
+    const int last = Frames() - 1;
+    const int walk[] = {0,  1,        2,    3,    3, 4, 2, 3, 4,    5, 13, 14,
+                        15, last - 1, last, last, 1, 2, 0, 1, last, 7, 8};
+    Palette grey;
+    for (int i = 0; i < kPaletteEntries; ++i)
+        grey[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    std::vector<uint8_t> image(std::max(graph.CurrentImageBytes(), graph.IndexedImageBytes()));
+    for (size_t i = 0; i < std::size(walk); ++i) {
+        // Two reads in one form, then two in the other, so that a picture made ahead in one form is
+        // asked for in the other too.
+        const bool indexed = (i / 2) % 2 == 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(graph.SetPosition(walk[i] * frameTime));
+        ASSERT_TRUE(indexed ? graph.GetIndexedImage(grey, image.size(), image.data())
+                            : graph.GetCurrentImage(image.size(), image.data()));
+        uint16_t bits = 0;
+        std::memcpy(&bits, image.data() + 14, 2);
+        ASSERT_EQ(bits, indexed ? 8 : 32) << "read " << i;
+        ASSERT_EQ(FrameNumberOf(image.data()), walk[i])
+            << "read " << i << (indexed ? ", 8 bits" : ", 32 bits");
+    }
+}
+
 TEST_P(MovieGraphClips, PositionsBetweenFramesShowTheFrameBefore) {
     for (int n : {1, 5, 11, 12, 13, Frames() - 1}) {
         EXPECT_EQ(NumberAt(graph, (n + 0.5) * frameTime), n);
@@ -224,6 +252,58 @@ TEST(MovieGraph, CurrentImageIsAPackedBottomUp32BitPicture) {
             number |= 1 << cell;
     }
     EXPECT_EQ(number, 3) << "the top row of the picture is the last row in memory";
+}
+
+// A colourful clip 90 wide (8-bit rows padded by two bytes) on a table that holds some colours
+// twice: each index is the nearest entry of the 32-bit picture's pixel, the lowest on a tie, for
+// pictures made ahead after steps and for those made on a jump.
+TEST(MovieGraph, IndexedImageHoldsTheNearestEntryOfEachPixel) {
+    const std::string clip =
+        ClipOrFail({"colours.mp4", "25", 12,
+                    "-c:v libx264 -pix_fmt yuv420p -vf "
+                    "\"scale=90:64,format=rgb24,geq=r='4*X':g='4*Y+8*N':b='255-2*X-2*Y'\""});
+    MovieGraph graph;
+    ASSERT_TRUE(graph.RenderFile(clip));
+    ASSERT_TRUE(graph.Pause());
+    ASSERT_EQ(graph.IndexedImageBytes(), 1064u + 92u * 64u);
+    std::mt19937 random(7);
+    Palette colors;
+    for (int i = 0; i < kPaletteEntries; ++i)
+        colors[i] = RgbQuad{uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
+    for (int i = 200; i < kPaletteEntries; ++i)
+        colors[i] = colors[i - 150];
+    const NearestColorMap reference(colors, kPaletteEntries);
+
+    std::vector<uint8_t> full(graph.CurrentImageBytes());
+    std::vector<uint8_t> indexed(graph.IndexedImageBytes() + 16, 0xEE);
+    EXPECT_FALSE(graph.GetIndexedImage(colors, graph.IndexedImageBytes() - 1, indexed.data()));
+    double frameTime = 0;
+    ASSERT_TRUE(graph.GetFrameTime(frameTime));
+    for (int n : {0, 1, 2, 3, 4, 9, 10, 11, 5, 6}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(graph.SetPosition(n * frameTime));
+        // The 8-bit picture read last, so that the next frame's is made ahead in that form.
+        ASSERT_TRUE(graph.GetCurrentImage(full.size(), full.data()));
+        ASSERT_TRUE(graph.GetIndexedImage(colors, indexed.size(), indexed.data()));
+        BitmapInfoHeader header;
+        std::memcpy(&header, indexed.data(), sizeof header);
+        EXPECT_EQ(header.biWidth, 90);
+        EXPECT_EQ(header.biHeight, 64);
+        EXPECT_EQ(header.biBitCount, 8);
+        EXPECT_EQ(header.biSizeImage, 92u * 64u);
+        EXPECT_EQ(std::memcmp(indexed.data() + 40, colors, sizeof colors), 0)
+            << "the table follows the header";
+        EXPECT_EQ(indexed[graph.IndexedImageBytes()], 0xEE) << "nothing written past the picture";
+        int wrong = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 90; ++x) {
+                const uint8_t* pixel = full.data() + 40 + (size_t(y) * 90 + size_t(x)) * 4;
+                const uint8_t index = indexed[1064 + size_t(y) * 92 + size_t(x)];
+                wrong += index != reference.NearestByFullSearch(pixel[2], pixel[1], pixel[0]);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "frame " << n;
+    }
 }
 
 TEST(MovieGraph, DamagedStreamDecodesWhatItCan) {

@@ -2,9 +2,16 @@
 #include "documents/TarvoDoc.h"
 
 #include "movie_clips.h"
+#include "output/OutputRender.h"
+#include "output/Palette.h"
+#include "platform/raster/DibSurface.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using movie_clips::MakeClip;
@@ -36,8 +43,16 @@ struct MovieSaveSteps : ::testing::Test {
         if (!frame)
             return -1;
         const BitmapInfoHeader& header = frame.Info()->bmiHeader;
+        if (header.biBitCount == 8)
+            return movie_clips::FrameNumberOfIndexedRows(
+                header.biWidth, header.biHeight, reinterpret_cast<const uint8_t*>(frame.Info()->bmiColors),
+                frame.Bits());
         return movie_clips::FrameNumberOfRows(header.biWidth, header.biHeight, header.biBitCount,
                                               frame.Bits());
+    }
+    int PictureBits() {
+        LockedFrame frame(doc.m_image);
+        return frame ? frame.Info()->bmiHeader.biBitCount : -1;
     }
 };
 
@@ -64,6 +79,49 @@ TEST_F(MovieSaveSteps, SaveStepsStartAtTheFirstFrameAndMoveOnByOneFrameTime) {
     EXPECT_EQ(doc.m_nCurFrame, 29);
     ASSERT_TRUE(kind.FetchPicture(doc, rect, OutputStage::FullColor));
     EXPECT_EQ(PictureNumber(), 29);
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+// An 8-bit render takes the frame mapped by the graph, whose next frame is mapped ahead: the
+// indices are those of the 32-bit frame stretched onto the output palette, at another size too,
+// and once the output is released the picture is the 32-bit frame again. With an effect on the
+// picture stays 32-bit.
+TEST_F(MovieSaveSteps, RendersMapTheFrameAsTheOutputWouldAndReleaseGivesFullColourBack) {
+    BuildStandardPalette(doc.m_outputPalette);
+    for (const OutputRect& output : {OutputRect::OfSize(64, 64), OutputRect::OfSize(101, 37)}) {
+        ASSERT_TRUE(PrepareOutputSurface(doc, output));
+        for (int n = 0; n < 8; ++n) {
+            ASSERT_TRUE(kind.BringFrameIn(doc, n == 6 ? 20 : n, n == 0 || n == 6));
+            const int expected = n < 6 ? n : 20 + (n - 6);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The 32-bit frame read first, so that the render's read is the last.
+            std::vector<uint8_t> packed(doc.m_pGraph->CurrentImageBytes());
+            ASSERT_TRUE(doc.m_pGraph->GetCurrentImage(packed.size(), packed.data()));
+            ASSERT_TRUE(RenderOutputFrame(doc, output));
+            EXPECT_EQ(PictureBits(), 8);
+            EXPECT_EQ(PictureNumber(), expected);
+
+            BitmapInfo256 info;
+            std::memcpy(&info.bmiHeader, packed.data(), 40);
+            BitmapInfoHeader header = info.bmiHeader;
+            header.biBitCount = 8;
+            header.biWidth = output.Width();
+            header.biHeight = output.Height();
+            std::unique_ptr<DibSurface> reference = DibSurface::Create(header, doc.m_outputPalette);
+            ASSERT_TRUE(reference);
+            ASSERT_TRUE(StretchBlt(*reference, 0, 0, output.Width(), output.Height(),
+                                   DibSource::FromBlock(&info, packed.data() + 40), 0, 0, 64, 64));
+            const size_t bytes = size_t(DibImageSize(output.Width(), output.Height(), 8));
+            EXPECT_EQ(std::memcmp(reference->Bits(), doc.m_pOutBits, bytes), 0)
+                << "frame " << expected << " at " << output.Width() << " x " << output.Height();
+        }
+        ReleaseOutputSurface(doc);
+        EXPECT_EQ(PictureBits(), 32);
+        EXPECT_EQ(PictureNumber(), 21);
+    }
+    doc.m_dwFlags |= FDF_GLASS;
+    ASSERT_TRUE(kind.FetchPicture(doc, rect, OutputStage::Render));
+    EXPECT_EQ(PictureBits(), 32);
     EXPECT_TRUE(prompt.messages.empty());
 }
 

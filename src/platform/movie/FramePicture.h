@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/movie/FrameConverter.h"
+#include "platform/raster/DibTypes.h"
+#include "platform/raster/NearestColorMap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace movie {
+
+// How a frame is given as a picture: 32 bits, or 8 bits on a colour table, each pixel taking its
+// nearest entry (the lowest index on a tie), as an 8-bit output would choose it.
+struct PictureFormat {
+    bool indexed = false;
+    Palette colors = {};
+
+    bool operator==(const PictureFormat& other) const;
+};
+
+// Packed bottom-up pictures of decoded frames at the video size: a 40-byte info header, for 8 bits
+// the 256 colour entries, then the rows. One per thread.
+class FramePicture {
+public:
+    static size_t Bytes(int width, int height, bool indexed);
+
+    // Fails for a buffer smaller than Bytes.
+    [[nodiscard]] bool Make(const AVFrame& frame, int width, int height, const PictureFormat& format,
+                            size_t bufferSize, uint8_t* buffer);
+
+private:
+    [[nodiscard]] bool UseTable(const RgbQuad* colors);
+    void MapRows(int width, int height, uint8_t* rows) const;
+
+    FrameConverter m_converter;
+    std::unique_ptr<uint8_t[]> m_fullColor; // the 32-bit rows of a picture being mapped
+    size_t m_fullColorBytes = 0;
+    // Built for the table last mapped onto; a map of its own, since a map fills its cells as it is used.
+    std::unique_ptr<NearestColorMap> m_map;
+    Palette m_mapColors = {};
+};
+
+} // namespace movie
