@@ -2,7 +2,9 @@
 // output. "Cold": a new palette for every picture, so nothing learnt before helps. "Frames": eight
 // different pictures in turn onto one palette, as the frames of a save are. "Same": one picture
 // again and again. The pictures are smooth shapes with independent Gaussian noise in each channel
-// (standard deviation 6), so that most pixels have colours of their own.
+// (standard deviation 6), so that most pixels have colours of their own. The 8-bit to 8-bit cases
+// are the output's own blit of an indexed frame: onto the same table, onto a reordered table, and
+// scaled.
 
 #include "output/Palette.h"
 #include "platform/raster/DibSurface.h"
@@ -98,6 +100,44 @@ void BM_Map24To8_Frames_LowNoise(benchmark::State& state) {
     Map(state, false, false, 8, 2.0);
 }
 
+// An indexed picture onto an indexed surface of the given size. The source table is the
+// destination's (every index maps to itself) or the same colours in reverse order.
+void Map8To8(benchmark::State& state, bool reordered, int dstWidth, int dstHeight) {
+    std::mt19937 rng(5);
+    BitmapInfo256 srcInfo = Header(8);
+    RandomPalette(srcInfo.bmiColors, rng);
+    std::vector<uint8_t> bits(size_t(DibRowBytes(kWidth, 8)) * kHeight);
+    for (uint8_t& b : bits)
+        b = uint8_t(rng());
+    BitmapInfo256 dstInfo = Header(8);
+    dstInfo.bmiHeader.biWidth = dstWidth;
+    dstInfo.bmiHeader.biHeight = dstHeight;
+    for (int i = 0; i < kPaletteEntries; ++i)
+        dstInfo.bmiColors[i] = srcInfo.bmiColors[reordered ? kPaletteEntries - 1 - i : i];
+    auto dst = DibSurface::Create(dstInfo.bmiHeader, dstInfo.bmiColors);
+    const DibSource src = DibSource::FromBlock(&srcInfo, bits.data());
+    for (auto _ : state) {
+        if (!StretchBlt(*dst, 0, 0, dstWidth, dstHeight, src, 0, 0, kWidth, kHeight))
+            state.SkipWithError("blit failed");
+        benchmark::DoNotOptimize(dst->Bits());
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(
+        double(dstWidth) * dstHeight * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_Map8To8_SameTable(benchmark::State& state) {
+    Map8To8(state, false, kWidth, kHeight);
+}
+void BM_Map8To8_ReorderedTable(benchmark::State& state) {
+    Map8To8(state, true, kWidth, kHeight);
+}
+void BM_Map8To8_ScaledDown(benchmark::State& state) {
+    Map8To8(state, false, 479, 357);
+}
+void BM_Map8To8_ScaledUp(benchmark::State& state) {
+    Map8To8(state, true, 1001, 733);
+}
+
 } // namespace
 
 BENCHMARK(BM_Map24To8_Cold)->Unit(benchmark::kMillisecond);
@@ -105,3 +145,7 @@ BENCHMARK(BM_Map24To8_Frames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Map24To8_Same)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Map24To8_Frames_StandardPalette)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Map24To8_Frames_LowNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Map8To8_SameTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Map8To8_ReorderedTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Map8To8_ScaledDown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Map8To8_ScaledUp)->Unit(benchmark::kMicrosecond);

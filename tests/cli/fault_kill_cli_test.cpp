@@ -8,44 +8,17 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <random>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 
 using namespace fault_test;
-
-extern char** environ;
+using testing_support::StartCli;
+using testing_support::WaitFor;
 
 namespace {
 
 constexpr int kTrials = 40;
-
-// Starts tarvo-cli with the given words, its output streams closed.
-pid_t Start(const std::vector<std::string>& words) {
-    std::vector<std::string> all = {TARVO_CLI_PATH};
-    all.insert(all.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& w : all)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
 
 // Puts the old files back, leaving what killed saves left behind.
 void RestoreOldFiles(const fs::path& folder, const Files& old) {
@@ -73,7 +46,7 @@ TEST_P(KilledSave, AKillAtAnyMomentLeavesTheOldFilesOrCompleteNewOnes) {
     // How long a whole save takes; the kills fall anywhere in it and a little after.
     WriteFolder(folder, outcomes.old);
     const auto begin = std::chrono::steady_clock::now();
-    const int whole = WaitFor(Start(words));
+    const int whole = WaitFor(StartCli(words));
     const auto span =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
     ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0);
@@ -83,7 +56,7 @@ TEST_P(KilledSave, AKillAtAnyMomentLeavesTheOldFilesOrCompleteNewOnes) {
     for (int trial = 0; trial < kTrials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         RestoreOldFiles(folder, outcomes.old);
-        const pid_t pid = Start(words);
+        const pid_t pid = StartCli(words);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % uint64_t(span.count() * 6 / 5 + 1)));
         kill(pid, SIGKILL);
@@ -106,7 +79,7 @@ TEST_P(KilledSave, AKillAtAnyMomentLeavesTheOldFilesOrCompleteNewOnes) {
             ++completed;
     }
     RestoreOldFiles(folder, outcomes.old);
-    const int last = WaitFor(Start(words));
+    const int last = WaitFor(StartCli(words));
     EXPECT_TRUE(WIFEXITED(last) && WEXITSTATUS(last) == 0);
     EXPECT_TRUE(ReadFolder(folder) == outcomes.fresh);
     EXPECT_EQ(TempFiles(folder), std::vector<std::string>{}) << "a whole save leaves no temporary file";

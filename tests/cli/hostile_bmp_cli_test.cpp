@@ -4,11 +4,9 @@
 
 #include <unistd.h>
 
-using hostile::CommandRunner;
+using hostile::Fixture;
 using hostile::Input;
 using testing_support::Bytes;
-using testing_support::TempDir;
-using testing_support::WriteFileBytes;
 
 namespace {
 
@@ -39,17 +37,6 @@ std::vector<uint8_t> MakeBmp(const BmpFields& f) {
         b.u8(uint8_t(i * 37 + 11));
     return b.data;
 }
-
-struct Fixture {
-    TempDir dir;
-    CommandRunner runner{dir.Path() / "out"};
-
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const std::string path = dir.File(name);
-        WriteFileBytes(path, bytes);
-        return path;
-    }
-};
 
 TEST(HostileBmp, CutAtManyLengths) {
     Fixture f;

@@ -182,4 +182,17 @@ private:
     std::filesystem::path m_folder;
 };
 
+// A folder for one test's inputs, and the runner with its output folder inside it.
+struct Fixture {
+    testing_support::TempDir dir;
+    CommandRunner runner{dir.Path() / "out"};
+
+    // Writes an input into the folder; its path.
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = dir.File(name);
+        testing_support::WriteFileBytes(path, bytes);
+        return path;
+    }
+};
+
 } // namespace hostile

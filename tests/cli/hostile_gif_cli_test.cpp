@@ -7,11 +7,10 @@
 
 using gif_test::GifBuilder;
 using gif_test::ImageBlock;
-using hostile::CommandRunner;
+using hostile::Fixture;
 using hostile::Input;
 using testing_support::Quote;
 using testing_support::TempDir;
-using testing_support::WriteFileBytes;
 
 namespace {
 
@@ -65,17 +64,6 @@ std::vector<uint8_t> CompressedByGiflib(const TempDir& dir) {
     EXPECT_TRUE(testing_support::WriteWithGiflib(path, 24, 16, colors, frames));
     return testing_support::ReadFileBytes(path);
 }
-
-struct Fixture {
-    TempDir dir;
-    CommandRunner runner{dir.Path() / "out"};
-
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const std::string path = dir.File(name);
-        WriteFileBytes(path, bytes);
-        return path;
-    }
-};
 
 TEST(HostileGif, CutAtEveryBlockBoundaryAndInsideEachBlock) {
     Fixture f;

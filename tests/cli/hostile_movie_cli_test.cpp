@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-using hostile::CommandRunner;
+#include <chrono>
+
+using hostile::Fixture;
 using hostile::Input;
 using testing_support::ReadFileBytes;
-using testing_support::TempDir;
-using testing_support::WriteFileBytes;
 
 namespace {
 
@@ -19,17 +19,6 @@ std::vector<uint8_t> TinyClip() {
     EXPECT_FALSE(path.empty()) << error;
     return path.empty() ? std::vector<uint8_t>{} : ReadFileBytes(path);
 }
-
-struct Fixture {
-    TempDir dir;
-    CommandRunner runner{dir.Path() / "out"};
-
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const std::string path = dir.File(name);
-        WriteFileBytes(path, bytes);
-        return path;
-    }
-};
 
 TEST(HostileMovie, CutAndBitFlippedClips) {
     Fixture f;
@@ -78,20 +67,64 @@ TEST(HostileMovie, WrongExtensionsEmptyFileAndFolder) {
     }
 }
 
-TEST(HostileMovie, OneFrameGifWithoutTimingOpensAsAMovie) {
-    GTEST_SKIP() << "fault in the movie graph: a one-frame GIF without a Graphic Control Extension named "
-                    ".avi (no duration, no frame rate) waits the 2 s settle time in GetImage and fails "
-                    "with 画像データが読み出せません instead of showing its only frame";
+// The length of a movie whose container does not state it is found by decoding to the end of the
+// stream; with a single frame, that frame must be left to show. A frame left empty fails every read
+// only after the read retries, so the commands are timed as well.
+TEST(HostileMovie, OneFrameMoviesWithoutStatedLengthOpenAtOnce) {
+#ifdef __SANITIZE_ADDRESS__
+    const double limit = 2.0;
+#else
+    const double limit = 1.0;
+#endif
     Fixture f;
     gif_test::GifBuilder gif;
     gif_test::ImageBlock image;
     image.width = image.height = 2;
     image.pixels = {1, 2, 3, 4};
     gif.Screen(2, 2).Image(image).Trailer();
-    const std::string path = f.Write("still.avi", gif.Data());
-    const auto r = f.runner.Run("info " + testing_support::Quote(path), {}, "info");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("kind: movie\nframes: "), std::string::npos) << r.out;
+    std::string error;
+    // A raw MPEG-4 stream: no container, no timestamps at all.
+    const std::string raw = movie_clips::MakeClip({"one.avi", "10", 1, "-c:v mpeg4 -f m4v"}, &error);
+    ASSERT_FALSE(raw.empty()) << error;
+    const struct {
+        std::string label;
+        std::string path;
+    } cases[] = {
+        {"GIF without control extension", f.Write("still.avi", gif.Data())},
+        {"raw MPEG-4 stream", f.Write("raw.avi", ReadFileBytes(raw))},
+        {"MPEG program stream", movie_clips::MakeClip({"one.mpg", "10", 1, "-c:v mpeg2video"}, &error)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.path.empty()) << c.label << ": " << error;
+        const auto begin = std::chrono::steady_clock::now();
+        const auto r = f.runner.RunAll(c.path, 1, c.label);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        for (const auto& result : r)
+            EXPECT_EQ(result.exitCode, 0) << c.label << "\n" << result.err;
+        EXPECT_NE(r[0].out.find("kind: movie\nframes: 1\n"), std::string::npos) << c.label << "\n"
+                                                                                << r[0].out;
+        EXPECT_LT(seconds, limit * double(r.size())) << c.label << ": info, frame and two saves";
+    }
+
+    // The frame shows the GIF's pixels: entries 1 and 2 on the top row, 3 and 4 below.
+    const std::string bmp = f.dir.File("frame.bmp");
+    const auto begin = std::chrono::steady_clock::now();
+    const auto r = hostile::RunCli("frame " + testing_support::Quote(cases[0].path) + " 1 " +
+                                   testing_support::Quote(bmp));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), limit);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<uint8_t> bytes = ReadFileBytes(bmp);
+    ASSERT_EQ(bytes.size(), 54u + 16u);
+    const int shown[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 4; ++i) {
+        const RgbQuad expected = gif_test::TableColor(shown[i]);
+        // Bottom-up rows of 32-bit pixels.
+        const uint8_t* pixel = bytes.data() + 54 + size_t(1 - i / 2) * 8 + size_t(i % 2) * 4;
+        EXPECT_EQ(pixel[0], expected.rgbBlue) << "pixel " << i;
+        EXPECT_EQ(pixel[1], expected.rgbGreen) << "pixel " << i;
+        EXPECT_EQ(pixel[2], expected.rgbRed) << "pixel " << i;
+    }
 }
 
 } // namespace

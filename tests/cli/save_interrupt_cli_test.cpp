@@ -7,47 +7,21 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 
 using namespace save_test;
 using testing_support::ReadFileBytes;
 using testing_support::ReadWithGiflib;
+using testing_support::StartCli;
 using testing_support::TempDir;
-
-extern char** environ;
+using testing_support::WaitFor;
 
 namespace {
 
 constexpr int kFrames = 80;
-
-// Starts tarvo-cli save in the background, its output streams closed.
-pid_t StartSave(const std::string& in, const std::string& out) {
-    std::vector<std::string> words = {TARVO_CLI_PATH, "save", in, out};
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
 
 bool HasTemporaryFile(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -94,7 +68,7 @@ TEST_F(InterruptedSave, KillAtAnyMomentLeavesTheOldFileOrACompleteNewOne) {
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
     int keptOld = 0, completed = 0;
     for (int trial = 0; trial < 12; ++trial) {
-        const pid_t pid = StartSave(Input(), target);
+        const pid_t pid = StartCli({"save", Input(), target});
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(int64_t(rng() % uint64_t(span + 1))));
         kill(pid, SIGKILL);
@@ -119,7 +93,7 @@ TEST_F(InterruptedSave, KillAtAnyMomentLeavesTheOldFileOrACompleteNewOne) {
 TEST_F(InterruptedSave, InterruptFinishesTheFileWithTheFramesSoFar) {
     TempDir work;
     const std::string target = work.File("target.gif");
-    const pid_t pid = StartSave(Input(), target);
+    const pid_t pid = StartCli({"save", Input(), target});
     ASSERT_GT(pid, 0);
     // The save has started once its temporary file is there.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -2,48 +2,21 @@
 // the frame as a save does. The document reads from a file, so each input is written to one first.
 // A picture that opens must be one whose rows the block holds.
 
+#include "FuzzSupport.h"
 #include "documents/BmpDoc.h"
-#include "platform/host/Prompt.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-class SilentPrompt : public Prompt {
-public:
-    PromptAnswer MessageBox(std::string_view, PromptButtons buttons, PromptIcon) override {
-        return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Yes;
-    }
-};
-
-// One file per process, removed after each input (fork-mode workers end without exit handlers).
-const std::string& InputPath() {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("tarvo-bmp-fuzz-" + std::to_string(::getpid()) + ".bmp"))
-            .string();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::FILE* file = std::fopen(InputPath().c_str(), "wb");
-    if (!file)
-        return 0;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    std::fclose(file);
-    if (!written)
+    static const std::string path = FuzzInputPath("bmp");
+    if (!WriteFuzzInput(path, data, size))
         return 0;
 
-    AppCounters counters;
-    SilentPrompt prompt;
-    DocumentEnvironment environment{counters, prompt};
-    CBmpDoc doc(environment);
-    if (doc.OnOpenDocument(InputPath())) {
+    FuzzEnvironment fuzz;
+    CBmpDoc doc(fuzz.environment);
+    if (doc.OnOpenDocument(path)) {
         {
             LockedFrame frame(doc.m_image);
             if (!frame)
@@ -58,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
     }
     doc.OnCloseDocument();
-    if (counters.m_nOpenDocs != 0)
+    if (fuzz.counters.m_nOpenDocs != 0)
         __builtin_trap();
-    std::remove(InputPath().c_str());
+    std::remove(path.c_str());
     return 0;
 }

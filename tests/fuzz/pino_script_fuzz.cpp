@@ -2,31 +2,18 @@
 // export does when it adds to an existing script: the reading, the scan, the seeks and the line
 // splitting must end on every input without a fault.
 
+#include "FuzzSupport.h"
 #include "documents/PinoDoc.h"
 #include "output/PinoExport.h"
-#include "platform/host/Prompt.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace {
-
-class SilentPrompt : public Prompt {
-public:
-    PromptAnswer MessageBox(std::string_view, PromptButtons buttons, PromptIcon) override {
-        return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Yes;
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static AppCounters counters;
-    static SilentPrompt prompt;
-    static DocumentEnvironment environment{counters, prompt};
-    static CPinoDoc doc(environment);
+    static FuzzEnvironment fuzz;
+    static CPinoDoc doc(fuzz.environment);
 
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string line;

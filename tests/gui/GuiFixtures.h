@@ -1,6 +1,7 @@
 #pragma once
 
-// Hand-made pictures and an application started on test settings, shared by the widget tests.
+// Hand-made pictures, an application started on test settings and the process's resident size,
+// shared by the widget tests and the soak.
 
 #include "TestSupport.h"
 #include "app/ChildFrame.h"
@@ -15,7 +16,9 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace gui_test {
@@ -143,5 +146,18 @@ struct AppFixture {
 
     bool started = false;
 };
+
+// The resident set size of this process in KiB, from /proc/self/statm; -1 when it cannot be read.
+inline long ResidentKiB() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    long size = 0;
+    long resident = -1;
+    if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2)
+        resident = -1;
+    std::fclose(statm);
+    return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 } // namespace gui_test

@@ -16,10 +16,8 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cstdio>
 #include <malloc.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace gui_test;
@@ -38,19 +36,6 @@ constexpr int kWarmUpCycles = 20;
 constexpr int kFloorSamples = 10;
 constexpr long kHeapBoundKiB = 256;
 constexpr long kResidentBoundKiB = 8192;
-
-// The resident set size of this process in KiB, from /proc/self/statm; -1 when it cannot be read.
-long ResidentKiB() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return -1;
-    long size = 0;
-    long resident = -1;
-    if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2)
-        resident = -1;
-    std::fclose(statm);
-    return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // The bytes the allocator has handed out and not had back, in KiB.
 long HeapInUseKiB() {

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 using namespace gui_test;
 
@@ -36,18 +35,6 @@ const movie_clips::ClipSpec kSoakClip = {
     "soak-320x240.mp4", "25", 100,
     "-vf scale=320:240:flags=neighbor -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 -shortest",
     "-f lavfi -i sine=frequency=440:sample_rate=44100:d=4"};
-
-long ResidentKiB() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return -1;
-    long size = 0;
-    long resident = -1;
-    if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2)
-        resident = -1;
-    std::fclose(statm);
-    return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 double MiB(long kib) {
     return double(kib) / 1024.0;

@@ -227,10 +227,14 @@ bool MovieDecoder::FindEndOfVideo(int64_t& lastPts, int64_t& endPts) {
             margin = margin == 0 ? step : margin * 4;
             continue;
         }
+        // Decoded apart, since the call that finds the end leaves its frame empty: the last frame
+        // stays current, and is the first one when it is the only one.
         int64_t pts = 0;
         bool found = false;
-        while (DecodeFrame(m_current.get(), pts)) {
+        while (DecodeFrame(m_next.get(), pts)) {
             found = true;
+            av_frame_unref(m_current.get());
+            av_frame_move_ref(m_current.get(), m_next.get());
             m_currentPts = pts;
         }
         if (found) {

@@ -189,6 +189,32 @@ TEST(MovieGraph, DurationComesFromTheVideoStreamAndKeepsItsFraction) {
     EXPECT_NEAR(frameTime, 1001.0 / 30000, 1e-12);
 }
 
+// Streams whose length is found by decoding to their end: with one frame, that frame is also the
+// first, and stays the one shown at every position, in both forms of picture.
+TEST(MovieGraph, OneFrameStreamsShowTheirFrameAtEveryPosition) {
+    for (const ClipSpec& clipSpec :
+         {ClipSpec{"one-raw.avi", "10", 1, "-c:v mpeg4 -f m4v"},
+          ClipSpec{"one.mpg", "10", 1, "-c:v mpeg2video"}, ClipSpec{"one.ts", "10", 1, "-c:v mpeg2video"}}) {
+        const std::string clip = ClipOrFail(clipSpec);
+        MovieGraph graph;
+        ASSERT_TRUE(graph.RenderFile(clip)) << clipSpec.name;
+        double frameTime = 0;
+        double duration = 0;
+        ASSERT_TRUE(graph.GetFrameTime(frameTime));
+        ASSERT_TRUE(graph.GetDuration(duration));
+        EXPECT_NEAR(duration, frameTime, 1e-6) << clipSpec.name;
+        ASSERT_TRUE(graph.Pause());
+        for (double position : {0.0, duration, frameTime / 2, 5.0, 0.0})
+            EXPECT_EQ(NumberAt(graph, position), 0) << clipSpec.name << " at " << position;
+        Palette grey;
+        for (int i = 0; i < kPaletteEntries; ++i)
+            grey[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+        std::vector<uint8_t> indexed(graph.IndexedImageBytes());
+        ASSERT_TRUE(graph.GetIndexedImage(grey, indexed.size(), indexed.data())) << clipSpec.name;
+        EXPECT_EQ(FrameNumberOf(indexed.data()), 0) << clipSpec.name;
+    }
+}
+
 TEST(MovieGraph, RefusesWhatIsNoMovie) {
     TempDir dir;
     std::mt19937 random(7);

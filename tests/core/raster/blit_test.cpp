@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -237,6 +239,153 @@ TEST(NearestEntry, ChangingTheColorTableChangesTheMapping) {
     EXPECT_EQ(dst->Bits()[0], 7);
     auto deep = MakeSurface(1, 1, 24);
     EXPECT_EQ(SetDIBColorTable(*deep, 0, 1, &blue), 0) << "24-bit surfaces have no colour table";
+}
+
+// Blits onto an 8-bit surface against a reference computed here pixel by pixel: destination (x, y)
+// of the rectangle takes source (sx + x * sw / dw, sy + y * sh / dh), its colour (through the source
+// table for 8-bit sources) becomes the nearest destination entry by a full search, lowest index on a
+// tie; pixels outside either picture keep what they held.
+struct BlitGeometry {
+    const char* name;
+    int srcW, srcH, dstW, dstH;
+    int dx, dy, dw, dh, sx, sy, sw, sh;
+};
+
+// How the destination table relates to the source's.
+enum class TableKind {
+    Same,          // every index maps to itself
+    SameRepeating, // the same, but two source entries share a colour: the later maps to the earlier
+    Reversed,      // the same colours in reverse order
+    Shifted,       // colours a little off, so each index goes to its nearest neighbour
+};
+
+struct IndexedBlitCase {
+    BlitGeometry geometry;
+    TableKind table;
+    int srcBits;
+};
+
+std::string IndexedBlitName(const ::testing::TestParamInfo<IndexedBlitCase>& info) {
+    static const char* const tables[] = {"Same", "SameRepeating", "Reversed", "Shifted"};
+    return std::string(info.param.geometry.name) + "_" + tables[int(info.param.table)] + "_" +
+           std::to_string(info.param.srcBits);
+}
+
+class IndexedBlit : public ::testing::TestWithParam<IndexedBlitCase> {};
+
+TEST_P(IndexedBlit, MatchesThePixelByPixelReference) {
+    const IndexedBlitCase& c = GetParam();
+    const BlitGeometry& g = c.geometry;
+    RgbQuad srcTable[256], dstTable[256];
+    for (int i = 0; i < 256; ++i)
+        srcTable[i] = RgbQuad{uint8_t(i * 37), uint8_t(i * 91 + 5), uint8_t(i * 53 + 11), 0};
+    if (c.table == TableKind::SameRepeating)
+        srcTable[200] = srcTable[17];
+    for (int i = 0; i < 256; ++i) {
+        dstTable[i] = srcTable[c.table == TableKind::Reversed ? 255 - i : i];
+        if (c.table == TableKind::Shifted)
+            dstTable[i].rgbRed = uint8_t(dstTable[i].rgbRed ^ 0x55);
+    }
+    const auto sourceIndex = [](int x, int y) { return uint8_t(x * 29 + y * 83 + x * y); };
+    TestPicture src(g.srcW, g.srcH, c.srcBits);
+    for (int i = 0; i < 256; ++i)
+        src.info.bmiColors[i] = srcTable[i];
+    for (int y = 0; y < g.srcH; ++y) {
+        for (int x = 0; x < g.srcW; ++x) {
+            const uint8_t index = sourceIndex(x, y);
+            if (c.srcBits == 8) {
+                src.Row(y)[x] = index;
+            } else {
+                uint8_t* p = src.Row(y) + 3 * x;
+                p[0] = srcTable[index].rgbBlue;
+                p[1] = srcTable[index].rgbGreen;
+                p[2] = srcTable[index].rgbRed;
+            }
+        }
+    }
+    const auto nearest = [&](const RgbQuad& q) {
+        int best = 0, bestDistance = INT_MAX;
+        for (int i = 0; i < 256; ++i) {
+            const int dr = q.rgbRed - dstTable[i].rgbRed, dg = q.rgbGreen - dstTable[i].rgbGreen,
+                      db = q.rgbBlue - dstTable[i].rgbBlue;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        return uint8_t(best);
+    };
+
+    auto dst = MakeSurface(g.dstW, g.dstH, 8, dstTable);
+    ASSERT_TRUE(dst);
+    const size_t rowBytes = size_t((g.dstW + 3) / 4 * 4);
+    const auto dstAt = [&](int x, int y) -> uint8_t& {
+        return dst->Bits()[size_t(g.dstH - 1 - y) * rowBytes + size_t(x)];
+    };
+    const auto before = [](int x, int y) { return uint8_t(x * 7 + y * 3 + 1); };
+    for (int y = 0; y < g.dstH; ++y)
+        for (int x = 0; x < g.dstW; ++x)
+            dstAt(x, y) = before(x, y);
+
+    ASSERT_TRUE(StretchBlt(*dst, g.dx, g.dy, g.dw, g.dh, src.Source(), g.sx, g.sy, g.sw, g.sh));
+    int written = 0;
+    for (int y = 0; y < g.dstH; ++y) {
+        for (int x = 0; x < g.dstW; ++x) {
+            const int rx = x - g.dx, ry = y - g.dy;
+            const int px = g.sx + rx * g.sw / g.dw, py = g.sy + ry * g.sh / g.dh;
+            const bool inside = rx >= 0 && rx < g.dw && ry >= 0 && ry < g.dh && px >= 0 && px < g.srcW &&
+                                py >= 0 && py < g.srcH;
+            const uint8_t expected = inside ? nearest(srcTable[sourceIndex(px, py)]) : before(x, y);
+            written += inside;
+            ASSERT_EQ(int(dstAt(x, y)), int(expected))
+                << "at " << x << "," << y << (inside ? "" : " (outside)");
+        }
+    }
+    EXPECT_GT(written, 0) << "the case writes something";
+}
+
+std::vector<IndexedBlitCase> IndexedBlitCases() {
+    const BlitGeometry geometries[] = {
+        {"Whole", 37, 23, 37, 23, 0, 0, 37, 23, 0, 0, 37, 23},
+        // Destination clipped on the left and bottom, source rectangle running off the right.
+        {"UnscaledClipped", 37, 23, 40, 20, -3, 5, 37, 23, 2, 1, 37, 23},
+        // Source rectangle running off the right and the bottom of the picture.
+        {"ScaledUpSourceRect", 13, 11, 45, 31, 1, 2, 41, 29, 8, 7, 7, 5},
+        // Source rectangle starting left of and above the picture.
+        {"ScaledDownOffPicture", 41, 29, 15, 11, 0, 0, 13, 9, -4, -3, 41, 29},
+        {"WiderOnly", 19, 7, 50, 7, 0, 0, 50, 7, 0, 0, 19, 7},
+        // Columns unscaled, rows repeated; the rectangle runs off the destination's bottom right.
+        {"TallerOnly", 19, 7, 21, 17, 5, 3, 19, 21, 0, 0, 19, 7},
+    };
+    std::vector<IndexedBlitCase> cases;
+    for (const BlitGeometry& g : geometries) {
+        for (TableKind t :
+             {TableKind::Same, TableKind::SameRepeating, TableKind::Reversed, TableKind::Shifted})
+            cases.push_back({g, t, 8});
+        cases.push_back({g, TableKind::Shifted, 24});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndexedBlit, ::testing::ValuesIn(IndexedBlitCases()), IndexedBlitName);
+
+TEST(IndexedBlit, SourceSharingTheDestinationsPixels) {
+    // A surface blitted onto itself one column right. Pixels are done left to right, each source
+    // pixel read as it stands then, so the first pixel of each row spreads over the row.
+    RgbQuad table[256];
+    for (int i = 0; i < 256; ++i)
+        table[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    auto surface = MakeSurface(4, 3, 8, table);
+    ASSERT_TRUE(surface);
+    uint8_t* bits = surface->Bits(); // rows bottom-up, 4 bytes each
+    for (int i = 0; i < 12; ++i)
+        bits[i] = uint8_t(10 + i);
+    ASSERT_TRUE(BitBlt(*surface, 1, 0, 3, 3, surface->Source(), 0, 0));
+    const uint8_t expected[3][4] = {{18, 18, 18, 18}, {14, 14, 14, 14}, {10, 10, 10, 10}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(int(bits[size_t(2 - y) * 4 + size_t(x)]), int(expected[y][x])) << x << "," << y;
 }
 
 TEST(Pixels, ReadAndWriteInsideThePictureOnly) {
