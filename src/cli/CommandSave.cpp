@@ -279,21 +279,6 @@ OutputRect OutputRectFor(CliSession& session, const SaveOptions& options) {
                               int(std::min<int64_t>(options.zoom * height / 100, kMaxOutputSide)));
 }
 
-// Counts the messages shown, so that a failure without one can still be explained.
-class CountingPrompt : public Prompt {
-public:
-    explicit CountingPrompt(Prompt& inner) : m_inner(inner) {}
-    PromptAnswer MessageBox(std::string_view text, PromptButtons buttons, PromptIcon icon) override {
-        ++m_count;
-        return m_inner.MessageBox(text, buttons, icon);
-    }
-    int Count() const { return m_count; }
-
-private:
-    Prompt& m_inner;
-    int m_count = 0;
-};
-
 volatile std::sig_atomic_t g_abortRequested = 0;
 
 void RequestAbort(int) {

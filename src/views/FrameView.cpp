@@ -243,6 +243,29 @@ bool CFrameView::OnCmdMsg(int id) {
     }
 }
 
+bool CFrameView::UpdatePlaybackCmdUI(CCmdUI& cmdUI, bool playing, bool repeat, bool endsWhilePlaying) const {
+    switch (cmdUI.m_nID) {
+    case ID_PLAY:
+    case ID_NEXT:
+    case ID_PREV:
+        cmdUI.Enable(!playing && !m_bSaving);
+        return true;
+    case ID_FIRST:
+    case ID_LAST:
+        cmdUI.Enable((endsWhilePlaying || !playing) && !m_bSaving);
+        return true;
+    case ID_STOP:
+        cmdUI.Enable(playing && !m_bSaving);
+        return true;
+    case ID_REPEAT:
+        cmdUI.Enable(!m_bSaving);
+        cmdUI.SetCheck(repeat);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CFrameView::OnUpdateCmdUI(CCmdUI& cmdUI) {
     const int id = cmdUI.m_nID;
     if (ZoomPercent(id) != 0 || id == ID_FILE_CLOSE || id == ID_SAVE_CONTOUR) {

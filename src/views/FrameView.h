@@ -110,6 +110,10 @@ protected:
     // The current file of continuous playback counts as the last one.
     virtual void EndAutoPlay();
     void ApplyAutoPlayZoom();
+    // The enable rules of the playback commands (play, stop, next, previous, first, last, repeat) in
+    // a view that plays; false for other commands. endsWhilePlaying: first and last stay enabled
+    // during playback.
+    bool UpdatePlaybackCmdUI(CCmdUI& cmdUI, bool playing, bool repeat, bool endsWhilePlaying) const;
 
     // Width and height the zoom refers to.
     virtual QSize PictureSize() const = 0;

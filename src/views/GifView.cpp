@@ -180,24 +180,6 @@ bool CGifView::OnCmdMsg(int id) {
 }
 
 bool CGifView::OnUpdateCmdUI(CCmdUI& cmdUI) {
-    switch (cmdUI.m_nID) {
-    case ID_PLAY:
-    case ID_NEXT:
-    case ID_PREV:
-        cmdUI.Enable(!m_bPlaying && !m_bSaving);
-        return true;
-    case ID_STOP:
-        cmdUI.Enable(m_bPlaying && !m_bSaving);
-        return true;
-    case ID_REPEAT:
-        cmdUI.Enable(!m_bSaving);
-        cmdUI.SetCheck(m_bRepeat != 0);
-        return true;
-    case ID_FIRST:
-    case ID_LAST:
-        cmdUI.Enable(!m_bSaving);
-        return true;
-    default:
-        return CFrameView::OnUpdateCmdUI(cmdUI);
-    }
+    return UpdatePlaybackCmdUI(cmdUI, m_bPlaying != 0, m_bRepeat != 0, true) ||
+           CFrameView::OnUpdateCmdUI(cmdUI);
 }

@@ -172,21 +172,9 @@ bool CPinoView::OnCmdMsg(int id) {
 }
 
 bool CPinoView::OnUpdateCmdUI(CCmdUI& cmdUI) {
+    if (UpdatePlaybackCmdUI(cmdUI, m_bPlaying != 0, m_bRepeat != 0, false))
+        return true;
     switch (cmdUI.m_nID) {
-    case ID_PLAY:
-    case ID_NEXT:
-    case ID_PREV:
-    case ID_FIRST:
-    case ID_LAST:
-        cmdUI.Enable(!m_bPlaying && !m_bSaving);
-        return true;
-    case ID_STOP:
-        cmdUI.Enable(m_bPlaying && !m_bSaving);
-        return true;
-    case ID_REPEAT:
-        cmdUI.Enable(!m_bSaving);
-        cmdUI.SetCheck(m_bRepeat != 0);
-        return true;
     case ID_END_AUTOPLAY:
         cmdUI.Enable(false);
         return true;

@@ -319,21 +319,9 @@ bool CTarvoView::OnCmdMsg(int id) {
 }
 
 bool CTarvoView::OnUpdateCmdUI(CCmdUI& cmdUI) {
+    if (UpdatePlaybackCmdUI(cmdUI, m_bPlaying != 0, m_bRepeat != 0, true))
+        return true;
     switch (cmdUI.m_nID) {
-    case ID_PLAY:
-    case ID_NEXT:
-    case ID_PREV:
-        cmdUI.Enable(!m_bPlaying && !m_bSaving);
-        return true;
-    case ID_STOP:
-        cmdUI.Enable(m_bPlaying && !m_bSaving);
-        return true;
-    case ID_REPEAT:
-        cmdUI.Enable(!m_bSaving);
-        cmdUI.SetCheck(m_bRepeat != 0);
-        return true;
-    case ID_FIRST:
-    case ID_LAST:
     case ID_FILE_OPEN:
         cmdUI.Enable(!m_bSaving);
         return true;

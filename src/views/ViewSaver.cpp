@@ -31,22 +31,6 @@ namespace {
 
 constexpr int kSaveStepMs = 100;
 
-// Passes messages on and notes whether any was shown, so that a failure the writer has explained
-// already is not reported twice.
-class NotingPrompt : public Prompt {
-public:
-    explicit NotingPrompt(Prompt& inner) : m_inner(inner) {}
-    PromptAnswer MessageBox(std::string_view text, PromptButtons buttons, PromptIcon icon) override {
-        m_bShown = true;
-        return m_inner.MessageBox(text, buttons, icon);
-    }
-    bool Shown() const { return m_bShown; }
-
-private:
-    Prompt& m_inner;
-    bool m_bShown = false;
-};
-
 class CProgramSaveDialogs : public SaveDialogs {
 public:
     bool GetSaveFileName(QWidget* parent, const QString& filter, const QString& initialName, QString& path,
@@ -158,12 +142,12 @@ void CViewSaver::OnSaveImages() {
         m_strSaveDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
     m_view.window()->repaint();
 
-    NotingPrompt startPrompt(prompt);
+    CountingPrompt startPrompt(prompt);
     switch (type) {
     case SaveType::Gif:
         if (m_job.StartGif(doc, target, m_bAppend != 0, rect, startPrompt))
             StartJob(IDT_SAVE);
-        else if (!startPrompt.Shown())
+        else if (startPrompt.Count() == 0)
             ReportSaveFailed();
         break;
     case SaveType::FullColorBmp:
@@ -179,7 +163,7 @@ void CViewSaver::OnSaveImages() {
         if (StartScriptExport(m_job, doc, target, m_bAppend != 0, startPrompt)) {
             m_view.ShowSavedFrame();
             StartJob(IDT_EXPORT);
-        } else if (!startPrompt.Shown()) {
+        } else if (startPrompt.Count() == 0) {
             ReportSaveFailed();
         }
         break;

@@ -53,6 +53,9 @@ struct MovieGraph::Impl {
     [[nodiscard]] bool GetImage(const movie::PictureFormat& format, size_t bufferSize, uint8_t* buffer);
     double RunningPosition() const;
     double Clamp(double seconds) const;
+    // Pause or Stop: a running clock stops where it is and that frame is asked for; a pause that
+    // follows no run shows its frame again.
+    [[nodiscard]] bool Halt(MovieState next);
 
     // Set by RenderFile, then only read.
     movie::MovieDecoder decoder; // used by the worker once it runs
@@ -126,6 +129,24 @@ double MovieGraph::Impl::Clamp(double seconds) const {
 double MovieGraph::Impl::RunningPosition() const {
     const double elapsed = std::chrono::duration<double>(Clock::now() - runStart).count();
     return Clamp(position + elapsed);
+}
+
+bool MovieGraph::Impl::Halt(MovieState next) {
+    {
+        std::lock_guard lock(mutex);
+        if (!worker.joinable())
+            return false;
+        if (state == MovieState::Running) {
+            // The frame at the position where the clock stopped, which may not have been shown yet.
+            position = RunningPosition();
+            Request(position);
+        } else if (next == MovieState::Paused) {
+            deliverPending = true;
+        }
+        state = next;
+    }
+    wake.notify_all();
+    return true;
 }
 
 void MovieGraph::Impl::Request(double seconds, bool bySeek) {
@@ -396,38 +417,11 @@ bool MovieGraph::Run() {
 }
 
 bool MovieGraph::Pause() {
-    Impl& impl = *m_impl;
-    {
-        std::lock_guard lock(impl.mutex);
-        if (!impl.worker.joinable())
-            return false;
-        if (impl.state == MovieState::Running) {
-            // The frame at the position where the clock stopped, which may not have been shown yet.
-            impl.position = impl.RunningPosition();
-            impl.Request(impl.position);
-        } else {
-            impl.deliverPending = true;
-        }
-        impl.state = MovieState::Paused;
-    }
-    impl.wake.notify_all();
-    return true;
+    return m_impl->Halt(MovieState::Paused);
 }
 
 bool MovieGraph::Stop() {
-    Impl& impl = *m_impl;
-    {
-        std::lock_guard lock(impl.mutex);
-        if (!impl.worker.joinable())
-            return false;
-        if (impl.state == MovieState::Running) {
-            impl.position = impl.RunningPosition();
-            impl.Request(impl.position);
-        }
-        impl.state = MovieState::Stopped;
-    }
-    impl.wake.notify_all();
-    return true;
+    return m_impl->Halt(MovieState::Stopped);
 }
 
 MovieState MovieGraph::GetState() const {
