@@ -45,6 +45,30 @@ QStringList QtNameFilters(const QList<FileFilterEntry>& entries) {
     return filters;
 }
 
+qsizetype SelectedFilterIndex(const QList<FileFilterEntry>& entries, const QString& selected) {
+    const QStringList filters = QtNameFilters(entries);
+    const QString wanted = selected.simplified();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (filters[i].simplified() == wanted || entries[i].description.simplified() == wanted)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype FilterIndexForName(const QList<FileFilterEntry>& entries, const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix();
+    if (suffix.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        for (const QString& pattern : entries[i].patterns) {
+            if (pattern.startsWith(QStringLiteral("*.")) &&
+                pattern.mid(2).compare(suffix, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+    }
+    return -1;
+}
+
 CommandLineInfo ParseCommandLine(const QStringList& arguments) {
     CommandLineInfo info;
     for (qsizetype i = 1; i < arguments.size(); ++i) {

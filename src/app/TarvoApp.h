@@ -35,6 +35,11 @@ QList<FileFilterEntry> ParseFileFilter(const QString& filter);
 // The entries as QFileDialog name filters: the description, then its patterns in parentheses, which
 // the dialog hides (QFileDialog::HideNameFilterDetails) so that the description shows as written.
 QStringList QtNameFilters(const QList<FileFilterEntry>& entries);
+// The 0-based entry that QFileDialog::selectedNameFilter() names, whichever form the dialog returns
+// it in (the whole name filter, or its description alone when the details are hidden); -1 if none.
+qsizetype SelectedFilterIndex(const QList<FileFilterEntry>& entries, const QString& selected);
+// The 0-based entry whose patterns match the file name's extension (the first of several); -1 if none.
+qsizetype FilterIndexForName(const QList<FileFilterEntry>& entries, const QString& fileName);
 
 // What the command line asks for.
 struct CommandLineInfo {

@@ -18,6 +18,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+
 const char kSaveFilterPicture[] =
     "GIFファイル (*.gif)|*.gif|BMPファイル(ﾌﾙｶﾗｰ) (*.bmp)|*.bmp|BMPファイル(256色) (*.bmp)|*.bmp||";
 const char kSaveFilterScript[] =
@@ -42,15 +44,30 @@ public:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        const QStringList filters = QtNameFilters(ParseFileFilter(filter));
-        dialog.setNameFilters(filters);
-        dialog.setDefaultSuffix(QStringLiteral("gif"));
+        const QList<FileFilterEntry> entries = ParseFileFilter(filter);
+        dialog.setNameFilters(QtNameFilters(entries));
+        // A name typed without an extension takes the chosen type's.
+        const auto suffixOf = [&entries](qsizetype index) {
+            const QString pattern = index >= 0 && !entries[index].patterns.isEmpty()
+                                        ? entries[index].patterns[0]
+                                        : QStringLiteral("*.gif");
+            return pattern.mid(2);
+        };
+        dialog.setDefaultSuffix(suffixOf(0));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, &entries, suffixOf](const QString& selected) {
+                             dialog.setDefaultSuffix(suffixOf(SelectedFilterIndex(entries, selected)));
+                         });
         dialog.selectFile(initialName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         path = dialog.selectedFiles().constFirst();
-        filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
-        return filterIndex > 0;
+        // The type chosen in the list; else the one the name's extension implies; else the first.
+        qsizetype index = SelectedFilterIndex(entries, dialog.selectedNameFilter());
+        if (index < 0)
+            index = FilterIndexForName(entries, path);
+        filterIndex = int(std::max<qsizetype>(index, 0)) + 1;
+        return true;
     }
 
     bool GetContourFileName(QWidget* parent, const QString& initialName, QString& path) override {

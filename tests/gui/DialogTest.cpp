@@ -1,6 +1,7 @@
 #include "GuiTests.h"
 
 #include "app/CommandIds.h"
+#include "app/TarvoApp.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/OptionDlg.h"
@@ -9,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -116,6 +119,30 @@ private slots:
         QCOMPARE(int(got), answer);
         QCOMPARE(shownText, text);
         QCOMPARE(shownIcon, boxIcon);
+    }
+
+    // The real file dialog names the chosen type in its own form; each type is still found.
+    void saveTypeFoundWhateverTheDialogReturns() {
+        const QList<FileFilterEntry> entries = ParseFileFilter(QString::fromUtf8(
+            "GIFファイル (*.gif)|*.gif|BMPファイル(ﾌﾙｶﾗｰ) (*.bmp)|*.bmp|BMPファイル(256色) (*.bmp)|*.bmp|"
+            "ﾋﾟﾉちゃん用ﾃﾞｰﾀﾌｧｲﾙ (*.txt)|*.txt||"));
+        for (const bool hideDetails : {true, false}) {
+            QFileDialog dialog;
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setOption(QFileDialog::HideNameFilterDetails, hideDetails);
+            const QStringList filters = QtNameFilters(entries);
+            dialog.setNameFilters(filters);
+            auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(combo);
+            for (int i = 0; i < int(filters.size()); ++i) {
+                combo->setCurrentIndex(i);
+                QCOMPARE(SelectedFilterIndex(entries, dialog.selectedNameFilter()), qsizetype(i));
+            }
+        }
+        QCOMPARE(SelectedFilterIndex(entries, QStringLiteral("PNG")), qsizetype(-1));
+        QCOMPARE(FilterIndexForName(entries, QStringLiteral("/tmp/a.BMP")), qsizetype(1));
+        QCOMPARE(FilterIndexForName(entries, QStringLiteral("/tmp/a.txt")), qsizetype(3));
+        QCOMPARE(FilterIndexForName(entries, QStringLiteral("/tmp/a")), qsizetype(-1));
     }
 
     void helpShowsTheJapaneseContents() {
