@@ -1,4 +1,5 @@
 #include "cli/CliSession.h"
+#include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
 #include "output/Contour.h"
 
@@ -43,9 +44,7 @@ int RunContour(const std::vector<std::string>& arguments) {
                      ContourFailureText(failure));
         return 1;
     }
-    if (!WriteContourFile(files[1], doc.m_contour)) {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", files[1].c_str());
-        return 1;
-    }
+    if (!WriteContourFile(files[1], doc.m_contour))
+        return ReportWriteFailure(files[1]);
     return 0;
 }

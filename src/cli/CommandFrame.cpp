@@ -1,4 +1,5 @@
 #include "cli/CliSession.h"
+#include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
 #include "documents/GifDoc.h"
 #include "output/BmpWriter.h"
@@ -15,13 +16,11 @@ int RunFrame(const std::vector<std::string>& arguments) {
     }
     CliSession session(answerYes);
     if (!session.Open(args[0]) || !session.PositionOn(number))
-        return 1;
+        return FailureStatus();
     CFrameDoc& doc = session.Document();
     LockedFrame frame(doc.m_image);
-    if (!frame || !WritePictureAsBmp(args[2], *frame.Info(), frame.Bits())) {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", args[2].c_str());
-        return 1;
-    }
+    if (!frame || !WritePictureAsBmp(args[2], *frame.Info(), frame.Bits()))
+        return ReportWriteFailure(args[2]);
     if (session.Kind() == DocumentKind::Gif) {
         const auto& gif = static_cast<const CGifDoc&>(doc);
         std::printf("left: %d\n", gif.m_nFrameLeft);

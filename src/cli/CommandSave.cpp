@@ -1,5 +1,6 @@
 #include "cli/CliPrompt.h"
 #include "cli/CliSession.h"
+#include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
 #include "documents/GifDoc.h"
 #include "output/OutputRender.h"
@@ -7,11 +8,12 @@
 #include "output/SaveCommand.h"
 #include "output/SaveJob.h"
 #include "platform/io/InputFile.h"
+#include "platform/io/Interrupt.h"
+#include "platform/io/OutputError.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -279,60 +281,33 @@ OutputRect OutputRectFor(CliSession& session, const SaveOptions& options) {
                               int(std::min<int64_t>(options.zoom * height / 100, kMaxOutputSide)));
 }
 
-volatile std::sig_atomic_t g_abortRequested = 0;
-
-void RequestAbort(int) {
-    g_abortRequested = 1;
-}
-
 int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rect, bool append,
                CountingPrompt& prompt) {
-    // An interrupt ends the save as the abort command does: the frames so far make a complete file.
-    // It is caught from before the file is started until the program ends, so that none can end the
-    // program in between; one that comes after the file is complete changes nothing.
-    struct sigaction action {};
-    action.sa_handler = RequestAbort;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     SaveJob job;
     if (!job.StartGif(doc, options.out, append, rect, prompt)) {
-        if (prompt.Count() == 0)
-            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
+        // The writer's own message, if it showed one, does not say why.
+        if (prompt.Count() == 0 || Interrupted() || *OutputErrorText(LastOutputError()))
+            return ReportWriteFailure(options.out);
         return 1;
     }
     const bool progress = ::isatty(STDERR_FILENO) != 0;
 
+    // An interrupt (SIGINT, SIGTERM, SIGHUP) stops the save between frames; its writing fails from
+    // then on, so that the old file stays as it was.
     SaveStep step = SaveStep::Continue;
-    bool aborted = false;
-    while (step == SaveStep::Continue) {
-        if (g_abortRequested) {
-            aborted = true;
-            step = job.Abort() ? SaveStep::Finished : SaveStep::Failed;
-            break;
-        }
+    while (step == SaveStep::Continue && !Interrupted()) {
         if (progress)
             std::fprintf(stderr, "\r%s", job.StatusText().c_str());
         step = job.Step(rect);
     }
+    if (step == SaveStep::Continue)
+        (void)job.Abort();
     if (progress)
         std::fprintf(stderr, "\n");
 
     // A frame that could not be written fails the whole file, which then stays as it was.
-    if (step == SaveStep::Failed) {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file; it is as it was\n", options.out.c_str());
-        return 1;
-    }
-    if (aborted) {
-        if (job.FramesWritten() == 0)
-            std::fprintf(stderr,
-                         "tarvo-cli: %s: save aborted before its first frame; the file is as it was\n",
-                         options.out.c_str());
-        else
-            std::fprintf(stderr, "tarvo-cli: %s: save aborted after %d frame%s\n", options.out.c_str(),
-                         job.FramesWritten(), job.FramesWritten() == 1 ? "" : "s");
-        return 1;
-    }
+    if (step != SaveStep::Finished || Interrupted())
+        return ReportWriteFailure(options.out, Interrupted() ? "" : "; it is as it was");
     return 0;
 }
 
@@ -373,16 +348,12 @@ int RunSave(const std::vector<std::string>& arguments) {
         return RunScriptSave(doc, options.out, rect, append, prompt);
     case SaveType::FullColorBmp:
         // The view is drawn before any output; with an effect on, that drawing is what is written.
-        if (!RefreshEffectsSurface(doc, rect) || !RenderFullColorOutput(doc, rect, options.out)) {
-            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
-            return 1;
-        }
+        if (!RefreshEffectsSurface(doc, rect) || !RenderFullColorOutput(doc, rect, options.out))
+            return ReportWriteFailure(options.out);
         return 0;
     default:
-        if (!WritePaletteBmpOutput(doc, rect, options.out)) {
-            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
-            return 1;
-        }
+        if (!WritePaletteBmpOutput(doc, rect, options.out))
+            return ReportWriteFailure(options.out);
         return 0;
     }
 }

@@ -1,30 +1,30 @@
+#include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
 #include "output/PinoExport.h"
 #include "output/SaveJob.h"
+#include "platform/io/Interrupt.h"
 
 #include <cstdio>
 
 int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append,
                   Prompt& prompt) {
     SaveJob job;
-    if (!StartScriptExport(job, doc, out, append, prompt)) {
-        std::fprintf(stderr,
-                     "tarvo-cli: %s: cannot write the file (scripts come from GIF and script documents "
-                     "only; an existing script to add to must be readable)\n",
-                     out.c_str());
-        return 1;
-    }
+    if (!StartScriptExport(job, doc, out, append, prompt))
+        return ReportWriteFailure(out, " (scripts come from GIF and script documents only; an existing "
+                                       "script to add to must be readable)");
     SaveStep step = SaveStep::Continue;
-    while (step == SaveStep::Continue)
+    while (step == SaveStep::Continue && !Interrupted())
         step = job.Step(rect);
-    if (job.FramesFailed() > 0) {
-        std::fprintf(stderr, "tarvo-cli: %s: %d BMP file%s could not be written; the script is as it was\n",
-                     out.c_str(), job.FramesFailed(), job.FramesFailed() == 1 ? "" : "s");
-        return 1;
-    }
-    if (step == SaveStep::Failed) {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", out.c_str());
-        return 1;
-    }
+    if (step == SaveStep::Continue)
+        (void)job.Abort(); // interrupted: nothing can be committed any more
+    if (Interrupted())
+        return ReportWriteFailure(out);
+    if (job.FramesFailed() > 0)
+        return ReportWriteFailure(out, "; " + std::to_string(job.FramesFailed()) + " BMP file" +
+                                           (job.FramesFailed() == 1 ? "" : "s") +
+                                           " could not be written; the script and its BMP files are as "
+                                           "they were");
+    if (step == SaveStep::Failed)
+        return ReportWriteFailure(out);
     return 0;
 }

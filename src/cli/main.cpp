@@ -1,3 +1,4 @@
+#include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
 
 #include <cstdio>
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "frame" || command == "save" || command == "contour")
+        CatchStopSignals();
     if (command == "info")
         return RunInfo(args);
     if (command == "frame")

@@ -2,6 +2,7 @@
 
 #include "platform/io/AtomicOutputFile.h"
 #include "platform/io/LittleEndian.h"
+#include "platform/io/OutputFileSet.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ constexpr uint32_t kFileHeaderBytes = 14;
 } // namespace
 
 bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& header, const RgbQuad* palette,
-                  const uint8_t* bits, int entries) {
+                  const uint8_t* bits, int entries, OutputFileSet* set) {
     if (!bits || (entries != 0 && (entries != kPaletteEntries || !palette)))
         return false;
     BitmapInfoHeader info = header;
@@ -23,7 +24,9 @@ bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& header, const
     PutLE32(fileHeader + 2, offBits + info.biSizeImage);
     PutLE32(fileHeader + 10, offBits);
 
-    AtomicOutputFile file;
+    AtomicOutputFile single;
+    AtomicOutputFile& file = set ? set->Add(path) : single;
     return file.Begin(path) && file.Write(fileHeader, sizeof fileHeader) && file.Write(&info, sizeof info) &&
-           file.Write(palette, tableBytes) && file.Write(bits, info.biSizeImage) && file.Commit();
+           file.Write(palette, tableBytes) && file.Write(bits, info.biSizeImage) &&
+           (set ? file.Finish() : file.Commit());
 }

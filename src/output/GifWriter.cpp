@@ -123,10 +123,11 @@ bool GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRe
 bool GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const OutputRect& rect, Prompt& prompt) {
     if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
         return Fail(doc);
-    // A file too short to hold a header and a global colour table cannot be continued either.
+    // Locked before the old file is read, so that no other save changes it in between. A file too
+    // short to hold a header and a global colour table cannot be continued either.
     uint8_t header[kHeaderBytes + kColorTableBytes];
     InputFile existing;
-    if (!existing.Open(path) || !existing.ReadExact(header, sizeof header)) {
+    if (!m_file.Lock(path) || !existing.Open(path) || !existing.ReadExact(header, sizeof header)) {
         (void)prompt.MessageBox(kAppendOpenFailedMessage, PromptButtons::Ok, PromptIcon::Exclamation);
         return Fail(doc);
     }

@@ -143,10 +143,11 @@ bool RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::st
     return WriteBmpFile(path, header, nullptr, output->Bits(), 0);
 }
 
-bool WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path) {
+bool WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path,
+                           OutputFileSet* set) {
     const bool ok = PrepareOutputSurface(doc, rect) && RenderOutputFrame(doc, rect) &&
                     WriteBmpFile(path, doc.m_pOutHeader->bmiHeader, doc.m_pOutHeader->bmiColors,
-                                 doc.m_pOutBits, kPaletteEntries);
+                                 doc.m_pOutBits, kPaletteEntries, set);
     ReleaseOutputSurface(doc);
     return ok;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class OutputFileSet;
+
 // The pictures a save writes: the document's current picture scaled to the output, either as
 // palette indices on the document's 8-bit output surface or as a 24-bit picture. The 8-bit indices
 // are chosen against the unadjusted output palette; the palette that goes with them (the colour
@@ -29,5 +31,7 @@ OutputPlacement OutputPlacementOf(const CFrameDoc& doc, const OutputRect& rect);
 // The current picture as a 24-bit BMP file at its output size. With an effect on, the source is the
 // effects surface (the picture as last drawn); it must exist. False when nothing was written.
 [[nodiscard]] bool RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path);
-// The current picture as a 256-colour BMP file: prepare, render, write, release.
-[[nodiscard]] bool WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path);
+// The current picture as a 256-colour BMP file: prepare, render, write, release. With a set, the
+// file is one of the set (see WriteBmpFile).
+[[nodiscard]] bool WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path,
+                                         OutputFileSet* set = nullptr);

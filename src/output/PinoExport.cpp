@@ -6,6 +6,7 @@
 #include "output/SaveJob.h"
 #include "platform/host/Prompt.h"
 #include "platform/io/InputFile.h"
+#include "platform/io/OutputFileSet.h"
 #include "platform/text/PathNames.h"
 #include "platform/text/TextEncoding.h"
 
@@ -85,6 +86,21 @@ std::string FrameLine(int32_t line, const char* keyword, const std::string& titl
     return Number(line) + " " + keyword + " " + title + FrameNumber(frame) + ".BMP " + Number(time) + "\r\n";
 }
 
+// The script complete on disk, then its BMP files renamed over theirs, then the script over its own.
+bool CommitScript(AtomicOutputFile& file, OutputFileSet* pictures, bool written) {
+    if (!written || !file.Finish()) {
+        file.Abort();
+        if (pictures)
+            pictures->Abort();
+        return false;
+    }
+    if (pictures && !pictures->Commit()) {
+        file.Abort();
+        return false;
+    }
+    return file.Commit();
+}
+
 template <class Doc>
 void FreeScriptText(Doc& doc) {
     BlockFree(doc.m_hScriptText);
@@ -141,6 +157,9 @@ bool BeginScript(Doc& doc, const std::string& path, AtomicOutputFile& file) {
 template <class Doc>
 bool BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file) {
     FreeScriptText(doc);
+    // Locked before the old script is read, so that no other save changes it in between.
+    if (!file.Lock(path))
+        return false;
     uint64_t size = 0;
     {
         InputFile existing;
@@ -192,16 +211,16 @@ bool WriteShowLine(Doc& doc, AtomicOutputFile& file) {
 }
 
 template <class Doc>
-bool EndScript(Doc& doc, AtomicOutputFile& file) {
+bool EndScript(Doc& doc, AtomicOutputFile& file, OutputFileSet* pictures) {
     doc.m_nScriptLine += 10;
     bool ok = WriteText(file, Number(doc.m_nScriptLine) + " GOTO 20\r\n");
     doc.m_nScriptLine += 10;
     ok = WriteText(file, Number(doc.m_nScriptLine) + " END\r\n") && ok;
-    return file.Commit() && ok;
+    return CommitScript(file, pictures, ok);
 }
 
 template <class Doc>
-bool EndScriptAppend(Doc& doc, AtomicOutputFile& file) {
+bool EndScriptAppend(Doc& doc, AtomicOutputFile& file, OutputFileSet* pictures) {
     bool ok = true;
     {
         BlockLocker<char> text(doc.m_hScriptText);
@@ -224,7 +243,7 @@ bool EndScriptAppend(Doc& doc, AtomicOutputFile& file) {
         }
     }
     FreeScriptText(doc);
-    return file.Commit() && ok;
+    return CommitScript(file, pictures, ok);
 }
 
 template bool BeginScript(CGifDoc&, const std::string&, AtomicOutputFile&);
@@ -233,18 +252,18 @@ template bool BeginScriptAppend(CGifDoc&, const std::string&, AtomicOutputFile&)
 template bool BeginScriptAppend(CPinoDoc&, const std::string&, AtomicOutputFile&);
 template bool WriteShowLine(CGifDoc&, AtomicOutputFile&);
 template bool WriteShowLine(CPinoDoc&, AtomicOutputFile&);
-template bool EndScript(CGifDoc&, AtomicOutputFile&);
-template bool EndScript(CPinoDoc&, AtomicOutputFile&);
-template bool EndScriptAppend(CGifDoc&, AtomicOutputFile&);
-template bool EndScriptAppend(CPinoDoc&, AtomicOutputFile&);
+template bool EndScript(CGifDoc&, AtomicOutputFile&, OutputFileSet*);
+template bool EndScript(CPinoDoc&, AtomicOutputFile&, OutputFileSet*);
+template bool EndScriptAppend(CGifDoc&, AtomicOutputFile&, OutputFileSet*);
+template bool EndScriptAppend(CPinoDoc&, AtomicOutputFile&, OutputFileSet*);
 
 namespace {
 
 // Each written frame: its "SHOW" line, then its BMP file. Finishing writes the closing lines (or
-// the kept rest of the old script) and completes the script. Each BMP file is replaced on its own
-// by a complete one, and the script only after all its BMP files: once one of them cannot be
-// written, no further one is, and the script stays as it was, so that no script names a BMP file
-// that was not written.
+// the kept rest of the old script) and completes the script. Every BMP file is written under a
+// temporary name first; they replace their targets together when the script is complete, and the
+// script last. Once one of them cannot be written, no further one is and every temporary file
+// goes, so that the old script and its BMP files stay as they were.
 template <class Doc>
 class ScriptExportSink : public SaveSink {
 public:
@@ -255,25 +274,28 @@ public:
     }
     bool WriteFrame(CFrameDoc& frameDoc, const OutputRect& rect) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
-        m_failed = m_failed || !WriteShowLine(doc, m_file) ||
-                   !WritePaletteBmpOutput(doc, rect,
-                                          ScriptFrameFileName(m_saveDir, doc.m_strTitle, doc.m_nCurFrame));
+        m_failed =
+            m_failed || !WriteShowLine(doc, m_file) ||
+            !WritePaletteBmpOutput(doc, rect, ScriptFrameFileName(m_saveDir, doc.m_strTitle, doc.m_nCurFrame),
+                                   &m_pictures);
         return !m_failed;
     }
     bool Finish(CFrameDoc& frameDoc) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
         if (m_failed) {
             FreeScriptText(doc);
+            m_pictures.Abort();
             m_file.Abort();
             return false;
         }
-        return m_append ? EndScriptAppend(doc, m_file) : EndScript(doc, m_file);
+        return m_append ? EndScriptAppend(doc, m_file, &m_pictures) : EndScript(doc, m_file, &m_pictures);
     }
 
 private:
     std::string m_saveDir;
     bool m_append;
     bool m_failed = false;
+    OutputFileSet m_pictures;
     AtomicOutputFile m_file;
 };
 

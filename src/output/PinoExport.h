@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class OutputFileSet;
 class Prompt;
 class SaveJob;
 
@@ -26,12 +27,13 @@ template <class Doc>
 // The "SHOW" line of the current frame.
 template <class Doc>
 [[nodiscard]] bool WriteShowLine(Doc& doc, AtomicOutputFile& file);
-// The closing lines; completes the file.
+// The closing lines; completes the file. The BMP files of a set replace theirs just before it.
 template <class Doc>
-[[nodiscard]] bool EndScript(Doc& doc, AtomicOutputFile& file);
-// The kept rest of the old script, renumbered; frees the kept text and completes the file.
+[[nodiscard]] bool EndScript(Doc& doc, AtomicOutputFile& file, OutputFileSet* pictures = nullptr);
+// The kept rest of the old script, renumbered; frees the kept text and completes the file (after the
+// BMP files of a set).
 template <class Doc>
-[[nodiscard]] bool EndScriptAppend(Doc& doc, AtomicOutputFile& file);
+[[nodiscard]] bool EndScriptAppend(Doc& doc, AtomicOutputFile& file, OutputFileSet* pictures = nullptr);
 
 // Takes the line at pos (advanced past it, its line end included) from the text. With a place for
 // a line number, the number at the start of the line (0 when there is none) and the blank behind

@@ -120,8 +120,9 @@ inline std::string CommandLine(const std::vector<std::string>& words) {
     return Cli(line);
 }
 
+// A temporary file or a lock file of a save.
 inline bool IsTempName(const std::string& name) {
-    return !name.empty() && name[0] == '.' && name.find(".tmp-") != std::string::npos;
+    return name.rfind(".tarvo-", 0) == 0;
 }
 
 // The regular files of a folder other than temporary ones, by name.

@@ -1,11 +1,15 @@
 // A full disk under every writer: at every amount of free space from none to enough, the save fails
-// with a message and leaves the old target, or succeeds with all of the complete new files. Between
-// the two the failure hits every part of the writing: the first block, the middle of a file, a later
-// BMP file of a script, and the last block written by the final flush before the rename.
+// with a message that says the disk is full and leaves every old file as it was (a script's BMP
+// files too), or succeeds with all of the complete new files. Between the two the failure hits every
+// part of the writing: the first block, the middle of a file, a later BMP file of a script, the
+// script after all of its BMP files, and the last block written by the final flush before the rename.
 
 #include "fault_cli_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
 
 using namespace fault_test;
 
@@ -32,7 +36,16 @@ TEST_P(FullDisk, EveryAmountOfFreeSpaceLeavesTheOldFilesOrCompleteNewOnes) {
 
     const fs::path folder = disk.Folder();
     std::vector<int> exitCodes;
-    int partlyReplaced = 0, allButTheScript = 0;
+    // The new BMP files of a script: the smallest and all of them together.
+    size_t bmpPages = 0, oneBmpPages = SIZE_MAX;
+    for (const auto& [name, bytes] : outcomes.fresh) {
+        const auto old = outcomes.old.find(name);
+        if (name != writer.target && (old == outcomes.old.end() || old->second != bytes)) {
+            bmpPages += Pages(bytes.size());
+            oneBmpPages = std::min(oneBmpPages, Pages(bytes.size()));
+        }
+    }
+    int betweenBmpFiles = 0, atTheScript = 0;
     for (size_t free = 0; free <= enough; ++free) {
         SCOPED_TRACE(std::to_string(free) + " pages free");
         disk.Unfill();
@@ -50,31 +63,21 @@ TEST_P(FullDisk, EveryAmountOfFreeSpaceLeavesTheOldFilesOrCompleteNewOnes) {
         }
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_TRUE(SaysWritingFailed(r.err)) << r.err;
-        ASSERT_TRUE(now.count(writer.target));
-        EXPECT_TRUE(now.at(writer.target) == outcomes.old.at(writer.target))
-            << "a failed save changed the target";
+        EXPECT_NE(r.err.find("the disk is full"), std::string::npos) << r.err;
+        EXPECT_TRUE(now == outcomes.old) << "a failed save changed some of the old files";
         // The temporary file needs all of its pages while the old target still holds its own.
         if (!writer.script) {
             EXPECT_LT(free, targetPages) << "failed with room for the file";
             continue;
         }
-        int replaced = 0, written = 0;
-        for (const auto& [name, bytes] : outcomes.fresh) {
-            const auto old = outcomes.old.find(name);
-            if (name == writer.target || (old != outcomes.old.end() && old->second == bytes))
-                continue;
-            ++written;
-            if (now.count(name) && now.at(name) == bytes)
-                ++replaced;
-        }
-        partlyReplaced += replaced > 0 && replaced < written;
-        allButTheScript += replaced == written;
+        betweenBmpFiles += free >= oneBmpPages && free < bmpPages;
+        atTheScript += free >= bmpPages;
     }
     EXPECT_NE(exitCodes.front(), 0) << "saved on a full disk";
     EXPECT_EQ(exitCodes.back(), 0) << "failed with room for everything";
     if (writer.script) {
-        EXPECT_GT(partlyReplaced, 0) << "no failure between two BMP files";
-        EXPECT_GT(allButTheScript, 0) << "no failure at the script itself after its BMP files";
+        EXPECT_GT(betweenBmpFiles, 0) << "no failure between two BMP files";
+        EXPECT_GT(atTheScript, 0) << "no failure at the script itself after its BMP files";
     }
 }
 

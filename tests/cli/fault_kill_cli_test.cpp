@@ -29,9 +29,11 @@ void RestoreOldFiles(const fs::path& folder, const Files& old) {
     WriteFolder(folder, old);
 }
 
-// The target of a temporary file ".NAME.tmp-XXXXXX".
+// What a temporary file ".tarvo-HASH-XXXXXX" or a lock file ".tarvo-HASH.lock" is of: one of each
+// per target.
 std::string TargetOfTemp(const std::string& temp) {
-    return temp.substr(1, temp.rfind(".tmp-") - 1);
+    const size_t dash = temp.rfind('-');
+    return temp.size() > 5 && temp.compare(temp.size() - 5, 5, ".lock") == 0 ? temp : temp.substr(0, dash);
 }
 
 class KilledSave : public ::testing::TestWithParam<Writer> {};

@@ -1,5 +1,5 @@
 // A save stopped part way: killed at any moment it leaves the old target or a complete new file;
-// interrupted (the command line's abort) it completes the file with the frames written so far.
+// interrupted it leaves the old target.
 
 #include "save_cli_support.h"
 
@@ -25,7 +25,19 @@ constexpr int kFrames = 80;
 
 bool HasTemporaryFile(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+        if (entry.path().filename().string().rfind(".tarvo-", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether a temporary file (not a lock file) holds some frames already.
+bool HasWrittenTemporaryFile(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code error;
+        if (name.rfind(".tarvo-", 0) == 0 && entry.path().extension() != ".lock" &&
+            entry.file_size(error) > 4096)
             return true;
     }
     return false;
@@ -90,34 +102,24 @@ TEST_F(InterruptedSave, KillAtAnyMomentLeavesTheOldFileOrACompleteNewOne) {
     EXPECT_GT(keptOld, 0) << "no kill landed inside a save";
 }
 
-TEST_F(InterruptedSave, InterruptFinishesTheFileWithTheFramesSoFar) {
+// SIGINT part way through the frames: the save is discarded and the old file stays.
+TEST_F(InterruptedSave, InterruptPartWayKeepsTheOldFile) {
     TempDir work;
     const std::string target = work.File("target.gif");
+    MakeGifWithFfmpeg(target, 8, 8, 2);
+    const auto old = ReadFileBytes(target);
     const pid_t pid = StartCli({"save", Input(), target});
     ASSERT_GT(pid, 0);
-    // The save has started once its temporary file is there.
+    // Some frames are written once its temporary file has grown; most are not yet.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!HasTemporaryFile(work.Path()) && std::chrono::steady_clock::now() < deadline)
+    while (!HasWrittenTemporaryFile(work.Path()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-    // A third of a whole save later, some frames are written and some are not.
-    std::this_thread::sleep_for(duration / 3);
     kill(pid, SIGINT);
     const int status = WaitFor(pid);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
     EXPECT_FALSE(HasTemporaryFile(work.Path()));
-    if (!std::filesystem::exists(target)) {
-        EXPECT_EQ(WEXITSTATUS(status), 1) << "interrupted before its first frame, nothing is written";
-        return;
-    }
-    const auto gif = ReadWithGiflib(target);
-    ASSERT_TRUE(gif.ok) << gif.error;
-    const size_t written = gif.frames.size();
-    EXPECT_GT(written, 0u);
-    if (written < size_t(kFrames)) {
-        EXPECT_EQ(WEXITSTATUS(status), 1);
-    }
-    for (size_t f = 0; f < written; ++f)
-        EXPECT_EQ(gif.frames[f].pixels, reference->frames[f].pixels) << f;
+    EXPECT_EQ(ReadFileBytes(target), old);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "platform/io/AtomicOutputFile.h"
 
+#include "platform/io/Interrupt.h"
+#include "platform/io/OutputError.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -11,6 +14,8 @@
 
 namespace {
 
+bool g_waitForLock = false;
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -18,16 +23,44 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-mode_t NewFileMode(const std::string& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+std::string BaseOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-constexpr char kTempInfix[] = ".tmp-";
+// The file a path names once its symbolic links are followed; a dangling link gives the path it
+// points to, so that the save creates it. Loops and too deep chains give the path as it was.
+std::string ResolveLinks(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0 || size_t(n) >= link.size())
+            return path;
+        link.resize(size_t(n));
+        current = link[0] == '/' ? link : FolderOf(current) + "/" + link;
+    }
+    return path;
+}
+
+// 64-bit FNV-1a of the target's name, as sixteen hexadecimal digits.
+std::string NameHash(const std::string& base) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : base) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        text[size_t(i)] = kDigits[hash & 15];
+    return text;
+}
+
+constexpr char kPrefix[] = ".tarvo-";
 constexpr size_t kTempSuffixLength = 6; // the letters mkstemp puts in place of XXXXXX
 
 bool IsTempSuffix(std::string_view suffix) {
@@ -42,11 +75,10 @@ bool IsTempSuffix(std::string_view suffix) {
 
 // Removes the temporary files of this target that a killed save left behind: files of exactly our
 // pattern, regular, owned by us and locked by no running save. Anything else is left alone.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& base) {
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
-    const std::string prefix = "." + base + kTempInfix;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
@@ -76,25 +108,31 @@ int CreateLockedTemporary(std::string& pattern) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         pattern = model;
         const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
+        if (fd < 0) {
+            NoteOutputErrno(errno);
             return -1;
+        }
         struct stat st {};
         if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink > 0)
             return fd;
         ::close(fd);
     }
+    NoteOutputError(OutputError::Other);
     return -1;
 }
 
 bool CopyInto(const std::string& source, std::FILE* out) {
     std::FILE* in = std::fopen(source.c_str(), "rb");
-    if (!in)
+    if (!in) {
+        NoteOutputErrno(errno);
         return false;
+    }
     char buffer[1 << 16];
     bool ok = true;
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        if (std::fwrite(buffer, 1, n, out) != n) {
+        if (Interrupted() || std::fwrite(buffer, 1, n, out) != n) {
+            NoteOutputErrno(errno);
             ok = false;
             break;
         }
@@ -104,33 +142,133 @@ bool CopyInto(const std::string& source, std::FILE* out) {
     return ok;
 }
 
-} // namespace
-
-bool AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
-    Abort();
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return false;
-    std::string name = target;
-    const size_t slash = name.find_last_of('/');
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    const std::string folder = FolderOf(target);
-    RemoveStaleTemporaries(folder, base);
-    std::string pattern = folder + "/." + base + kTempInfix + std::string(kTempSuffixLength, 'X');
-    const int fd = CreateLockedTemporary(pattern);
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, NewFileMode(target));
-    m_file = ::fdopen(fd, "w+b");
-    if (!m_file) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
+// Refuses what may not be replaced: a folder or device, and a file without write permission, as
+// opening it for writing would (a file with no write bit at all is read-only for root too).
+bool MayReplace(const std::string& target, struct stat& st, bool& exists) {
+    exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists)
+        return true;
+    if (!S_ISREG(st.st_mode)) {
+        NoteOutputError(OutputError::NotAFile);
         return false;
     }
-    m_target = target;
+    if ((st.st_mode & 0222) == 0) {
+        NoteOutputError(OutputError::ReadOnlyFile);
+        return false;
+    }
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        NoteOutputError(errno == EACCES ? OutputError::ReadOnlyFile : OutputError::Other);
+        if (errno == EROFS)
+            NoteOutputErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+// The old file's mode, and its owner and group where this user may give them.
+void TakeOwnership(int fd, bool exists, const struct stat& st) {
+    if (exists) {
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), st.st_gid);
+        ::fchmod(fd, st.st_mode & 07777);
+        return;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+}
+
+} // namespace
+
+void AtomicOutputFile::SetWaitForLock(bool wait) {
+    g_waitForLock = wait;
+}
+
+bool AtomicOutputFile::Lock(const std::string& target) {
+    Abort();
+    m_requested = target;
+    m_target = ResolveLinks(target);
+    m_lockPath = FolderOf(m_target) + "/" + kPrefix + NameHash(BaseOf(m_target)) + ".lock";
+    for (;;) {
+        const int fd = ::open(m_lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            NoteOutputErrno(errno);
+            break;
+        }
+        if (::flock(fd, g_waitForLock ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EINTR && !Interrupted())
+                continue;
+            NoteOutputError(error == EWOULDBLOCK ? OutputError::Busy
+                            : error == EINTR     ? OutputError::Interrupted
+                                                 : OutputError::Other);
+            break;
+        }
+        // The holder before us removes the lock file as it lets go: ours must still be the named one.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(m_lockPath.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            m_lockFd = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    m_requested.clear();
+    m_target.clear();
+    m_lockPath.clear();
+    return false;
+}
+
+void AtomicOutputFile::Unlock() {
+    if (m_lockFd >= 0) {
+        ::unlink(m_lockPath.c_str());
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+    m_lockPath.clear();
+}
+
+bool AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
+    if (m_lockFd >= 0 && m_requested == target && !m_file && m_temp.empty()) {
+        m_failed = false;
+    } else if (!Lock(target)) {
+        return false;
+    }
+    if (Interrupted()) {
+        NoteOutputError(OutputError::Interrupted);
+        Abort();
+        return false;
+    }
+    struct stat st {};
+    bool exists = false;
+    if (!MayReplace(m_target, st, exists)) {
+        Abort();
+        return false;
+    }
+    const std::string folder = FolderOf(m_target);
+    const std::string prefix = kPrefix + NameHash(BaseOf(m_target)) + "-";
+    RemoveStaleTemporaries(folder, prefix);
+    std::string pattern = folder + "/" + prefix + std::string(kTempSuffixLength, 'X');
+    const int fd = CreateLockedTemporary(pattern);
+    if (fd < 0) {
+        Abort();
+        return false;
+    }
+    TakeOwnership(fd, exists, st);
+    m_file = ::fdopen(fd, "w+b");
+    if (!m_file) {
+        NoteOutputErrno(errno);
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        Abort();
+        return false;
+    }
     m_temp = pattern;
     m_failed = false;
-    if (copyExisting && !CopyInto(target, m_file)) {
+    m_finished = false;
+    if (copyExisting && !CopyInto(m_target, m_file)) {
         Abort();
         return false;
     }
@@ -140,16 +278,23 @@ bool AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
 bool AtomicOutputFile::Write(const void* data, size_t count) {
     if (!m_file || m_failed)
         return false;
-    if (count && std::fwrite(data, 1, count, m_file) != count)
+    if (Interrupted()) {
+        NoteOutputError(OutputError::Interrupted);
         m_failed = true;
+    } else if (count && std::fwrite(data, 1, count, m_file) != count) {
+        NoteOutputErrno(errno);
+        m_failed = true;
+    }
     return !m_failed;
 }
 
 bool AtomicOutputFile::Seek(uint64_t offset) {
     if (!m_file || m_failed)
         return false;
-    if (::fseeko(m_file, off_t(offset), SEEK_SET) != 0)
+    if (::fseeko(m_file, off_t(offset), SEEK_SET) != 0) {
+        NoteOutputErrno(errno);
         m_failed = true;
+    }
     return !m_failed;
 }
 
@@ -160,27 +305,65 @@ uint64_t AtomicOutputFile::Tell() const {
     return pos < 0 ? 0 : uint64_t(pos);
 }
 
-bool AtomicOutputFile::Commit() {
+bool AtomicOutputFile::Complete() {
     if (!m_file)
-        return false;
-    // Renamed while still open and locked, so that no other save takes it for a stale one.
-    bool ok = !m_failed && std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0 &&
-              std::rename(m_temp.c_str(), m_target.c_str()) == 0;
-    if (!ok)
-        ::unlink(m_temp.c_str());
+        return m_finished;
+    bool ok = !m_failed;
+    if (ok && Interrupted()) {
+        NoteOutputError(OutputError::Interrupted);
+        ok = false;
+    }
+    if (ok && (std::fflush(m_file) != 0 || ::fsync(::fileno(m_file)) != 0)) {
+        NoteOutputErrno(errno);
+        ok = false;
+    }
     std::fclose(m_file);
     m_file = nullptr;
+    if (!ok) {
+        Abort();
+        return false;
+    }
+    m_finished = true;
+    return true;
+}
+
+bool AtomicOutputFile::Finish() {
+    if (!m_file || !Complete())
+        return false;
+    Unlock();
+    return true;
+}
+
+bool AtomicOutputFile::Commit() {
+    if (!Complete())
+        return false;
+    bool ok = true;
+    if (Interrupted()) {
+        NoteOutputError(OutputError::Interrupted);
+        ok = false;
+    } else if (std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        NoteOutputErrno(errno);
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(m_temp.c_str());
     m_temp.clear();
+    m_finished = false;
+    Unlock();
+    m_requested.clear();
     return ok;
 }
 
 void AtomicOutputFile::Abort() {
-    if (!m_temp.empty()) {
-        ::unlink(m_temp.c_str());
-        m_temp.clear();
-    }
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;
     }
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+    m_finished = false;
+    Unlock();
+    m_requested.clear();
 }

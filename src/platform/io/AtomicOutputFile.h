@@ -7,9 +7,14 @@
 
 // A file written beside its target under a temporary name and renamed over the target only when
 // the writing is complete, so that the target is always either the old file or a complete new one.
-// Destroying an uncommitted file removes the temporary file. The temporary file is named
-// ".NAME.tmp-XXXXXX" and locked while open; one that a killed save left behind is removed by the next
-// save to the same target.
+// Destroying an uncommitted file removes the temporary file.
+//
+// A target that is a symbolic link is resolved: the file it points to is replaced and the link
+// stays. The target is locked from Lock (or Begin) until Commit or Abort, through a lock file
+// ".tarvo-HASH.lock" beside it, so that a read-modify-write of one save cannot mix with another's.
+// The temporary file is named ".tarvo-HASH-XXXXXX" (HASH from the target's name, so that names up
+// to the file system's limit fit) and locked while open; one that a killed save left behind is
+// removed by the next save to the same target. Writing fails once an interrupt was requested.
 class AtomicOutputFile {
 public:
     AtomicOutputFile() = default;
@@ -17,11 +22,18 @@ public:
     AtomicOutputFile(const AtomicOutputFile&) = delete;
     AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
 
+    // Takes the target's lock, before its old contents are read. False when another save holds it
+    // (or, when waiting is on, when an interrupt came while waiting).
+    [[nodiscard]] bool Lock(const std::string& target);
     // Creates the temporary file, empty, or (copyExisting) holding a copy of the current target.
+    // Refuses a target that exists but may not be written (a read-only file) or is no regular file.
     [[nodiscard]] bool Begin(const std::string& target, bool copyExisting = false);
     [[nodiscard]] bool Write(const void* data, size_t count);
     [[nodiscard]] bool Seek(uint64_t offset);
     uint64_t Tell() const;
+    // Completes the temporary file on disk and closes it, leaving the rename to Commit: for a set of
+    // files that replace their targets together. Releases the lock.
+    [[nodiscard]] bool Finish();
     // Flushes, closes and renames over the target. False (and the target untouched) on any failure,
     // including an earlier failed write.
     [[nodiscard]] bool Commit();
@@ -31,11 +43,24 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     // Whether a write or seek has failed since Begin; the file can then no longer be committed.
     bool Failed() const { return m_failed; }
+    // The file that is replaced: the target with its links resolved.
     const std::string& Target() const { return m_target; }
 
+    // Whether Lock waits for another save of the same target to end (the command line) or fails at
+    // once (the desktop program, whose saves share one thread). Off by default.
+    static void SetWaitForLock(bool wait);
+
 private:
+    // Flushes the temporary file to disk and closes it; false (and dropped) on failure.
+    [[nodiscard]] bool Complete();
+    void Unlock();
+
     std::FILE* m_file = nullptr;
+    std::string m_requested; // the target as given to Lock
     std::string m_target;
     std::string m_temp;
+    std::string m_lockPath;
+    int m_lockFd = -1;
     bool m_failed = false;
+    bool m_finished = false;
 };

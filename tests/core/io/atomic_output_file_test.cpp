@@ -3,11 +3,13 @@
 // target's, not a name that only looks alike, a link, a folder or another user's file.
 
 #include "platform/io/AtomicOutputFile.h"
+#include "platform/io/OutputError.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -30,16 +32,39 @@ std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// What the temporary files of a target are called before their six letters, as a save names them.
+std::string TempPrefix(const std::string& target) {
+    const fs::path folder = fs::path(target).parent_path();
+    std::vector<std::string> before;
+    for (const auto& entry : fs::directory_iterator(folder))
+        before.push_back(entry.path().filename().string());
+    AtomicOutputFile file;
+    EXPECT_TRUE(file.Begin(target));
+    std::string prefix;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(before.begin(), before.end(), name) == before.end() &&
+            name.find(".lock") == std::string::npos)
+            prefix = name.substr(0, name.size() - 6);
+    }
+    file.Abort();
+    return prefix;
+}
+
 TEST(AtomicOutputFile, ASaveRemovesTheStaleTemporaryFilesOfItsTargetOnly) {
     TempDir dir;
-    const std::vector<std::string> stale = {".out.gif.tmp-aB3xYz", ".out.gif.tmp-000000"};
+    const std::string out = TempPrefix(dir.File("out.gif"));
+    const std::string other = TempPrefix(dir.File("other.gif"));
+    ASSERT_EQ(out.rfind(".tarvo-", 0), 0u) << out;
+    ASSERT_NE(out, other);
+    const std::vector<std::string> stale = {out + "aB3xYz", out + "000000"};
     const std::vector<std::string> others = {
-        ".other.gif.tmp-aB3xYz", // another target's
-        ".out.gif.tmp-aB3xY",    // not the six letters of a temporary name
-        ".out.gif.tmp-aB3xYz0",  //
-        ".out.gif.tmp-aB3x_z",   //
-        "out.gif.tmp-aB3xYz",    // without the leading dot
-        ".out.gif.tmp-aB3xYz.bak",
+        other + "aB3xYz",         // another target's
+        out + "aB3xY",            // not the six letters of a temporary name
+        out + "aB3xYz0",          //
+        out + "aB3x_z",           //
+        out.substr(1) + "aB3xYz", // without the leading dot
+        out + "aB3xYz.bak",
     };
     for (const auto& name : stale)
         WriteFileBytes(dir.File(name), {1});
@@ -47,8 +72,8 @@ TEST(AtomicOutputFile, ASaveRemovesTheStaleTemporaryFilesOfItsTargetOnly) {
         WriteFileBytes(dir.File(name), {2});
     // A link of that name and what it points to, and a folder of that name.
     WriteFileBytes(dir.File("victim"), {3});
-    fs::create_symlink(dir.File("victim"), dir.File(".out.gif.tmp-LinkAa"));
-    fs::create_directory(dir.File(".out.gif.tmp-Folder"));
+    fs::create_symlink(dir.File("victim"), dir.File(out + "LinkAa"));
+    fs::create_directory(dir.File(out + "Folder"));
 
     ASSERT_TRUE(Save(dir.File("out.gif"), "new"));
     EXPECT_EQ(ReadFileBytes(dir.File("out.gif")), Bytes("new"));
@@ -56,14 +81,14 @@ TEST(AtomicOutputFile, ASaveRemovesTheStaleTemporaryFilesOfItsTargetOnly) {
         EXPECT_FALSE(fs::exists(dir.File(name))) << name;
     for (const auto& name : others)
         EXPECT_TRUE(fs::exists(dir.File(name))) << name;
-    EXPECT_TRUE(fs::is_symlink(dir.File(".out.gif.tmp-LinkAa")));
+    EXPECT_TRUE(fs::is_symlink(dir.File(out + "LinkAa")));
     EXPECT_EQ(ReadFileBytes(dir.File("victim")), (std::vector<uint8_t>{3}));
-    EXPECT_TRUE(fs::is_directory(dir.File(".out.gif.tmp-Folder")));
+    EXPECT_TRUE(fs::is_directory(dir.File(out + "Folder")));
 }
 
 TEST(AtomicOutputFile, ATemporaryFileStillLockedByAnotherSaveIsKept) {
     TempDir dir;
-    const std::string held = dir.File(".out.gif.tmp-Held01");
+    const std::string held = dir.File(TempPrefix(dir.File("out.gif")) + "Held01");
     WriteFileBytes(held, {1});
     const int fd = ::open(held.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -75,16 +100,24 @@ TEST(AtomicOutputFile, ATemporaryFileStillLockedByAnotherSaveIsKept) {
     EXPECT_FALSE(fs::exists(held)) << "no longer in use, it is stale";
 }
 
-TEST(AtomicOutputFile, TwoSavesToOneTargetAtOnceBothComplete) {
+// The target is locked from the start of a save to its end: a second save of it in the same program
+// is refused at once, and may start once the first has ended; nothing of the lock stays behind.
+TEST(AtomicOutputFile, ASecondSaveOfALockedTargetIsRefusedUntilTheFirstEnds) {
     TempDir dir;
     const std::string target = dir.File("out.gif");
     AtomicOutputFile first, second;
     ASSERT_TRUE(first.Begin(target));
     ASSERT_TRUE(first.Write("first", 5));
+    ClearOutputError();
+    EXPECT_FALSE(second.Begin(target));
+    EXPECT_EQ(LastOutputError(), OutputError::Busy);
+    fs::create_symlink(target, dir.File("link.gif"));
+    EXPECT_FALSE(second.Lock(dir.File("link.gif"))) << "a link to the target locks the target";
+    fs::remove(dir.File("link.gif"));
+    EXPECT_TRUE(first.Commit());
+    EXPECT_EQ(ReadFileBytes(target), Bytes("first"));
     ASSERT_TRUE(second.Begin(target));
     ASSERT_TRUE(second.Write("second", 6));
-    EXPECT_TRUE(first.Commit()) << "the running save's temporary file was taken for a stale one";
-    EXPECT_EQ(ReadFileBytes(target), Bytes("first"));
     EXPECT_TRUE(second.Commit());
     EXPECT_EQ(ReadFileBytes(target), Bytes("second"));
     size_t entries = 0;
@@ -97,7 +130,7 @@ TEST(AtomicOutputFile, AnotherUsersTemporaryFileIsKept) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving a file to another user needs root";
     TempDir dir;
-    const std::string theirs = dir.File(".out.gif.tmp-Theirs");
+    const std::string theirs = dir.File(TempPrefix(dir.File("out.gif")) + "Theirs");
     WriteFileBytes(theirs, {1});
     ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
     EXPECT_TRUE(Save(dir.File("out.gif"), "new"));

@@ -1,0 +1,26 @@
+#pragma once
+
+// Why the last write failed, kept per thread: the writers note the first reason they meet, and the
+// front end that reported the failure says it. Cleared when a command starts.
+enum class OutputError {
+    None,
+    Interrupted,  // a signal asked the program to stop
+    ReadOnlyFile, // the target has no write permission
+    NoPermission, // the folder or the file may not be written by this user
+    FolderMissing,
+    DiskFull,
+    TooLarge, // the output or the input is larger than the program handles
+    OutOfMemory,
+    Busy,     // another save is writing the same target
+    NotAFile, // the target is a folder or a device
+    Other,
+};
+
+// Notes why a write failed; the first reason since the last clearing is kept.
+void NoteOutputError(OutputError error);
+// Notes the reason that errno gives.
+void NoteOutputErrno(int error);
+OutputError LastOutputError();
+void ClearOutputError();
+// A few words for the reason, e.g. "the disk is full"; empty for None and Other.
+const char* OutputErrorText(OutputError error);
