@@ -8,6 +8,8 @@ namespace {
 constexpr auto kFirstDrawAfter = std::chrono::seconds(1);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
 
+CliProgress* g_shown = nullptr;
+
 std::string ClockText(long seconds) {
     char text[32];
     if (seconds >= 3600)
@@ -47,6 +49,7 @@ void CliProgress::Update(int done) {
     std::fprintf(m_stream, "\r%s%*s", text.c_str(), pad, "");
     std::fflush(m_stream);
     m_drawnWidth = text.size();
+    g_shown = this;
 }
 
 void CliProgress::End() {
@@ -55,4 +58,11 @@ void CliProgress::End() {
     std::fprintf(m_stream, "\r%*s\r", int(m_drawnWidth), "");
     std::fflush(m_stream);
     m_drawnWidth = 0;
+    if (g_shown == this)
+        g_shown = nullptr;
+}
+
+void CliProgress::ClearShown() {
+    if (g_shown)
+        g_shown->End();
 }

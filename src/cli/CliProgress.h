@@ -20,6 +20,9 @@ public:
     void Update(int done);
     // Clears the line, if one was drawn.
     void End();
+    // Clears the line on screen, if any, so that a message starts on a line of its own; the next
+    // update draws it again.
+    static void ClearShown();
 
 private:
     std::FILE* m_stream;
