@@ -1,5 +1,6 @@
 #include "cli/CliProgress.h"
 
+#include <cmath>
 #include <string>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ std::string ProgressText(int done, int total, CliProgress::Clock::duration elaps
                        " frames, " + ClockText(seconds) + " elapsed";
     if (done > 0 && done < total) {
         const double perFrame = std::chrono::duration<double>(elapsed).count() / done;
-        text += ", about " + ClockText(long(perFrame * (total - done) + 0.5)) + " left";
+        text += ", about " + ClockText(long(std::ceil(perFrame * (total - done)))) + " left";
     }
     return text;
 }
