@@ -1,3 +1,4 @@
+#include "cli/CliHelp.h"
 #include "cli/CliSession.h"
 #include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
@@ -6,6 +7,10 @@
 #include <cstdio>
 
 int RunContour(const std::vector<std::string>& arguments) {
+    if (AsksForHelp(arguments)) {
+        PrintHelp(CliCommand::Contour);
+        return 0;
+    }
     std::vector<std::string> args = arguments;
     const bool answerYes = TakeAnswerOption(args);
     long current = 1;
@@ -20,8 +25,7 @@ int RunContour(const std::vector<std::string>& arguments) {
         }
     }
     if (usage || files.size() != 2) {
-        std::fprintf(
-            stderr, "usage: tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no]   (N counts from 1)\n");
+        PrintUsage(CliCommand::Contour);
         return 2;
     }
     CliSession session(answerYes);

@@ -1,3 +1,4 @@
+#include "cli/CliProgress.h"
 #include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
 #include "output/PinoExport.h"
@@ -7,16 +8,21 @@
 #include <cstdio>
 
 int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append,
-                  Prompt& prompt) {
+                  bool showProgress, Prompt& prompt) {
     SaveJob job;
     if (!StartScriptExport(job, doc, out, append, prompt))
         return ReportWriteFailure(out, " (scripts come from GIF and script documents only; an existing "
                                        "script to add to must be readable)");
+    CliProgress progress(stderr, showProgress, job.Last() - job.First() + 1);
     SaveStep step = SaveStep::Continue;
-    while (step == SaveStep::Continue && !Interrupted())
+    while (step == SaveStep::Continue && !Interrupted()) {
         step = job.Step(rect);
+        if (step == SaveStep::Continue)
+            progress.Update(job.Current() - job.First());
+    }
     if (step == SaveStep::Continue)
         (void)job.Abort(); // interrupted: nothing can be committed any more
+    progress.End();
     if (Interrupted())
         return ReportWriteFailure(out);
     if (job.FramesFailed() > 0)
