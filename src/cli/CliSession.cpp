@@ -1,6 +1,7 @@
 #include "cli/CliSession.h"
 
 #include "documents/PinoDoc.h"
+#include "platform/io/OutputError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -31,8 +32,13 @@ bool CliSession::Open(const std::string& path) {
     if (!opened) {
         m_document->OnCloseDocument();
         m_document.reset();
-        std::fprintf(stderr, "tarvo-cli: %s: cannot open the file as a %s document\n", path.c_str(),
-                     KindName(m_kind));
+        const OutputError why = LastOutputError();
+        std::fprintf(stderr, "tarvo-cli: %s: cannot open the file as a %s document%s%s\n", path.c_str(),
+                     KindName(m_kind),
+                     why == OutputError::TooLarge || why == OutputError::OutOfMemory ? ": " : "",
+                     why == OutputError::TooLarge      ? "its pictures are too large"
+                     : why == OutputError::OutOfMemory ? "out of memory"
+                                                       : "");
         return false;
     }
     m_document->SetPathName(path);

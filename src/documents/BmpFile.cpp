@@ -4,6 +4,8 @@
 #include "output/Palette.h"
 #include "platform/io/InputFile.h"
 #include "platform/io/LittleEndian.h"
+#include "platform/io/OutputError.h"
+#include "platform/raster/PictureLimits.h"
 
 #include <cstring>
 
@@ -21,6 +23,10 @@ bool IsReadable(const uint8_t* fileHeader, const BitmapInfoHeader& info, uint64_
         return false;
     if (info.biWidth <= 0 || info.biHeight <= 0)
         return false;
+    if (!WithinPictureLimits(info.biWidth, info.biHeight, kBmpLimits)) {
+        NoteOutputError(OutputError::TooLarge);
+        return false;
+    }
     const uint64_t imageSize = DibImageSize(info.biWidth, info.biHeight, info.biBitCount);
     const uint64_t offset = GetLE32(fileHeader + 10);
     return imageSize != 0 && imageSize <= kMaxBlockBytes && offset <= fileSize &&

@@ -4,6 +4,8 @@
 #include "documents/GifLzwDecoder.h"
 #include "platform/host/Prompt.h"
 #include "platform/io/LittleEndian.h"
+#include "platform/io/OutputError.h"
+#include "platform/raster/PictureLimits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,6 +84,11 @@ bool ReadImageDescriptor(GifFileReader& reader, ImageDescriptor& descriptor) {
     descriptor =
         ImageDescriptor{GetLE16(bytes), GetLE16(bytes + 2), GetLE16(bytes + 4), GetLE16(bytes + 6), bytes[8]};
     return true;
+}
+
+bool ReachesOutside(const ImageDescriptor& descriptor, int32_t screenWidth, int32_t screenHeight) {
+    return int32_t(descriptor.left) + descriptor.width > screenWidth ||
+           int32_t(descriptor.top) + descriptor.height > screenHeight;
 }
 
 } // namespace
@@ -221,6 +228,12 @@ bool CGifDoc::ReadStructure(const std::string& path) {
             uint8_t minCodeSize = 0;
             truncated = !ReadImageDescriptor(reader, descriptor);
             if (!truncated) {
+                // A frame outside the logical screen may grow the pixel block only so far.
+                if (imageInTable && ReachesOutside(descriptor, m_nScreenWidth, m_nScreenHeight) &&
+                    !WithinPictureLimits(descriptor.width, descriptor.height, kGifFrameLimits)) {
+                    NoteOutputError(OutputError::TooLarge);
+                    return false;
+                }
                 if (imageInTable)
                     largestImage =
                         std::max(largestImage, DibImageSize(descriptor.width, descriptor.height, 8));

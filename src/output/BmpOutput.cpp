@@ -28,5 +28,5 @@ bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& header, const
     AtomicOutputFile& file = set ? set->Add(path) : single;
     return file.Begin(path) && file.Write(fileHeader, sizeof fileHeader) && file.Write(&info, sizeof info) &&
            file.Write(palette, tableBytes) && file.Write(bits, info.biSizeImage) &&
-           (set ? file.Finish() : file.Commit());
+           (set ? file.Finish(false) : file.Commit());
 }

@@ -110,7 +110,8 @@ TEST_P(ConcurrentAppend, BothAppendsLand) {
     ASSERT_TRUE(WaitUntilBlocked(second));
     holder.Abort();
     const int a = WaitFor(first), b = WaitFor(second);
-    ASSERT_TRUE(WIFEXITED(a) && WEXITSTATUS(a) == 0 && WIFEXITED(b) && WEXITSTATUS(b) == 0);
+    ASSERT_TRUE(WIFEXITED(a) && WEXITSTATUS(a) == 0 && WIFEXITED(b) && WEXITSTATUS(b) == 0)
+        << "status " << a << " and " << b;
     // Once appended gives the fresh file; twice appended holds what the first added a second time.
     const auto& old = outcomes.old.at(writer.target);
     const auto& once = outcomes.fresh.at(writer.target);

@@ -102,9 +102,9 @@ TEST(HostileBmp, HeadersClaimingHugeZeroOrUnreadablePictures) {
     }
 }
 
-// A 1-bit picture of 23200 x 23200 that the file really holds (a sparse file): it opens and its
-// frame is written, but no output surface that large (over the block limit) is made.
-TEST(HostileBmp, HugePictureTheFileHoldsOpensButIsNotRendered) {
+// A 1-bit picture of 23200 x 23200 that the file really holds (a sparse file): over the limit of
+// pixels a picture may have, it is refused as too large by every command.
+TEST(HostileBmp, HugePictureTheFileHoldsIsRefusedAsTooLarge) {
     Fixture f;
     BmpFields fields;
     fields.bitCount = 1;
@@ -113,12 +113,10 @@ TEST(HostileBmp, HugePictureTheFileHoldsOpensButIsNotRendered) {
     const std::string path = f.Write("huge.bmp", MakeBmp(fields));
     const uint64_t rowBytes = (23200 + 31) / 32 * 4;
     ASSERT_EQ(::truncate(path.c_str(), off_t(54 + 8 + rowBytes * 23200)), 0);
-    const auto r = f.runner.RunAll(path, 1, "23200 x 23200");
-    EXPECT_EQ(r[0].exitCode, 0) << r[0].err;
-    EXPECT_EQ(hostile::InfoValue(r[0].out, "width"), 23200);
-    EXPECT_EQ(r[1].exitCode, 0) << r[1].err;
-    EXPECT_EQ(r[2].exitCode, 1);
-    EXPECT_EQ(r[3].exitCode, 1);
+    for (const auto& result : f.runner.RunAll(path, 1, "23200 x 23200")) {
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("too large"), std::string::npos) << result.err;
+    }
 }
 
 TEST(HostileBmp, EmptyFileFolderWrongContentAndNamesWithSpacesAndJapanese) {

@@ -327,10 +327,11 @@ bool AtomicOutputFile::Complete() {
     return true;
 }
 
-bool AtomicOutputFile::Finish() {
+bool AtomicOutputFile::Finish(bool keepLock) {
     if (!m_file || !Complete())
         return false;
-    Unlock();
+    if (!keepLock)
+        Unlock();
     return true;
 }
 

@@ -32,8 +32,9 @@ public:
     [[nodiscard]] bool Seek(uint64_t offset);
     uint64_t Tell() const;
     // Completes the temporary file on disk and closes it, leaving the rename to Commit: for a set of
-    // files that replace their targets together. Releases the lock.
-    [[nodiscard]] bool Finish();
+    // files that replace their targets together. The lock is kept, or released (a file of a large
+    // set, whose rename another lock guards).
+    [[nodiscard]] bool Finish(bool keepLock = true);
     // Flushes, closes and renames over the target. False (and the target untouched) on any failure,
     // including an earlier failed write.
     [[nodiscard]] bool Commit();

@@ -17,7 +17,8 @@ public:
     OutputFileSet& operator=(const OutputFileSet&) = delete;
 
     // A new file of the set for the target, to be begun and finished by the caller. A file added
-    // before for the same target is dropped: the later one replaces it.
+    // before for the same target is dropped: the later one replaces it. The set holds no lock of
+    // its own: whoever commits it holds one over the whole set (the script's).
     AtomicOutputFile& Add(const std::string& target);
     // Renames every finished file over its target; false when one is not finished or cannot be
     // renamed (those before it are then already replaced, the rest are dropped).
