@@ -102,7 +102,8 @@ __attribute__((noinline)) double OurPass(const Frames& frames, LzwEncoder& encod
     bytes = 0;
     for (const auto& frame : frames.indices) {
         out.clear();
-        encoder.Encode(frame.data(), frames.width, frames.width, frames.height, out);
+        if (!encoder.Encode(frame.data(), frames.width, frames.width, frames.height, out))
+            std::abort();
         bytes += out.size();
     }
     return Seconds(start);

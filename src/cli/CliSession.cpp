@@ -26,6 +26,7 @@ bool CliSession::Open(const std::string& path) {
     // A script makes its folder the current one; the command's other paths stay the user's.
     std::error_code ec;
     const std::filesystem::path workingDirectory = std::filesystem::current_path(ec);
+    ClearOutputError();
     const bool opened = m_document->OnOpenDocument(path);
     if (!ec)
         std::filesystem::current_path(workingDirectory, ec);
@@ -42,6 +43,8 @@ bool CliSession::Open(const std::string& path) {
         return false;
     }
     m_document->SetPathName(path);
+    // What went wrong on the way to a document that opened is no reason for a later failure.
+    ClearOutputError();
     return true;
 }
 

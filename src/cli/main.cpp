@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #define TARVO_VERSION "unknown"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     if (argc < 2) {
         PrintUsage(CliCommand::None);
         return 2;
@@ -38,4 +41,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarvo-cli: unknown command '%s'\n", command.c_str());
     PrintUsage(CliCommand::None);
     return 2;
+}
+
+} // namespace
+
+// Memory that runs out where no allocation checks it ends the command with a message; no output
+// file is committed while that unwinds.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tarvo-cli: out of memory; the file being written is as it was\n");
+        return 1;
+    }
 }

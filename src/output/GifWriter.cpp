@@ -169,7 +169,8 @@ bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
     Put8(m_block, kMinimumCodeSize);
     const size_t rowBytes = size_t(DibRowBytes(width, 8));
     const uint8_t* topRow = doc.m_pOutBits + size_t(height - 1) * rowBytes;
-    m_encoder.Encode(topRow, -ptrdiff_t(rowBytes), width, height, m_block);
+    if (!m_encoder.Encode(topRow, -ptrdiff_t(rowBytes), width, height, m_block))
+        return false;
     Put8(m_block, 0);
     return m_file.Write(m_block.data(), m_block.size());
 }

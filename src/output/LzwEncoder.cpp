@@ -1,5 +1,7 @@
 #include "output/LzwEncoder.h"
 
+#include "platform/io/CheckedAlloc.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +99,7 @@ void LzwEncoder::ClearTable() {
     m_usedCount = 0;
 }
 
-void LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
+bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
                         std::vector<uint8_t>& out) {
     const bool hasPixels = topRow && width > 0 && height > 0 && m_child;
     const uint64_t pixels = hasPixels ? uint64_t(width) * uint64_t(height) : 0;
@@ -107,7 +109,8 @@ void LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
     const size_t bound = size_t((codes * 12 + 7) / 8 + 16);
     if (m_stream.size() < bound) {
         m_stream.clear();
-        m_stream.resize(bound);
+        if (!TryResize(m_stream, bound))
+            return false;
     }
     BitPacker packer(m_stream.data());
     int codeWidth = kFirstWidth;
@@ -186,7 +189,8 @@ void LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
     const size_t bytes = packer.Flush();
 
     const size_t start = out.size();
-    out.resize(start + bytes + (bytes + kSubBlockBytes - 1) / kSubBlockBytes);
+    if (!TryResize(out, start + bytes + (bytes + kSubBlockBytes - 1) / kSubBlockBytes))
+        return false;
     uint8_t* dst = out.data() + start;
     for (size_t done = 0; done < bytes;) {
         const size_t n = bytes - done < kSubBlockBytes ? bytes - done : kSubBlockBytes;
@@ -195,4 +199,5 @@ void LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
         dst += n;
         done += n;
     }
+    return true;
 }

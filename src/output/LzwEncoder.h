@@ -25,8 +25,10 @@ public:
     // Encodes width x height pixels whose rows lie `stride` bytes apart, starting with the top row at
     // `topRow` (a negative stride walks a bottom-up picture), and appends the data sub-blocks, each
     // with its length byte, to `out`; the block terminator is not included. Without pixels, or
-    // without the table, it writes the clear and end codes alone.
-    void Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int height, std::vector<uint8_t>& out);
+    // without the table, it writes the clear and end codes alone. False, with `out` as it was, when
+    // the memory for the codes cannot be had.
+    [[nodiscard]] bool Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
+                              std::vector<uint8_t>& out);
 
 private:
     // The string table as a direct index: the code of string s followed by pixel p is in slot

@@ -47,3 +47,28 @@ inline bool WriteFuzzInput(const std::string& path, const uint8_t* data, size_t 
     std::fclose(file);
     return written;
 }
+
+// A folder of this process's own for the files a save target writes, made on first use.
+inline std::string FuzzOutputFolder(std::string_view name) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("tarvo-" + std::string(name) + "-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+// Takes option bytes off the front of an input; zero once it is used up.
+class FuzzOptions {
+public:
+    FuzzOptions(const uint8_t*& data, size_t& size, size_t count)
+        : m_data(data), m_count(count < size ? count : size) {
+        data += m_count;
+        size -= m_count;
+    }
+    uint8_t Next() { return m_used < m_count ? m_data[m_used++] : 0; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_count;
+    size_t m_used = 0;
+};

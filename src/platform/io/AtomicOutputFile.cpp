@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
@@ -341,6 +342,11 @@ bool AtomicOutputFile::Commit() {
     bool ok = true;
     if (Interrupted()) {
         NoteOutputError(OutputError::Interrupted);
+        ok = false;
+    } else if (std::uncaught_exceptions() > 0) {
+        // Destroyed while a failure unwinds the program (memory ran out where nothing checked it):
+        // what was written may be incomplete.
+        NoteOutputError(OutputError::OutOfMemory);
         ok = false;
     } else if (std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         NoteOutputErrno(errno);

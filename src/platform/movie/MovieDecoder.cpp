@@ -1,6 +1,7 @@
 #include "platform/movie/MovieDecoder.h"
 
 #include "platform/host/AudioOutput.h"
+#include "platform/io/CheckedAlloc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -410,8 +411,7 @@ void MovieDecoder::DecodeAudio(const AVPacket* packet) {
         const int64_t endUs = startUs + int64_t(frame.nb_samples) * 1000000 / frame.sample_rate;
         if (endUs > m_audioFromUs) {
             const int capacity = swr_get_out_samples(m_resampler.get(), frame.nb_samples);
-            if (capacity > 0) {
-                m_samples.resize(size_t(capacity) * size_t(m_audioChannels));
+            if (capacity > 0 && TryResize(m_samples, size_t(capacity) * size_t(m_audioChannels))) {
                 uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_samples.data())};
                 const int converted =
                     swr_convert(m_resampler.get(), out, capacity,

@@ -2,6 +2,7 @@
 
 #include "platform/host/AudioOutput.h"
 #include "platform/host/VideoSink.h"
+#include "platform/io/CheckedAlloc.h"
 #include "platform/movie/FrameConverter.h"
 #include "platform/movie/FramePicture.h"
 #include "platform/movie/MovieDecoder.h"
@@ -184,10 +185,10 @@ void MovieGraph::Impl::MakeAhead(std::unique_lock<std::mutex>& lock) {
     picture->seeks = decoder.SeekCount();
     lock.unlock();
     const size_t bytes = movie::FramePicture::Bytes(width, height, picture->format.indexed);
-    picture->bytes.resize(bytes);
-    // A picture that cannot be made is marked tried, so that it is not tried again.
-    picture->made = workerPicture.Make(*decoder.Lookahead(), width, height, picture->format, bytes,
-                                       picture->bytes.data());
+    // A picture that cannot be made (nor its memory had) is marked tried, so that it is not tried again.
+    picture->made =
+        TryResize(picture->bytes, bytes) && workerPicture.Make(*decoder.Lookahead(), width, height,
+                                                               picture->format, bytes, picture->bytes.data());
     lock.lock();
     ahead = std::move(picture);
 }
@@ -198,8 +199,8 @@ void MovieGraph::Impl::Deliver() {
     if (!sink || !windowVisible || !decoder.HasCurrent())
         return;
     const size_t rowBytes = size_t(width) * 4;
-    sinkRows.resize(rowBytes * size_t(height));
-    if (!sinkConverter.ToBottomUpBgr32(*decoder.Current(), width, height, sinkRows.data()))
+    if (!TryResize(sinkRows, rowBytes * size_t(height)) ||
+        !sinkConverter.ToBottomUpBgr32(*decoder.Current(), width, height, sinkRows.data()))
         return;
     VideoFrame frame;
     frame.width = width;

@@ -1,5 +1,6 @@
 #include "platform/raster/DibSurface.h"
 
+#include "platform/io/OutputError.h"
 #include "platform/raster/MovableMemory.h"
 #include "platform/raster/PixelAccess.h"
 
@@ -17,14 +18,19 @@ std::unique_ptr<DibSurface> DibSurface::Create(const BitmapInfoHeader& header, c
     if (header.biWidth <= 0 || header.biHeight <= 0 || !IsSupportedBitCount(header.biBitCount))
         return nullptr;
     const uint64_t size = DibImageSize(header.biWidth, header.biHeight, header.biBitCount);
-    if (size == 0 || size > kMaxBlockBytes)
+    if (size == 0)
         return nullptr;
+    if (size > kMaxBlockBytes) {
+        NoteOutputError(OutputError::TooLarge);
+        return nullptr;
+    }
     std::unique_ptr<DibSurface> surface(new (std::nothrow) DibSurface);
-    if (!surface)
+    if (surface)
+        surface->m_bits = static_cast<uint8_t*>(std::calloc(size_t(size), 1));
+    if (!surface || !surface->m_bits) {
+        NoteOutputError(OutputError::OutOfMemory);
         return nullptr;
-    surface->m_bits = static_cast<uint8_t*>(std::calloc(size_t(size), 1));
-    if (!surface->m_bits)
-        return nullptr;
+    }
     surface->m_info.bmiHeader = header;
     surface->m_info.bmiHeader.biSize = 40;
     surface->m_info.bmiHeader.biPlanes = 1;

@@ -1,5 +1,7 @@
 #include "platform/raster/MovableMemory.h"
 
+#include "platform/io/OutputError.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -10,13 +12,20 @@ struct MovableBlock {
 };
 
 HMOVABLE BlockAlloc(size_t bytes) {
-    if (bytes == 0 || bytes > kMaxBlockBytes)
+    if (bytes == 0)
         return nullptr;
+    if (bytes > kMaxBlockBytes) {
+        NoteOutputError(OutputError::TooLarge);
+        return nullptr;
+    }
     auto* block = new (std::nothrow) MovableBlock;
-    if (!block)
+    if (!block) {
+        NoteOutputError(OutputError::OutOfMemory);
         return nullptr;
+    }
     block->data = static_cast<uint8_t*>(std::calloc(bytes, 1));
     if (!block->data) {
+        NoteOutputError(OutputError::OutOfMemory);
         delete block;
         return nullptr;
     }

@@ -102,7 +102,7 @@ std::vector<uint8_t> Encode(const std::vector<uint8_t>& pixels, int width, int h
     LzwEncoder encoder;
     EXPECT_TRUE(encoder.Allocate());
     std::vector<uint8_t> out;
-    encoder.Encode(pixels.data(), width, width, height, out);
+    EXPECT_TRUE(encoder.Encode(pixels.data(), width, width, height, out));
     return out;
 }
 
@@ -115,7 +115,7 @@ TEST(LzwEncoder, NoPixelsGiveClearAndEndOnly) {
     LzwEncoder encoder;
     ASSERT_TRUE(encoder.Allocate());
     std::vector<uint8_t> out;
-    encoder.Encode(nullptr, 0, 0, 0, out);
+    ASSERT_TRUE(encoder.Encode(nullptr, 0, 0, 0, out));
     const DecodedStream stream = ReadCodes(JoinSubBlocks(out));
     EXPECT_EQ(stream.codes, (std::vector<uint32_t>{256, 257}));
 }
@@ -268,7 +268,7 @@ TEST(LzwEncoder, ReadsRowsByStrideSkippingPadding) {
     LzwEncoder encoder;
     ASSERT_TRUE(encoder.Allocate());
     std::vector<uint8_t> out;
-    encoder.Encode(bottomUp.data() + 4, -4, 3, 2, out);
+    ASSERT_TRUE(encoder.Encode(bottomUp.data() + 4, -4, 3, 2, out));
     EXPECT_EQ(ReadCodes(JoinSubBlocks(out)).pixels, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
 }
 

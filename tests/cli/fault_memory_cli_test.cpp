@@ -1,0 +1,89 @@
+// Memory that runs out, in a tarvo-cli limited to a virtual memory size (ulimit -v) with a 13000 x
+// 13000 24-bit BMP file (507 MB, sparse). Opening it needs about 510 MB; with too little for that
+// the open fails, and with more the writers fail part way: each says memory ran out, exits 1,
+// leaves the old target as it was and no temporary file behind. No allocation ends the program.
+
+#include "fault_cli_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace fault_test;
+
+namespace {
+
+struct MemoryCase {
+    std::string name;
+    long limitKb;
+    std::string target;
+    std::vector<std::string> options;
+    std::string message;
+};
+
+class OutOfMemory : public ::testing::TestWithParam<MemoryCase> {
+protected:
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        const int side = 13000;
+        const uint32_t row = (side * 24 + 31) / 32 * 4;
+        std::vector<uint8_t> header(54, 0);
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                header.at(at + size_t(i)) = uint8_t(v >> (8 * i));
+        };
+        header.at(0) = 'B';
+        header.at(1) = 'M';
+        put32(2, 54 + row * side);
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, side);
+        put32(22, side);
+        header.at(26) = 1;
+        header.at(28) = 24;
+        put32(34, row * side);
+        WriteFileBytes(Input(), header);
+        fs::resize_file(Input(), 54 + uint64_t(row) * side);
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static std::string Input() { return dir->File("big.bmp"); }
+    static TempDir* dir;
+};
+TempDir* OutOfMemory::dir = nullptr;
+
+TEST_P(OutOfMemory, SaysSoAndKeepsTheOldFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    const MemoryCase& c = GetParam();
+    TempDir work;
+    const std::string target = work.File(c.target);
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    WriteFileBytes(target, old);
+    std::string line = "ulimit -v " + std::to_string(c.limitKb) + " && exec " +
+                       Cli("save " + Quote(Input()) + " " + Quote(target));
+    for (const std::string& option : c.options)
+        line += " " + option;
+    const auto r = RunCommand(line);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(target), old);
+    EXPECT_EQ(TempFiles(work.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, OutOfMemory,
+    ::testing::Values(MemoryCase{"OpenWithTooLittle",
+                                 600000,
+                                 "out.gif",
+                                 {},
+                                 "cannot open the file as a bmp document: out of memory"},
+                      MemoryCase{"Gif", 1000000, "out.gif", {}, "cannot write the file: out of memory"},
+                      MemoryCase{"Bmp24", 1000000, "out.bmp", {}, "cannot write the file: out of memory"},
+                      MemoryCase{"Bmp8Doubled",
+                                 1000000,
+                                 "out.bmp",
+                                 {"--type", "bmp8", "--zoom", "150"},
+                                 "cannot write the file: out of memory"}),
+    [](const auto& param) { return param.param.name; });
+
+} // namespace
