@@ -277,8 +277,11 @@ private slots:
             }
         });
         fixture.Frame().SendCommand(ID_FILE_OPEN);
-        QCOMPARE(shownFilters.size(), 8);
-        QCOMPARE(shownFilters[5], QString::fromUtf8("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"));
+        // The filter's own entries, and the movie types it does not name after its movie entries.
+        QCOMPARE(shownFilters.size(), 9);
+        QCOMPARE(shownFilters[0], QString::fromUtf8("すべての画像ﾌｧｲﾙ (*.mpg;*.mov;*.avi;*.gif;*.bmp)"));
+        QCOMPARE(shownFilters[4], QString::fromUtf8("MPEG-4 / Matroska / WebM / MPEG-TS"));
+        QCOMPARE(shownFilters[6], QString::fromUtf8("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"));
         QCOMPARE(fixture.app->ChildFrames().size(), accept ? 1 : 0);
         if (accept)
             QCOMPARE(QString::fromStdString(fixture.Active()->GetDocument().GetPathName()), path);
