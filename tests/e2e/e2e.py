@@ -461,7 +461,161 @@ def save_scenario(session, name):
     session.open_back(opened)
 
 
-SCENARIOS = {"gif": save_scenario, "bmp": save_scenario, "script": save_scenario, "movie": save_scenario}
+# --- window layout, checked on screenshots --------------------------------------------------------
+
+
+class Screen:
+    def __init__(self, grab):
+        self.width, self.height, self.rows = grab
+
+    def pixel(self, x, y):
+        row = self.rows[y]
+        return tuple(row[x * 3:x * 3 + 3])
+
+
+def empty_area(session):
+    """The MDI area of the main window with no child open: the uniform rectangle around its centre."""
+    window = session.main_window()
+    geometry = session.run(["xdotool", "getwindowgeometry", "--shell", window], check=True).decode()
+    values = dict(line.split("=") for line in geometry.split())
+    x0, y0 = int(values["X"]), int(values["Y"])
+    cx, cy = x0 + int(values["WIDTH"]) // 2, y0 + int(values["HEIGHT"]) // 2
+    screen = Screen(session.grab())
+    background = screen.pixel(cx, cy)
+
+    def extent(dx, dy):
+        x, y = cx, cy
+        while 0 <= x + dx < screen.width and 0 <= y + dy < screen.height and \
+                screen.pixel(x + dx, y + dy) == background:
+            x, y = x + dx, y + dy
+        return x, y
+
+    left, top, right, bottom = extent(-1, 0)[0], extent(0, -1)[1], extent(1, 0)[0], extent(0, 1)[1]
+    if right - left < 400 or bottom - top < 300:
+        session.screenshot("area")
+        raise Failure("no empty MDI area found (%d x %d)" % (right - left + 1, bottom - top + 1))
+    return background, (left, top, right, bottom)
+
+
+def children_box(screen, background, area):
+    """The bounding box of everything drawn over the empty area's colour: the child windows."""
+    left, top, right, bottom = area
+    xs, ys = [], []
+    for y in range(top, bottom + 1):
+        row = screen.rows[y]
+        for x in range(left, right + 1):
+            if tuple(row[x * 3:x * 3 + 3]) != background:
+                xs.append(x)
+                ys.append(y)
+                break
+        for x in range(right, left - 1, -1):
+            if tuple(row[x * 3:x * 3 + 3]) != background:
+                xs.append(x)
+                break
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def settled_box(session, background, area, message):
+    """The children's box once two screenshots in a row agree."""
+    last = [None]
+
+    def settled():
+        box = children_box(Screen(session.grab()), background, area)
+        stable = box is not None and box == last[0]
+        last[0] = box
+        return box if stable else None
+
+    return session.poll(settled, WINDOW_TIMEOUT, message, step=0.2)
+
+
+def run_from_edge(screen, colour, start, step, limit):
+    """How many pixels from start, going by step, until the first pixel of colour (limit if none)."""
+    x, y = start
+    for count in range(limit):
+        if screen.pixel(x, y) == colour:
+            return count
+        x, y = x + step[0], y + step[1]
+    return limit
+
+
+def layout_scenario(session, name):
+    made = os.path.join(session.work, "made")
+    os.makedirs(made)
+    first = os.path.join(made, "sunrise.gif")
+    second = os.path.join(made, "sunrise-copy.gif")
+    shutil.copy(os.path.join(session.args.samples, "sunrise.gif"), first)
+    shutil.copy(first, second)
+    # A one-colour 1280 x 720 picture: its child's edges are found by where the colour stops.
+    big = os.path.join(made, "big.gif")
+    session.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                 "color=c=0xff00ff:s=1280x720", "-frames:v", "1", big], check=True)
+
+    session.start_program()
+    background, area = empty_area(session)
+    left, top, right, bottom = area
+
+    # Cascade: two children of one size, each keeps its size, one title bar apart from the top left.
+    session.open_by_dialog(first)
+    x0, y0, x1, y1 = settled_box(session, background, area, "the child window did not appear")
+    width, height = x1 - x0 + 1, y1 - y0 + 1
+    session.open_by_dialog(second)
+    settled_box(session, background, area, "the second child window did not appear")
+    log("cascade: ｳｨﾝﾄﾞｳ > 重ねて表示 (one child %d x %d)" % (width, height))
+    session.menu("alt+w", "c")
+    time.sleep(0.3)
+    x0, y0, x1, y1 = settled_box(session, background, area, "no child window after cascading")
+    shot = session.screenshot("cascade")
+    cascaded = (x1 - x0 + 1, y1 - y0 + 1)
+    if abs(x0 - left) > 3 or abs(y0 - top) > 3 or not (width < cascaded[0] <= width + 80) or \
+            not (height < cascaded[1] <= height + 80):
+        raise Failure("after cascading the children cover %d x %d at +%d+%d of the area, expected two "
+                      "windows of %d x %d one title bar apart at its top left (%s)" %
+                      (cascaded[0], cascaded[1], x0 - left, y0 - top, width, height, shot))
+
+    # A child larger than the main window at 200 %: the area gets scroll bars that bring its right
+    # and bottom edges (its close button, its own scroll bars) into view.
+    session.open_by_dialog(big)
+    log("zoom: 表示 > ｻｲｽﾞ変更 > 200%")
+    session.menu("alt+v", "z", "Down", "Down", "Down", "Down", "Return")
+    time.sleep(0.5)
+    middle = ((left + right) // 2, (top + bottom) // 2)
+
+    def magenta_in_middle():
+        red, green, blue = Screen(session.grab()).pixel(*middle)
+        return red > 200 and green < 60 and blue > 200 and (red, green, blue)
+
+    # The picture's colour as the screen shows it (the GIF's palette rounds it).
+    magenta = session.poll(magenta_in_middle, WINDOW_TIMEOUT, "the big picture does not fill the area")
+    screen = Screen(session.grab())
+    shot = session.screenshot("zoomed")
+    # Run of other colours from the area's right and bottom edges into the picture: a scroll bar.
+    right_run = run_from_edge(screen, magenta, (right, middle[1]), (-1, 0), 200)
+    bottom_run = run_from_edge(screen, magenta, (middle[0], bottom), (0, -1), 200)
+    if right_run < 8 or bottom_run < 8:
+        raise Failure("no scroll bars in the area beside the big child (%d and %d px from the right and "
+                      "bottom edges before its picture; %s)" % (right_run, bottom_run, shot))
+    # The wheel over the area's own scroll bars moves them to their ends.
+    session.xdo("mousemove", middle[0], bottom - 3)
+    session.xdo("click", "--repeat", 40, "--delay", 15, 5)
+    session.xdo("mousemove", right - 3, middle[1])
+    session.xdo("click", "--repeat", 40, "--delay", 15, 5)
+    time.sleep(0.5)
+    scrolled = Screen(session.grab())
+    shot = session.screenshot("scrolled")
+    right_after = run_from_edge(scrolled, magenta, (right, middle[1]), (-1, 0), 200)
+    bottom_after = run_from_edge(scrolled, magenta, (middle[0], bottom), (0, -1), 200)
+    if right_after <= right_run + 1 or bottom_after <= bottom_run + 1:
+        raise Failure("scrolling the area does not bring the big child's right and bottom edges into view "
+                      "(%d -> %d px from the right, %d -> %d px from the bottom; %s)" %
+                      (right_run, right_after, bottom_run, bottom_after, shot))
+    log("scroll: edges %d/%d px before, %d/%d px after" % (right_run, bottom_run, right_after, bottom_after))
+    session.exit_program()
+
+
+SCENARIOS = {"gif": save_scenario, "bmp": save_scenario, "script": save_scenario, "movie": save_scenario,
+             "layout": layout_scenario}
 
 
 def main():
