@@ -370,7 +370,8 @@ def make_kind(session, name):
         # A second script exported from a GIF, in a folder of its own.
         os.makedirs(os.path.join(made, "exported"))
         second = os.path.join(made, "exported", "sunrise.txt")
-        session.cli("save", os.path.join(samples, "sunrise.gif"), second, "--type", "script", "--frames", "1-4")
+        session.cli("save", os.path.join(samples, "sunrise.gif"), second, "--type", "script", "--frames",
+                    "1-4")
         return Kind(os.path.join(samples, "pino", "pino.txt"), second, True, True)
     if name == "movie":
         second = os.path.join(made, "testsrc.mp4")
@@ -409,7 +410,8 @@ def save_scenario(session, name):
     same_file(bmp, session.reference(first + "-full.bmp", kind.first, "--type", "bmp", "--frames", "current"))
     bmp8 = os.path.join(out, first + "-256.bmp")
     session.save(bmp8, TYPE_BMP8)
-    same_file(bmp8, session.reference(first + "-256.bmp", kind.first, "--type", "bmp8", "--frames", "current"))
+    same_file(bmp8, session.reference(first + "-256.bmp", kind.first, "--type", "bmp8", "--frames",
+                                      "current"))
     opened += [bmp, bmp8]
 
     if kind.script:
@@ -564,22 +566,38 @@ def layout_scenario(session, name):
     settled_box(session, background, area, "the second child window did not appear")
     log("cascade: ｳｨﾝﾄﾞｳ > 重ねて表示 (one child %d x %d)" % (width, height))
     session.menu("alt+w", "c")
-    time.sleep(0.3)
-    x0, y0, x1, y1 = settled_box(session, background, area, "no child window after cascading")
-    shot = session.screenshot("cascade")
-    cascaded = (x1 - x0 + 1, y1 - y0 + 1)
-    if abs(x0 - left) > 3 or abs(y0 - top) > 3 or not (width < cascaded[0] <= width + 80) or \
-            not (height < cascaded[1] <= height + 80):
+    last = [None]
+
+    def cascaded():
+        box = children_box(Screen(session.grab()), background, area)
+        last[0] = box
+        if box is None:
+            return False
+        x0, y0, x1, y1 = box
+        return abs(x0 - left) <= 3 and abs(y0 - top) <= 3 and width < x1 - x0 + 1 <= width + 80 and \
+            height < y1 - y0 + 1 <= height + 80
+
+    try:
+        session.poll(cascaded, WINDOW_TIMEOUT, "", step=0.2)
+    except Failure:
+        x0, y0, x1, y1 = last[0] or (left, top, left - 1, top - 1)
         raise Failure("after cascading the children cover %d x %d at +%d+%d of the area, expected two "
                       "windows of %d x %d one title bar apart at its top left (%s)" %
-                      (cascaded[0], cascaded[1], x0 - left, y0 - top, width, height, shot))
+                      (x1 - x0 + 1, y1 - y0 + 1, x0 - left, y0 - top, width, height,
+                       session.screenshot("cascade")))
+    session.screenshot("cascade")
 
     # A child larger than the main window at 200 %: the area gets scroll bars that bring its right
     # and bottom edges (its close button, its own scroll bars) into view.
     session.open_by_dialog(big)
     log("zoom: 表示 > ｻｲｽﾞ変更 > 200%")
     session.menu("alt+v", "z", "Down", "Down", "Down", "Down", "Return")
-    time.sleep(0.5)
+    # A save writes the picture at the zoom shown: this one is twice the picture's size.
+    zoomed = os.path.join(session.out, "big-200.bmp")
+    session.save(zoomed, TYPE_BMP)
+    expect_info(session, zoomed, 1, 2560, 1440)
+    same_file(zoomed, session.reference("big-200.bmp", big, "--type", "bmp", "--frames", "current", "--zoom",
+                                        200))
     middle = ((left + right) // 2, (top + bottom) // 2)
 
     def magenta_in_middle():
@@ -601,15 +619,22 @@ def layout_scenario(session, name):
     session.xdo("click", "--repeat", 40, "--delay", 15, 5)
     session.xdo("mousemove", right - 3, middle[1])
     session.xdo("click", "--repeat", 40, "--delay", 15, 5)
-    time.sleep(0.5)
-    scrolled = Screen(session.grab())
-    shot = session.screenshot("scrolled")
-    right_after = run_from_edge(scrolled, magenta, (right, middle[1]), (-1, 0), 200)
-    bottom_after = run_from_edge(scrolled, magenta, (middle[0], bottom), (0, -1), 200)
-    if right_after <= right_run + 1 or bottom_after <= bottom_run + 1:
+    runs = [None]
+
+    def edges_in_view():
+        scrolled = Screen(session.grab())
+        runs[0] = (run_from_edge(scrolled, magenta, (right, middle[1]), (-1, 0), 200),
+                   run_from_edge(scrolled, magenta, (middle[0], bottom), (0, -1), 200))
+        return runs[0][0] > right_run + 1 and runs[0][1] > bottom_run + 1
+
+    try:
+        session.poll(edges_in_view, WINDOW_TIMEOUT, "", step=0.2)
+    except Failure:
         raise Failure("scrolling the area does not bring the big child's right and bottom edges into view "
                       "(%d -> %d px from the right, %d -> %d px from the bottom; %s)" %
-                      (right_run, right_after, bottom_run, bottom_after, shot))
+                      (right_run, runs[0][0], bottom_run, runs[0][1], session.screenshot("scrolled")))
+    session.screenshot("scrolled")
+    right_after, bottom_after = runs[0]
     log("scroll: edges %d/%d px before, %d/%d px after" % (right_run, bottom_run, right_after, bottom_after))
     session.exit_program()
 
