@@ -63,6 +63,7 @@ class Session:
                         XDG_RUNTIME_DIR=runtime, XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
         self.processes = []
         self.program = None
+        self.program_log = None
         self.shots = 0
 
     # --- the X server and the window manager -------------------------------------------------
@@ -184,14 +185,18 @@ class Session:
 
     def start_program(self, *files):
         log("start: tarvo %s" % " ".join(os.path.basename(f) for f in files))
-        self.program = subprocess.Popen([self.args.tarvo] + list(files), env=self.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        # Its messages go to a file: a pipe nobody reads could fill and stop it.
+        self.program_log = os.path.join(self.work, "tarvo-%d.log" % len(self.processes))
+        with open(self.program_log, "wb") as messages:
+            self.program = subprocess.Popen([self.args.tarvo] + list(files), env=self.env,
+                                            stdout=subprocess.DEVNULL, stderr=messages)
         self.processes.append(self.program)
         return self.main_window()
 
     def check_program(self):
         if self.program is not None and self.program.poll() is not None:
-            error = self.program.stderr.read().decode(errors="replace").strip()
+            with open(self.program_log, "rb") as messages:
+                error = messages.read().decode(errors="replace").strip()
             raise Failure("the program ended (status %d): %s" % (self.program.returncode, error))
 
     def main_window(self):
