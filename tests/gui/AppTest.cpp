@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -297,6 +298,13 @@ private slots:
         QVERIFY(fixture.Frame().acceptDrops());
         fixture.Frame().OnDropFiles(mime);
         QCOMPARE(fixture.app->ChildFrames().size(), 2);
+        // One that does not open says why in the status bar.
+        const QString text = fixture.Write({'n', 'o', 't'}, "text.bmp");
+        mime.setUrls({QUrl::fromLocalFile(text)});
+        fixture.Frame().OnDropFiles(mime);
+        QCOMPARE(fixture.app->ChildFrames().size(), 2);
+        QCOMPARE(fixture.Frame().statusBar()->currentMessage(),
+                 QString::fromUtf8("text.bmp を開けませんでした: このﾌﾟﾛｸﾞﾗﾑで読めるﾋﾞｯﾄﾏｯﾌﾟではありません"));
     }
 
     // A path beginning with "/" is a file unless it names a switch.
