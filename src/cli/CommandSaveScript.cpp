@@ -4,15 +4,19 @@
 #include "output/PinoExport.h"
 #include "output/SaveJob.h"
 #include "platform/io/Interrupt.h"
+#include "platform/io/OutputError.h"
 
 #include <cstdio>
 
 int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append,
                   bool showProgress, Prompt& prompt) {
     SaveJob job;
-    if (!StartScriptExport(job, doc, out, append, prompt))
-        return ReportWriteFailure(out, " (scripts come from GIF and script documents only; an existing "
-                                       "script to add to must be readable)");
+    if (!StartScriptExport(job, doc, out, append, prompt)) {
+        const bool known = *OutputErrorText(LastOutputError()) != '\0';
+        return ReportWriteFailure(out, known ? ""
+                                             : " (scripts come from GIF and script documents only; an "
+                                               "existing script to add to must be readable)");
+    }
     CliProgress progress(stderr, showProgress, job.Last() - job.First() + 1);
     SaveStep step = SaveStep::Continue;
     while (step == SaveStep::Continue && !Interrupted()) {

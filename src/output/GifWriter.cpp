@@ -4,6 +4,7 @@
 #include "platform/host/Prompt.h"
 #include "platform/io/InputFile.h"
 #include "platform/io/LittleEndian.h"
+#include "platform/io/OutputError.h"
 
 namespace {
 
@@ -107,8 +108,11 @@ bool GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRe
     if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
         return Fail(doc);
     const BitmapInfo256& out = *doc.m_pOutHeader;
-    if (!FitsSixteenBits(out.bmiHeader.biWidth) || !FitsSixteenBits(out.bmiHeader.biHeight) ||
-        !m_file.Begin(path))
+    if (!FitsSixteenBits(out.bmiHeader.biWidth) || !FitsSixteenBits(out.bmiHeader.biHeight)) {
+        NoteOutputError(OutputError::TooLarge);
+        return Fail(doc);
+    }
+    if (!m_file.Begin(path))
         return Fail(doc);
     m_block.clear();
     PutHeader(m_block, out.bmiHeader.biWidth, out.bmiHeader.biHeight, doc.m_save.nBackground);
@@ -157,8 +161,10 @@ bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
     const int height = out.bmiHeader.biHeight;
     // The image descriptor holds 16-bit fields: a frame scaled beyond them cannot be written.
     if (!FitsSixteenBits(placement.left) || !FitsSixteenBits(placement.top) || !FitsSixteenBits(width) ||
-        !FitsSixteenBits(height))
+        !FitsSixteenBits(height)) {
+        NoteOutputError(OutputError::TooLarge);
         return false;
+    }
     const bool localTable = doc.m_bLocalColorTable != 0;
 
     m_block.clear();

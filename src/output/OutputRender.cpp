@@ -3,6 +3,7 @@
 #include "output/BmpOutput.h"
 #include "output/Effects.h"
 #include "output/Palette.h"
+#include "platform/io/OutputError.h"
 
 #include <cstring>
 
@@ -124,8 +125,10 @@ bool RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::st
     header.biHeight = placement.height;
     header.biBitCount = 24;
     header.biClrUsed = 0;
-    if (!ComputeSizeImage(header) || header.biSizeImage == 0)
+    if (!ComputeSizeImage(header) || header.biSizeImage == 0) {
+        NoteOutputError(OutputError::TooLarge);
         return false;
+    }
     std::unique_ptr<DibSurface> output = DibSurface::Create(header, nullptr);
     if (!output)
         return false;

@@ -1,8 +1,10 @@
 // Every writer killed at random moments, many times: after each kill every file is its old or its
 // complete new version. A killed save leaves its temporary file; the next save to the same target
 // removes it, so there is never more than one per target, and a save run to its end leaves none.
+// The same for a save that ended part way without a word, whatever the length of the name.
 
 #include "fault_cli_support.h"
+#include "platform/io/AtomicOutputFile.h"
 
 #include <gtest/gtest.h>
 
@@ -93,5 +95,44 @@ TEST_P(KilledSave, AKillAtAnyMomentLeavesTheOldFilesOrCompleteNewOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, KilledSave, ::testing::ValuesIn(Writers()), WriterName);
+
+// What a save killed part way leaves: its temporary file and its lock file, of a target with a
+// short name and one of 255 bytes. The next save of that target removes both and completes.
+class StaleTemporaries : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(StaleTemporaries, TheNextSaveRemovesThem) {
+    const Writer& writer = GetParam();
+    const Outcomes& outcomes = OutcomesOf(writer);
+    const std::string ext = fs::path(writer.target).extension().string();
+    for (const std::string& name : {writer.target, std::string(255 - ext.size(), 'n') + ext}) {
+        SCOPED_TRACE(name.size());
+        TempDir work;
+        const fs::path folder = work.Path();
+        Files old = outcomes.old, fresh = outcomes.fresh;
+        old[name] = old.at(writer.target);
+        fresh[name] = fresh.at(writer.target);
+        if (name != writer.target) {
+            old.erase(writer.target);
+            fresh.erase(writer.target);
+        }
+        WriteFolder(folder, old);
+        // A save that ends without a word after writing part of its file.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto* file = new AtomicOutputFile;
+            _exit(file->Begin((folder / name).string()) && file->Write("partial", 7) ? 0 : 1);
+        }
+        const int status = WaitFor(child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(TempFiles(folder).size(), 2u) << "a temporary file and a lock file";
+        const auto r = RunCommand(CommandLine(Words(writer.words, folder.string(), name)));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(TempFiles(folder), std::vector<std::string>{});
+        EXPECT_TRUE(ReadFolder(folder) == fresh);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, StaleTemporaries, ::testing::ValuesIn(Writers()), WriterName);
 
 } // namespace
