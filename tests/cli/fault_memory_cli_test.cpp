@@ -19,6 +19,10 @@ struct MemoryCase {
     std::string message;
 };
 
+void PrintTo(const MemoryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class OutOfMemory : public ::testing::TestWithParam<MemoryCase> {
 protected:
     static void SetUpTestSuite() {

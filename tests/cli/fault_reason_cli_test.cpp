@@ -19,6 +19,10 @@ struct ReasonCase {
     Cause cause;
 };
 
+void PrintTo(const ReasonCase& c, std::ostream* out) {
+    *out << c.writer.name << " cause " << int(c.cause);
+}
+
 std::vector<ReasonCase> ReasonCases() {
     std::vector<ReasonCase> cases;
     for (const Writer& w : Writers()) {

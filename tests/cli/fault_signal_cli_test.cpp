@@ -49,6 +49,10 @@ struct SignalCase {
     int signal;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.writer.name << " signal " << c.signal;
+}
+
 std::vector<SignalCase> SignalCases() {
     std::vector<SignalCase> cases;
     for (const Writer& w : Writers()) {

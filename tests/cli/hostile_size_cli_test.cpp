@@ -32,6 +32,10 @@ struct SizeCase {
     bool opens;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 // Frames whose data is one clear code and the end: tiny files whatever size they claim.
 std::vector<uint8_t> Gif(const SizeCase& c) {
     GifBuilder gif;

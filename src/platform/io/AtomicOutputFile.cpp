@@ -158,9 +158,7 @@ bool MayReplace(const std::string& target, struct stat& st, bool& exists) {
         return false;
     }
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-        NoteOutputError(errno == EACCES ? OutputError::ReadOnlyFile : OutputError::Other);
-        if (errno == EROFS)
-            NoteOutputErrno(errno);
+        NoteOutputError(errno == EACCES || errno == EROFS ? OutputError::ReadOnlyFile : OutputError::Other);
         return false;
     }
     return true;
