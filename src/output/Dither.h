@@ -1,17 +1,11 @@
 #pragma once
 
+#include "documents/SaveSettings.h"
 #include "platform/raster/DibTypes.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-// How full-colour pixels become palette indices beyond the plain nearest entry.
-enum : int32_t {
-    DITHER_NONE = 0,
-    DITHER_ORDERED = 1,   // Bayer 8 x 8
-    DITHER_DIFFUSION = 2, // Floyd-Steinberg, serpentine
-};
 
 // Maps frames of full-colour pixels to indices of a palette, every pixel by the exact nearest
 // entry of the colour it is given. Ordered dithering adds a fixed offset per position, so a
