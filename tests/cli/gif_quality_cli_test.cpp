@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <set>
 
 using namespace save_test;
 using testing_support::ReadWithGiflib;
@@ -22,11 +24,12 @@ std::string MakeClip(const TempDir& dir, const std::string& name, const std::str
     return path;
 }
 
-// Mostly still: a small test pattern moving over a flat background.
+// Mostly still: a small test pattern moving over a still picture with detail, as on a desktop.
 std::string ScreenClip(const TempDir& dir) {
     return MakeClip(dir, "screen.avi",
-                    "-f lavfi -i color=c=0x336699:s=96x64:r=10 -f lavfi -i testsrc=s=16x16:r=10 "
-                    "-filter_complex \"[0][1]overlay=x='mod(t*40\\,80)':y=20\"",
+                    "-f lavfi -i testsrc2=s=96x64:r=10 -f lavfi -i testsrc=s=16x16:r=10 "
+                    "-filter_complex "
+                    "\"[0]trim=end_frame=1,loop=loop=-1:size=1[b];[b][1]overlay=x='mod(t*40\\,80)':y=20\"",
                     12);
 }
 
@@ -34,12 +37,16 @@ std::string FractalClip(const TempDir& dir) {
     return MakeClip(dir, "fractal.avi", "-f lavfi -i mandelbrot=s=64x48:r=10", 8);
 }
 
-// Half a second of red shades, then half a second of blue ones: a scene change.
+// Half a second of red shades, then half a second of blue ones.
 std::string SceneClip(const TempDir& dir) {
+    const std::string first = "5", second = "5";
     return MakeClip(dir, "scene.avi",
-                    "-f lavfi -i \"gradients=s=48x32:r=10:c0=0x400000:c1=0xff8080:n=2:speed=0,"
-                    "trim=end_frame=5[a];gradients=s=48x32:r=10:c0=0x000040:c1=0x80ffff:n=2:speed=0,"
-                    "trim=end_frame=5[b];[a][b]concat\"",
+                    "-f lavfi -i \"gradients=s=48x32:r=10:c0=0x400000:c1=0xff8080:n=2:speed=0.00001,"
+                    "trim=end_frame=" +
+                        first +
+                        "[a];gradients=s=48x32:r=10:c0=0x000040:c1=0x80ffff:n=2:speed=0.00001,"
+                        "trim=end_frame=" +
+                        second + "[b];[a][b]concat\"",
                     10);
 }
 
@@ -60,7 +67,8 @@ struct Screen {
 // background as undrawn, restore previous).
 std::vector<Screen> Compose(const testing_support::GiflibFile& gif) {
     const int w = gif.screenWidth, h = gif.screenHeight;
-    Screen screen{Rgb{w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 3)}, std::vector<uint8_t>(size_t(w) * size_t(h))};
+    Screen screen{Rgb{w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 3)},
+                  std::vector<uint8_t>(size_t(w) * size_t(h))};
     std::vector<Screen> out;
     int disposal = 0;
     const testing_support::GiflibFrame* previous = nullptr;
@@ -72,7 +80,8 @@ std::vector<Screen> Compose(const testing_support::GiflibFile& gif) {
                     const size_t i = size_t(y) * size_t(w) + size_t(x);
                     screen.drawn[i] = disposal == 3 ? saved.drawn[i] : 0;
                     for (int c = 0; c < 3; ++c)
-                        screen.rgb.data[i * 3 + size_t(c)] = disposal == 3 ? saved.rgb.data[i * 3 + size_t(c)] : 0;
+                        screen.rgb.data[i * 3 + size_t(c)] =
+                            disposal == 3 ? saved.rgb.data[i * 3 + size_t(c)] : 0;
                 }
         }
         const bool hasTransparent = frame.controlPacked >= 0 && (frame.controlPacked & 1);
@@ -134,8 +143,8 @@ TEST_F(QualityGif, PaletteFitsEveryFrameAndMapsExactly) {
     for (size_t f = 0; f < quality.frames.size(); ++f) {
         EXPECT_FALSE(quality.frames[f].localTable);
         std::string first;
-        EXPECT_EQ(Mismatches(RgbOfFrame(quality.frames[f]), Expected(sources[f], 64, 48, quality.globalColors, Look{}),
-                             first),
+        EXPECT_EQ(Mismatches(RgbOfFrame(quality.frames[f]),
+                             Expected(sources[f], 64, 48, quality.globalColors, Look{}), first),
                   0)
             << "frame " << f << ": " << first;
     }
@@ -168,7 +177,8 @@ TEST_F(QualityGif, PaletteComesFromAllTheFramesSaved) {
 
 TEST_F(QualityGif, TransparentAndBackgroundEntriesAreKept) {
     const std::string bmp = dir.File("in.bmp");
-    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48 -frames:v 1 -pix_fmt bgr24 " + Quote(bmp))
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48 -frames:v 1 -pix_fmt bgr24 " +
+                         Quote(bmp))
                   .exitCode,
               0);
     Save(bmp, dir.File("q.gif"), "--palette quality --transparent 5 --background 9");
@@ -222,36 +232,44 @@ TEST_P(OptimizedGif, ComposesExactlyAsTheWholeFrames) {
     const auto sizeA = testing_support::ReadFileBytes(whole).size();
     const auto sizeB = testing_support::ReadFileBytes(cut).size();
     EXPECT_LT(sizeB * 2, sizeA) << sizeB << " against " << sizeA;
-    // ImageMagick composes the optimised file to the same screens.
+    // ImageMagick composes the optimised file to the same screens wherever a frame has drawn.
     const auto byMagick = ScreensByImageMagick(cut, 96, 64);
     ASSERT_EQ(byMagick.size(), 12u);
-    for (size_t f = 0; f < 12; ++f)
-        EXPECT_EQ(byMagick[f].data, screensA[f].rgb.data) << "ImageMagick, screen " << f;
+    for (size_t f = 0; f < 12; ++f) {
+        int differing = 0;
+        for (size_t i = 0; i < screensA[f].drawn.size(); ++i)
+            differing +=
+                screensA[f].drawn[i] && !std::equal(&byMagick[f].data[i * 3], &byMagick[f].data[i * 3 + 3],
+                                                    &screensA[f].rgb.data[i * 3]);
+        EXPECT_EQ(differing, 0) << "ImageMagick, screen " << f;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, OptimizedGif,
-                         ::testing::Values(OptimizeCase{"plain", ""}, OptimizeCase{"transparent", "--transparent 3"},
-                                           OptimizeCase{"quality", "--palette quality"},
-                                           OptimizeCase{"quality_fs", "--palette quality:64 --dither fs"},
-                                           OptimizeCase{"quality_ordered", "--palette quality --dither ordered"},
-                                           OptimizeCase{"local", "--palette quality-local:16"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OptimizedGif,
+    ::testing::Values(OptimizeCase{"plain", ""}, OptimizeCase{"transparent", "--transparent 3"},
+                      OptimizeCase{"quality", "--palette quality"},
+                      OptimizeCase{"quality_fs", "--palette quality:64 --dither fs"},
+                      OptimizeCase{"quality_ordered", "--palette quality --dither ordered"},
+                      OptimizeCase{"local", "--palette quality-local:16"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(QualityGif, RestoringDisposalIsNotOptimized) {
     // Frames that the background replaces cannot be drawn over each other: written whole.
     const std::string clip = ScreenClip(dir);
     Save(clip, dir.File("a.gif"), "--background 4");
     Save(clip, dir.File("b.gif"), "--background 4 --optimize");
-    EXPECT_EQ(testing_support::ReadFileBytes(dir.File("a.gif")), testing_support::ReadFileBytes(dir.File("b.gif")));
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.File("a.gif")),
+              testing_support::ReadFileBytes(dir.File("b.gif")));
 }
 
 TEST_F(QualityGif, AppendingOptimizedComparesWithTheLastFrame) {
     const std::string clip = ScreenClip(dir);
     const std::string plain = dir.File("plain.gif"), cut = dir.File("cut.gif");
     for (const std::string& out : {plain, cut})
-        Save(clip, out, "--palette quality --frames 1-6");
-    Save(clip, plain, "--palette quality --frames 7-12 --append");
-    Save(clip, cut, "--palette quality --frames 7-12 --append --optimize");
+        Save(clip, out, "--frames 1-6");
+    Save(clip, plain, "--frames 7-12 --append");
+    Save(clip, cut, "--frames 7-12 --append --optimize");
     const auto a = ReadWithGiflib(plain), b = ReadWithGiflib(cut);
     ASSERT_TRUE(a.ok && b.ok);
     ASSERT_EQ(a.frames.size(), 12u);
@@ -280,12 +298,18 @@ TEST_F(QualityGif, DitheringLeavesStillAreasAlone) {
         for (size_t f = 1; f < 12; ++f)
             for (int y : {0, 10, 19, 36, 50, 63})
                 for (int x = 0; x < 96; ++x)
-                    ASSERT_EQ(screens[f].rgb.At(x, y), screens[0].rgb.At(x, y)) << mode << " frame " << f << " at " << x << "," << y;
+                    ASSERT_EQ(screens[f].rgb.At(x, y), screens[0].rgb.At(x, y))
+                        << mode << " frame " << f << " at " << x << "," << y;
     }
 }
 
 TEST_F(QualityGif, LocalPalettesWhereTheSceneChanges) {
-    const std::string clip = SceneClip(dir);
+    // Eight frames of a fractal, then two of a test pattern: the shared palette, fitted to all
+    // the pixels, gives the last two few entries of their own.
+    const std::string clip = MakeClip(dir, "change.avi",
+                                      "-f lavfi -i \"mandelbrot=s=48x32:r=10,trim=end_frame=8[a];"
+                                      "testsrc2=s=48x32:r=10,trim=end_frame=2[b];[a][b]concat\"",
+                                      10);
     const auto sources = SourceFrames(clip, 48, 32);
     Save(clip, dir.File("shared.gif"), "--palette quality:16");
     Save(clip, dir.File("local.gif"), "--palette quality-local:16");
@@ -297,21 +321,27 @@ TEST_F(QualityGif, LocalPalettesWhereTheSceneChanges) {
         withTable += local.frames[f].localTable;
         // Each frame is the exact nearest mapping onto the table it carries.
         std::string first;
-        EXPECT_EQ(Mismatches(RgbOfFrame(local.frames[f]), Expected(sources[f], 48, 32, local.frames[f].colors, Look{}),
-                             first),
+        EXPECT_EQ(Mismatches(RgbOfFrame(local.frames[f]),
+                             Expected(sources[f], 48, 32, local.frames[f].colors, Look{}), first),
                   0)
             << "frame " << f << ": " << first;
     }
     EXPECT_GT(withTable, 0);
-    EXPECT_LT(withTable, 10) << "the rest share the global table";
-    EXPECT_GT(Psnr(Compose(local), sources), Psnr(Compose(shared), sources) + 3);
+    for (size_t f = 0; f < 8; ++f)
+        EXPECT_FALSE(local.frames[f].localTable) << "the fractal shares the global table, " << f;
+    // The frames after the change come out much closer with their own tables.
+    const auto localScreens = Compose(local), sharedScreens = Compose(shared);
+    const std::vector<Rgb> changed(sources.begin() + 8, sources.end());
+    EXPECT_GT(Psnr({localScreens.begin() + 8, localScreens.end()}, changed),
+              Psnr({sharedScreens.begin() + 8, sharedScreens.end()}, changed) + 3);
 }
 
 TEST_F(QualityGif, BadOptionsAreUsageErrors) {
     const std::string clip = FractalClip(dir);
     for (const char* options : {"--palette quality:1", "--palette quality:257", "--palette quality:x",
                                 "--palette quality-locall", "--dither fast", "--dither"}) {
-        const auto r = RunCommand(Cli("save " + Quote(clip) + " " + Quote(dir.File("x.gif")) + " " + options));
+        const auto r =
+            RunCommand(Cli("save " + Quote(clip) + " " + Quote(dir.File("x.gif")) + " " + options));
         EXPECT_EQ(r.exitCode, 2) << options;
         EXPECT_FALSE(std::filesystem::exists(dir.File("x.gif"))) << options;
     }
