@@ -118,8 +118,8 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
             positional.push_back(arg);
             continue;
         }
-        static const char* const kFlags[] = {"--glass",         "--invert", "--once",    "--no-transparent",
-                                             "--no-background", "--append", "--quiet",   "--optimize"};
+        static const char* const kFlags[] = {"--glass",         "--invert", "--once",  "--no-transparent",
+                                             "--no-background", "--append", "--quiet", "--optimize"};
         const bool isFlag = std::find(std::begin(kFlags), std::end(kFlags), arg) != std::end(kFlags);
         if (!isFlag && i + 1 >= args.size())
             return bad(arg + " needs a value");
