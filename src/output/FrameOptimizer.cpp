@@ -88,8 +88,11 @@ OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& f
         for (int x = x0; x <= x1; ++x) {
             const uint8_t index = row[x - frame.left];
             plain[x - x0] = index;
+            const bool changed = changes(x, y, index);
+            out.unchanged += !changed;
             if (masked)
-                masked[x - x0] = changes(x, y, index) ? index : uint8_t(out.maskIndex);
+                masked[x - x0] =
+                    changed || (x > x0 && masked[x - x0 - 1] == index) ? index : uint8_t(out.maskIndex);
         }
     }
     return out;

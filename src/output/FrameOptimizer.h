@@ -56,10 +56,13 @@ struct OptimizedFrame {
     // The frame's own pixels inside the rectangle, drawn with the frame's transparent index; empty
     // when the frame lies wholly off the screen.
     std::vector<uint8_t> pixels;
-    // The same with every pixel that leaves the screen as it is set to `maskIndex`, which is then
-    // drawn as transparent; empty when no index is free for it.
+    // The same with the pixels that leave the screen as it is set to `maskIndex`, which is then
+    // drawn as transparent; empty when no index is free for it. Such a pixel keeps its own index
+    // where the pixel before it in the row has that index too, so that runs stay whole.
     std::vector<uint8_t> masked;
     int maskIndex = -1;
+    // How many pixels of the rectangle leave the screen as it is.
+    size_t unchanged = 0;
 };
 
 // The smallest rectangle in which drawing the frame changes the screen (one pixel of the frame

@@ -247,13 +247,18 @@ void GifWriter::PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& placeme
     const OptimizedFrame cut = OptimizeFrame(*m_screen, frame);
     m_screen->Draw(frame);
 
-    // The frame's own pixels or the masked ones, whichever codes smaller.
+    // The frame's own pixels or the masked ones, whichever codes smaller. Both are coded only when
+    // it is in doubt: with hardly any pixel unchanged masking cannot gain, and with most of them
+    // unchanged it always does.
+    const size_t area = cut.pixels.size();
+    const bool tryMasked = !cut.masked.empty() && cut.unchanged * 32 >= area;
+    const bool tryPlain = !cut.pixels.empty() && (!tryMasked || cut.unchanged * 4 <= area * 3);
     const unsigned kept = unsigned(save.nGifFlags) & ~unsigned(GIF_FLAG_DISPOSAL_MASK | GIF_FLAG_TRANSPARENT);
     const unsigned doNotDispose = 1u << 2;
-    bool masked = cut.pixels.empty();
-    if (!cut.pixels.empty())
+    bool masked = !tryPlain;
+    if (tryPlain)
         m_encoder.Encode(cut.pixels.data(), cut.width, cut.width, cut.height, m_block);
-    if (!cut.masked.empty()) {
+    if (tryMasked) {
         m_candidate.clear();
         m_encoder.Encode(cut.masked.data(), cut.width, cut.width, cut.height, m_candidate);
         masked = masked || m_candidate.size() < m_block.size();

@@ -281,7 +281,15 @@ bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool
         return true;
     const int fixedCount = kPaletteEntries - int(freeIndices.size());
     const int wanted = std::clamp(colors - fixedCount, 1, int(freeIndices.size()));
-    std::vector<RgbQuad> built = WuQuantizer(histogram).Boxes(wanted);
+    const auto& few = histogram.FewColors();
+    const bool exact = !few.empty() && few.size() <= size_t(wanted);
+    std::vector<RgbQuad> built;
+    if (exact) {
+        for (uint32_t c : few)
+            built.push_back(RgbQuad{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0});
+    } else {
+        built = WuQuantizer(histogram).Boxes(wanted);
+    }
     if (built.empty())
         return false;
 
@@ -308,7 +316,7 @@ bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool
     std::vector<int> slotOf(kPaletteEntries, -1);
     for (size_t k = 0; k < built.size(); ++k)
         slotOf[size_t(freeIndices[k])] = int(k);
-    for (int pass = 0; pass < kRefinePasses; ++pass) {
+    for (int pass = 0; pass < (exact ? 0 : kRefinePasses); ++pass) {
         place();
         const NearestColorMap map(table, inUse);
         std::vector<double> sumR(built.size()), sumG(built.size()), sumB(built.size()), weight(built.size());

@@ -48,6 +48,38 @@ TEST(QualityPalette, FewColoursAreKeptExactly) {
                     palette[i].rgbBlue == palette[0].rgbBlue);
 }
 
+TEST(QualityPalette, NoMoreColoursThanEntriesAreKeptEvenWithinOneCell) {
+    // 200 colours a unit or two apart, most sharing histogram cells: all of them come back.
+    ColorHistogram histogram;
+    std::vector<uint32_t> colours;
+    for (int r = 0; r < 8 && colours.size() < 200; ++r)
+        for (int g = 0; g < 8 && colours.size() < 200; ++g)
+            for (int b = 0; b < 8 && colours.size() < 200; b += 2) {
+                histogram.Add(uint8_t(100 + r), uint8_t(50 + g), uint8_t(200 + b));
+                colours.push_back(uint32_t(100 + r) << 16 | uint32_t(50 + g) << 8 | uint32_t(200 + b));
+            }
+    ASSERT_EQ(histogram.FewColors().size(), 200u);
+    auto missed = [&](const RgbQuad* palette) {
+        const NearestColorMap map(palette, 256);
+        int count = 0;
+        for (uint32_t c : colours) {
+            const RgbQuad& e = palette[map.Nearest(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c))];
+            count += (uint32_t(e.rgbRed) << 16 | uint32_t(e.rgbGreen) << 8 | e.rgbBlue) != c;
+        }
+        return count;
+    };
+    RgbQuad palette[256] = {};
+    const bool fixed[256] = {};
+    ASSERT_TRUE(BuildQualityPalette(histogram, 256, fixed, palette));
+    EXPECT_EQ(missed(palette), 0);
+    // Fewer entries than colours: the cut takes over.
+    ASSERT_TRUE(BuildQualityPalette(histogram, 199, fixed, palette));
+    EXPECT_GT(missed(palette), 0);
+    for (int i = 0; i < 57; ++i)
+        histogram.Add(uint8_t(i), 0, 0);
+    EXPECT_TRUE(histogram.FewColors().empty());
+}
+
 TEST(QualityPalette, FitsFarBetterThanTheFixedPalettes) {
     const ColorHistogram histogram = GradientHistogram();
     RgbQuad standard[256] = {};
