@@ -92,8 +92,13 @@ void Ditherer::Diffuse(const uint8_t* topRow, ptrdiff_t stride, int width, int h
             if (m_valid && std::abs(source[0] - reference[0]) <= kStillThreshold &&
                 std::abs(source[1] - reference[1]) <= kStillThreshold &&
                 std::abs(source[2] - reference[2]) <= kStillThreshold) {
-                out[x] = m_indices[at];
-                continue;
+                // Still, unless the palette holds its colour exactly: a slow drift then lands on it.
+                const uint8_t exact = map->Nearest(p[2], p[1], p[0]);
+                const RgbQuad& e = palette[exact];
+                if (exact == m_indices[at] || e.rgbRed != p[2] || e.rgbGreen != p[1] || e.rgbBlue != p[0]) {
+                    out[x] = m_indices[at];
+                    continue;
+                }
             }
             const int* incoming = &here[size_t(x + 1) * 3];
             int wanted[3];
@@ -107,7 +112,10 @@ void Ditherer::Diffuse(const uint8_t* topRow, ptrdiff_t stride, int width, int h
             reference[2] = uint8_t(source[2]);
             const int chosen[3] = {palette[index].rgbRed, palette[index].rgbGreen, palette[index].rgbBlue};
             for (int c = 0; c < 3; ++c) {
-                const int e = wanted[c] - chosen[c];
+                // An error of a unit is noise, not a shade to make up: passed on, it would move
+                // neighbours between entries a unit apart and speckle an area the palette fits.
+                const int raw = wanted[c] - chosen[c];
+                const int e = std::abs(raw) <= kDeadZone ? 0 : raw;
                 here[size_t(x + 1 + step) * 3 + size_t(c)] += e * 7;
                 below[size_t(x + 1 - step) * 3 + size_t(c)] += e * 3;
                 below[size_t(x + 1) * 3 + size_t(c)] += e * 5;

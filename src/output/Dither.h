@@ -11,8 +11,9 @@
 // entry of the colour it is given. Ordered dithering adds a fixed offset per position, so a
 // pixel that keeps its colour keeps its index from frame to frame. Error diffusion remembers, for
 // each pixel, the colour it had when its index was last chosen: a pixel whose colour stays within
-// a few units of that keeps its index and neither takes nor passes on error, so still parts of a
-// moving picture do not crawl; the error passed on is clamped so that a change cannot streak.
+// a few units of that keeps its index and neither takes nor passes on error (unless an entry has
+// its colour exactly), so still parts of a moving picture do not crawl; the error taken in is clamped so that
+// a change cannot streak, and an error of a unit is not passed on at all.
 class Ditherer {
 public:
     // Forgets the frames before: the next one is mapped afresh.
@@ -28,6 +29,8 @@ public:
     static constexpr int kStillThreshold = 3;
     // The largest error, per channel, that a pixel takes from its neighbours.
     static constexpr int kMaxError = 48;
+    // Errors no larger than this, per channel, are not passed on.
+    static constexpr int kDeadZone = 1;
 
 private:
     void Diffuse(const uint8_t* topRow, ptrdiff_t stride, int width, int height, const RgbQuad* palette,

@@ -200,7 +200,8 @@ bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
     const bool framePalette = ChooseFramePalette(doc, rect);
     const bool rendered = RenderOutputFrame(doc, rect, &m_ditherer);
     // The next frame starts from the save's palette again.
-    std::memcpy(doc.m_outputPalette, m_savePalette, sizeof(Palette));
+    if (framePalette)
+        std::memcpy(doc.m_outputPalette, m_savePalette, sizeof(Palette));
     if (!rendered || !doc.m_pOutBits)
         return false;
     const OutputPlacement placement = OutputPlacementOf(doc, rect);
