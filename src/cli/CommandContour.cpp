@@ -6,7 +6,7 @@
 
 int RunContour(const std::vector<std::string>& arguments) {
     std::vector<std::string> args = arguments;
-    const bool answerYes = TakeAnswerOption(args);
+    const OpenChoices choices = TakeOpenOptions(args);
     long current = 1;
     std::vector<std::string> files;
     bool usage = false;
@@ -19,11 +19,11 @@ int RunContour(const std::vector<std::string>& arguments) {
         }
     }
     if (usage || files.size() != 2) {
-        std::fprintf(
-            stderr, "usage: tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no]   (N counts from 1)\n");
+        std::fprintf(stderr, "usage: tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no] "
+                             "[--any-palette]   (N counts from 1)\n");
         return 2;
     }
-    CliSession session(answerYes);
+    CliSession session(choices);
     if (!session.Open(files[0]))
         return 1;
     if (session.Kind() == DocumentKind::Movie) {

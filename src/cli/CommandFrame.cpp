@@ -7,13 +7,15 @@
 
 int RunFrame(const std::vector<std::string>& arguments) {
     std::vector<std::string> args = arguments;
-    const bool answerYes = TakeAnswerOption(args);
+    const OpenChoices choices = TakeOpenOptions(args);
     long number = 0;
     if (args.size() != 3 || !ParseNumber(args[1], number)) {
-        std::fprintf(stderr, "usage: tarvo-cli frame FILE N OUT.bmp [--yes|--no]   (N counts from 1)\n");
+        std::fprintf(
+            stderr,
+            "usage: tarvo-cli frame FILE N OUT.bmp [--yes|--no] [--any-palette]   (N counts from 1)\n");
         return 2;
     }
-    CliSession session(answerYes);
+    CliSession session(choices);
     if (!session.Open(args[0]) || !session.PositionOn(number))
         return 1;
     CFrameDoc& doc = session.Document();

@@ -8,12 +8,12 @@
 
 int RunInfo(const std::vector<std::string>& arguments) {
     std::vector<std::string> args = arguments;
-    const bool answerYes = TakeAnswerOption(args);
+    const OpenChoices choices = TakeOpenOptions(args);
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: tarvo-cli info FILE [--yes|--no]\n");
+        std::fprintf(stderr, "usage: tarvo-cli info FILE [--yes|--no] [--any-palette]\n");
         return 2;
     }
-    CliSession session(answerYes);
+    CliSession session(choices);
     if (!session.Open(args[0]))
         return 1;
     CFrameDoc& doc = session.Document();

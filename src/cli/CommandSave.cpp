@@ -25,7 +25,8 @@ constexpr char kUsage[] =
     "         [--current N] [--zoom 50|75|100|150|200] [--size WxH]\n"
     "         [--palette standard|mono|optimal[:T]] [--adjust R,G,B] [--glass] [--invert]\n"
     "         [--interval MS] [--once] [--transparent I|--no-transparent]\n"
-    "         [--background I|--no-background] [--append] [--yes|--no]\n";
+    "         [--background I|--no-background] [--append] [--yes|--no]\n"
+    "         [--any-palette]\n";
 
 constexpr int kMaxOutputSide = 65535;
 
@@ -344,13 +345,13 @@ int RunSave(const std::vector<std::string>& arguments) {
         return 0;
     }
     std::vector<std::string> args = arguments;
-    const bool answerYes = TakeAnswerOption(args);
+    const OpenChoices choices = TakeOpenOptions(args);
     SaveOptions options;
     if (!ParseSaveOptions(args, options)) {
         std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
-    CliSession session(answerYes);
+    CliSession session(choices);
     if (!session.Open(options.file) || !session.PositionOn(options.current))
         return 1;
     CFrameDoc& doc = session.Document();
@@ -358,7 +359,7 @@ int RunSave(const std::vector<std::string>& arguments) {
         return 1;
     const OutputRect rect = OutputRectFor(session, options);
 
-    CliPrompt cliPrompt(answerYes);
+    CliPrompt cliPrompt(choices.answerYes);
     CountingPrompt prompt(cliPrompt);
     if (IsSameFile(doc.GetPathName(), options.out)) {
         (void)prompt.MessageBox(kSameNameMessage, PromptButtons::Ok, PromptIcon::Exclamation);

@@ -9,11 +9,12 @@ namespace {
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out, "usage:\n"
-                      "  tarvo-cli info FILE [--yes|--no]\n"
-                      "  tarvo-cli frame FILE N OUT.bmp [--yes|--no]\n"
+                      "  tarvo-cli info FILE [--yes|--no] [--any-palette]\n"
+                      "  tarvo-cli frame FILE N OUT.bmp [--yes|--no] [--any-palette]\n"
                       "  tarvo-cli save FILE OUT [options]   (tarvo-cli save --help for the options)\n"
-                      "  tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no]\n"
-                      "  --yes, --no: the answer to a question while opening (default yes)\n");
+                      "  tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no] [--any-palette]\n"
+                      "  --yes, --no: the answer to a question while opening (default yes)\n"
+                      "  --any-palette: open GIFs of any global colour table size and of any length\n");
 }
 
 } // namespace
