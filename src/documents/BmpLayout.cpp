@@ -93,12 +93,16 @@ uint16_t PictureBitCount(const BmpLayout& layout) {
     return layout.fileBitCount;
 }
 
-// A channel's value widened to eight bits by repeating its bits, or narrowed to its top eight.
+// A channel's value widened to eight bits by repeating its bits; a wider one is rounded to eight.
 uint8_t ScaleChannel(uint32_t pixel, const BmpChannel& channel) {
     const uint32_t value =
         (pixel >> channel.shift) & (channel.bits >= 32 ? UINT32_MAX : (1u << channel.bits) - 1);
-    if (channel.bits >= 8)
-        return uint8_t(value >> (channel.bits - 8));
+    if (channel.bits == 8)
+        return uint8_t(value);
+    if (channel.bits > 8) {
+        const uint64_t largest = (uint64_t(1) << channel.bits) - 1;
+        return uint8_t((uint64_t(value) * 255 + largest / 2) / largest);
+    }
     uint32_t wide = 0;
     uint32_t filled = 0;
     while (filled < 8) {
