@@ -13,6 +13,7 @@ QSettings OpenSettings() {
 
 const QString kOptionSection = QStringLiteral("Option");
 const QString kRecentSection = QStringLiteral("Recent File List");
+const QString kPlacementKey = QStringLiteral("Window/Placement");
 
 } // namespace
 
@@ -32,6 +33,14 @@ void CAppSettings::WriteOptions(const Options& options) {
     settings.setValue(QStringLiteral("SaveFlag"), options.nSaveFlag);
     settings.setValue(QStringLiteral("AutoPlayTimer"), options.nAutoPlayTimer);
     settings.setValue(QStringLiteral("AnyPalette"), options.nAnyPalette);
+}
+
+QByteArray CAppSettings::ReadWindowPlacement() {
+    return OpenSettings().value(kPlacementKey).toByteArray();
+}
+
+void CAppSettings::WriteWindowPlacement(const QByteArray& placement) {
+    OpenSettings().setValue(kPlacementKey, placement);
 }
 
 QStringList CAppSettings::ReadRecentFiles() {

@@ -1,10 +1,12 @@
 #include "cli/CliPrompt.h"
 
+#include "cli/CliProgress.h"
 #include "documents/GifDoc.h"
 
 #include <cstdio>
 
 PromptAnswer CliPrompt::MessageBox(std::string_view text, PromptButtons buttons, PromptIcon) {
+    CliProgress::ClearShown();
     if (buttons == PromptButtons::Ok) {
         std::fprintf(stderr, "tarvo-cli: %.*s\n", int(text.size()), text.data());
         if (m_hints && text == kGifTableSizeMessage)
