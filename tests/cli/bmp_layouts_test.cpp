@@ -72,15 +72,14 @@ std::vector<uint8_t> Build(const Handmade& h) {
     return b.raw(h.data).data;
 }
 
-// Rows of 16 or 32-bit pixels from a counter.
+// Rows of 16 or 32-bit pixels from a counter (deeper ones repeat the 32-bit value).
 std::vector<uint8_t> DeepRows(int bytesPerPixel, uint32_t step) {
     std::vector<uint8_t> rows;
     const size_t rowBytes = size_t((bytesPerPixel * kWidth + 3) / 4 * 4);
     for (int y = 0; y < kHeight; ++y) {
         for (size_t i = 0; i < rowBytes; ++i) {
             const uint32_t v = uint32_t(y * kWidth + int(i) / bytesPerPixel) * step + 0x01234567u;
-            rows.push_back(
-                size_t(i) < size_t(bytesPerPixel * kWidth) ? uint8_t(v >> (8 * (i % bytesPerPixel))) : 0);
+            rows.push_back(size_t(i) < size_t(bytesPerPixel * kWidth) ? uint8_t(v >> (8 * (i % 4))) : 0);
         }
     }
     return rows;
