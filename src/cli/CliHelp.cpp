@@ -24,6 +24,8 @@ constexpr char kProgramHelp[] =
     "options:\n"
     "  --yes, --no            after a command: the answer to a question while opening (a\n"
     "                         truncated GIF); default yes\n"
+    "  --any-palette          after a command: open GIFs with a global colour table of fewer\n"
+    "                         than 256 entries, and GIFs of more than 1024 frames whole\n"
     "  -h, --help             this help; after a command, that command's help\n"
     "  --version              the version\n"
     "\n"
@@ -31,30 +33,34 @@ constexpr char kProgramHelp[] =
     "is refused, 2 a usage error, 128 plus the signal when an interrupt stopped the writing.\n";
 
 constexpr char kInfoHelp[] =
-    "usage: tarvo-cli info FILE [--yes|--no]\n"
+    "usage: tarvo-cli info FILE [--yes|--no] [--any-palette]\n"
     "\n"
     "Prints the document as key: value lines: kind (movie, gif, bmp, script), frames, width and\n"
     "height (a GIF's logical screen, a movie's video size), depth, interval, save-interval,\n"
     "transparent, background, gif-flags; loop-frame for scripts; frame-time and duration (seconds)\n"
     "for movies.\n"
     "\n"
-    "  --yes, --no   the answer to a question while opening (default yes)\n";
+    "  --yes, --no   the answer to a question while opening (default yes)\n"
+    "  --any-palette GIFs of any global colour table size and of any length open\n";
 
 constexpr char kFrameHelp[] =
-    "usage: tarvo-cli frame FILE N OUT.bmp [--yes|--no]\n"
+    "usage: tarvo-cli frame FILE N OUT.bmp [--yes|--no] [--any-palette]\n"
     "\n"
     "Positions the document on frame N (counted from 1) and writes its picture as it stands (its\n"
     "own size, depth and colour table) as a BMP file. For a GIF frame it also prints left, top and\n"
     "flags.\n"
     "\n"
-    "  --yes, --no   the answer to a question while opening (default yes)\n";
+    "  --yes, --no   the answer to a question while opening (default yes)\n"
+    "  --any-palette GIFs of any global colour table size and of any length open\n";
 
 constexpr char kSaveHelp[] =
     "usage: tarvo-cli save FILE OUT [--type gif|bmp|bmp8|script] [--frames all|current|A-B]\n"
     "         [--current N] [--zoom 50|75|100|150|200] [--size WxH]\n"
-    "         [--palette standard|mono|optimal[:T]] [--adjust R,G,B] [--glass] [--invert]\n"
+    "         [--palette standard|mono|optimal[:T]|quality[:N]|quality-local[:N]]\n"
+    "         [--dither none|ordered|fs] [--optimize] [--adjust R,G,B] [--glass] [--invert]\n"
     "         [--interval MS] [--once] [--transparent I|--no-transparent]\n"
     "         [--background I|--no-background] [--append] [--quiet] [--yes|--no]\n"
+    "         [--any-palette]\n"
     "\n"
     "Writes what the save command writes, with the options set as in the save-settings dialog.\n"
     "\n"
@@ -67,7 +73,12 @@ constexpr char kSaveHelp[] =
     "                       150 or 200 percent; default 100\n"
     "  --size WxH           the output size in pixels; overrides --zoom\n"
     "  --palette P          standard, mono or optimal[:T] (T 0 to 16, default 2), as the palette\n"
-    "                       page's buttons\n"
+    "                       page's buttons; quality[:N]: one palette of N colours (2 to 256,\n"
+    "                       default 256) fitted to all the frames saved; quality-local[:N]: the\n"
+    "                       same, with a table of its own for a frame it fits badly (a new scene)\n"
+    "  --dither D           none (default), ordered (Bayer 8 x 8) or fs (Floyd-Steinberg)\n"
+    "  --optimize           store each GIF frame as the rectangle that changes, unchanged pixels\n"
+    "                       transparent where that is smaller (frames without disposal only)\n"
     "  --adjust R,G,B       colour adjustments, each -255 to 255\n"
     "  --glass, --invert    the two effects\n"
     "  --interval MS        the frame interval in milliseconds\n"
@@ -77,19 +88,21 @@ constexpr char kSaveHelp[] =
     "  --append             add to an existing GIF or script instead of replacing it\n"
     "  --quiet              no progress line\n"
     "  --yes, --no          the answer to a question while opening (default yes)\n"
+    "  --any-palette        GIFs of any global colour table size and of any length open\n"
     "\n"
     "A GIF or script save that runs longer than a second shows its progress on standard error\n"
     "when that is a terminal. An interrupt (Ctrl+C, SIGTERM, SIGHUP) discards the save: every old\n"
     "file stays as it was.\n";
 
 constexpr char kContourHelp[] =
-    "usage: tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no]\n"
+    "usage: tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no] [--any-palette]\n"
     "\n"
     "Traces the outline of the shape in the picture of frame N (from 1, default 1), simplifies\n"
     "it and writes the contour data file. Movies have no contour data.\n"
     "\n"
     "  --current N   the frame to trace\n"
-    "  --yes, --no   the answer to a question while opening (default yes)\n";
+    "  --yes, --no   the answer to a question while opening (default yes)\n"
+    "  --any-palette GIFs of any global colour table size and of any length open\n";
 
 struct CommandHelp {
     const char* name;

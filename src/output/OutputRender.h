@@ -5,6 +5,7 @@
 
 #include <string>
 
+class Ditherer;
 class OutputFileSet;
 
 // The pictures a save writes: the document's current picture scaled to the output, either as
@@ -18,8 +19,9 @@ class OutputFileSet;
 [[nodiscard]] bool PrepareOutputSurface(CFrameDoc& doc, const OutputRect& rect);
 // Renders the current picture into the surface at the size its kind places it (a GIF frame: its
 // scaled rectangle), making the surface anew when that size changes. False when no surface holds
-// anything to write.
-[[nodiscard]] bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect);
+// anything to write. With dithering chosen and a ditherer given, the picture is scaled in full
+// colour and the ditherer, which carries what it needs from frame to frame, chooses the indices.
+[[nodiscard]] bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect, Ditherer* ditherer = nullptr);
 // Destroys the surface; the header block stays with the document.
 void ReleaseOutputSurface(CFrameDoc& doc);
 
@@ -31,7 +33,8 @@ OutputPlacement OutputPlacementOf(const CFrameDoc& doc, const OutputRect& rect);
 // The current picture as a 24-bit BMP file at its output size. With an effect on, the source is the
 // effects surface (the picture as last drawn); it must exist. False when nothing was written.
 [[nodiscard]] bool RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path);
-// The current picture as a 256-colour BMP file: prepare, render, write, release. With a set, the
-// file is one of the set (see WriteBmpFile).
+// The current picture as a 256-colour BMP file: prepare, render, write, release; with a quality
+// palette chosen, the palette is built first, and dithering applies. With a set, the file is one of
+// the set (see WriteBmpFile).
 [[nodiscard]] bool WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path,
                                          OutputFileSet* set = nullptr);
