@@ -1,7 +1,8 @@
 // The save path on arbitrary GIF and BMP files with options taken from the input: the palette
 // builds (standard, mono, optimal with its parameter, colour adjustment), the output rendering at a
 // zoom or a given size with the glass and inversion effects, and the writers of a 24-bit BMP, a
-// 256-colour BMP and an animated GIF (its LZW encoder on every frame). Each written file must be
+// 256-colour BMP and an animated GIF (its LZW encoder on every frame), with the quality options (a
+// palette over the frames or per frame, dithering, frames cut to their changes). Each written file must be
 // complete: the GIF and the 256-colour BMP open again.
 
 #include "FuzzSupport.h"
@@ -67,6 +68,13 @@ bool ApplySettings(CFrameDoc& doc, FuzzOptions& options) {
         doc.m_save.nGifFlags |= GIF_FLAG_TRANSPARENT;
     }
     doc.m_nGlassTile = 1 + options.Next() % 16;
+    // The quality options: a palette over the frames (of its own per frame), dithering, cut frames.
+    const uint8_t quality = options.Next();
+    if (quality & 1)
+        doc.m_save.nQualityColors = 2 + options.Next() % 255;
+    doc.m_save.bQualityLocal = (quality >> 1) & 1;
+    doc.m_save.nDither = (quality >> 2) % 3;
+    doc.m_save.bOptimize = (quality >> 4) & 1;
     doc.m_save.nFrameSelect = SAVE_RANGE;
     doc.m_save.nStartFrame = 1;
     doc.m_save.nEndFrame = 4;
@@ -85,7 +93,7 @@ void ExpectOpens(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzOptions options(data, size, 12);
+    FuzzOptions options(data, size, 14);
     const bool gif = options.Next() & 1;
     static const std::string gifPath = FuzzInputPath("gif");
     static const std::string bmpPath = FuzzInputPath("bmp");
