@@ -32,6 +32,10 @@ private:
     std::unique_ptr<CFrameDoc> m_document;
 };
 
+// Prints why the file could not be written: "tarvo-cli: PATH: cannot write the file: REASON", or
+// for a failure made for the user its message ("tarvo-cli: PATH: MESSAGE").
+void PrintWriteFailure(const std::string& path, const Status& status);
+
 // Takes --yes and --no (the answer to a question while opening) out of the arguments; the last one
 // given wins, yes when there is none.
 bool TakeAnswerOption(std::vector<std::string>& args);

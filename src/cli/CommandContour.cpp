@@ -43,8 +43,8 @@ int RunContour(const std::vector<std::string>& arguments) {
                      ContourFailureText(failure));
         return 1;
     }
-    if (!WriteContourFile(files[1], doc.m_contour)) {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", files[1].c_str());
+    if (const Status written = WriteContourFile(files[1], doc.m_contour); !written) {
+        PrintWriteFailure(files[1], written);
         return 1;
     }
     return 0;

@@ -18,8 +18,10 @@ int RunFrame(const std::vector<std::string>& arguments) {
         return 1;
     CFrameDoc& doc = session.Document();
     LockedFrame frame(doc.m_image);
-    if (!frame || !WritePictureAsBmp(args[2], *frame.Info(), frame.Bits())) {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", args[2].c_str());
+    const Status written = frame ? WritePictureAsBmp(args[2], *frame.Info(), frame.Bits())
+                                 : Status(StatusCode::Refused, "the document holds no picture");
+    if (!written) {
+        PrintWriteFailure(args[2], written);
         return 1;
     }
     if (session.Kind() == DocumentKind::Gif) {

@@ -285,8 +285,7 @@ void RequestAbort(int) {
     g_abortRequested = 1;
 }
 
-int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rect, bool append,
-               CountingPrompt& prompt) {
+int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rect, bool append) {
     // An interrupt ends the save as the abort command does: the frames so far make a complete file.
     // It is caught from before the file is started until the program ends, so that none can end the
     // program in between; one that comes after the file is complete changes nothing.
@@ -296,9 +295,8 @@ int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rec
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     SaveJob job;
-    if (!job.StartGif(doc, options.out, append, rect, prompt)) {
-        if (prompt.Count() == 0)
-            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
+    if (const Status started = job.StartGif(doc, options.out, append, rect); !started) {
+        PrintWriteFailure(options.out, started);
         return 1;
     }
     const bool progress = ::isatty(STDERR_FILENO) != 0;
@@ -320,7 +318,8 @@ int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rec
 
     // A frame that could not be written fails the whole file, which then stays as it was.
     if (step == SaveStep::Failed) {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file; it is as it was\n", options.out.c_str());
+        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file; it is as it was: %s\n",
+                     options.out.c_str(), job.Failure().Message().c_str());
         return 1;
     }
     if (aborted) {
@@ -358,29 +357,32 @@ int RunSave(const std::vector<std::string>& arguments) {
         return 1;
     const OutputRect rect = OutputRectFor(session, options);
 
-    CliPrompt cliPrompt(answerYes);
-    CountingPrompt prompt(cliPrompt);
     if (IsSameFile(doc.GetPathName(), options.out)) {
-        (void)prompt.MessageBox(kSameNameMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+        PrintWriteFailure(options.out, Status::ForUser(StatusCode::Refused, kSameNameMessage));
         return 1;
     }
     const bool append = options.append && CanOpenForReading(options.out);
 
     switch (*options.type) {
     case SaveType::Gif:
-        return RunGifSave(doc, options, rect, append, prompt);
+        return RunGifSave(doc, options, rect, append);
     case SaveType::Script:
-        return RunScriptSave(doc, options.out, rect, append, prompt);
-    case SaveType::FullColorBmp:
+        return RunScriptSave(doc, options.out, rect, append);
+    case SaveType::FullColorBmp: {
         // The view is drawn before any output; with an effect on, that drawing is what is written.
-        if (!RefreshEffectsSurface(doc, rect) || !RenderFullColorOutput(doc, rect, options.out)) {
-            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
+        const Status written =
+            RefreshEffectsSurface(doc, rect)
+                ? RenderFullColorOutput(doc, rect, options.out)
+                : Status(StatusCode::NoMemory, "the picture with its effects cannot be drawn");
+        if (!written) {
+            PrintWriteFailure(options.out, written);
             return 1;
         }
         return 0;
+    }
     default:
-        if (!WritePaletteBmpOutput(doc, rect, options.out)) {
-            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
+        if (const Status written = WritePaletteBmpOutput(doc, rect, options.out); !written) {
+            PrintWriteFailure(options.out, written);
             return 1;
         }
         return 0;

@@ -12,7 +12,5 @@ int RunContour(const std::vector<std::string>& args);
 
 struct OutputRect;
 class CFrameDoc;
-class Prompt;
 // The script type of the save command: the export job run to its end.
-int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append,
-                  Prompt& prompt);
+int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append);

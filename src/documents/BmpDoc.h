@@ -8,8 +8,8 @@ public:
     explicit CBmpDoc(DocumentEnvironment& environment) : CFrameDoc(environment) {}
 
     void ResetState() override;
-    [[nodiscard]] bool ReadStructure(const std::string& path) override;
-    [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+    Status ReadStructure(const std::string& path) override;
+    Status LoadFrame(const std::string& path = {}) override;
 
     uint32_t m_frameOffsets[1] = {};
 };

@@ -9,6 +9,14 @@
 constexpr int kMaxGifFrames = 1024;
 
 struct GifReadingWorkspace;
+class GifFileReader;
+
+// How the scan of a GIF file's blocks ended.
+enum class GifScanEnd {
+    Trailer,      // at the trailer: the file is whole
+    Truncated,    // the file ended inside a block or before the trailer
+    UnknownBlock, // a byte that starts no block
+};
 
 // An animated GIF file of 256 global colours. The open scans the file once and records where each
 // frame begins; each frame is then decoded from the file when it becomes the current one, into a
@@ -19,8 +27,8 @@ public:
     ~CGifDoc() override;
 
     void ResetState() override;
-    [[nodiscard]] bool ReadStructure(const std::string& path) override;
-    [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+    Status ReadStructure(const std::string& path) override;
+    Status LoadFrame(const std::string& path = {}) override;
 
     Palette m_globalPalette = {};
     // Where each frame's blocks begin: its Graphic Control Extension, else its Image Descriptor.
@@ -40,13 +48,16 @@ public:
     int32_t m_nScriptLine = 0;
 
 protected:
-    [[nodiscard]] bool OpenContent(const std::string& path) override;
+    Status OpenContent(const std::string& path) override;
 
 private:
     void FreeScriptText();
     // Opens the file in the workspace (the reader and the decoder, made at the first use and kept
     // for the next frames). The file is closed again at the end of each call.
-    [[nodiscard]] bool OpenInWorkspace(const std::string& path);
+    Status OpenInWorkspace(const std::string& path);
+    // Walks the blocks behind the global colour table, recording the frames and the settings of the
+    // first frames' Graphic Control Extensions, and the largest recorded image's pixel bytes.
+    GifScanEnd ScanFrames(GifFileReader& reader, uint64_t& largestImage);
 
     std::unique_ptr<GifReadingWorkspace> m_pWorkspace;
 };

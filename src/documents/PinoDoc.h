@@ -17,20 +17,20 @@ public:
     explicit CPinoDoc(DocumentEnvironment& environment);
     ~CPinoDoc() override;
 
-    [[nodiscard]] bool OnOpenDocument(const std::string& path) override;
+    Status OnOpenDocument(const std::string& path) override;
     void OnCloseDocument() override;
     void ResetState() override;
 
     // Reads the script at m_strScriptPath into the command table and makes its folder the current
     // directory.
-    [[nodiscard]] bool LoadScript();
+    Status LoadScript();
     // The same for a script already in memory, whose file names are taken relative to folder.
-    [[nodiscard]] bool LoadScriptText(std::string_view text, const std::string& folder);
+    Status LoadScriptText(std::string_view text, const std::string& folder);
     // Header and colour table of the frame file of command m_nCurCommand (or of the path given).
-    [[nodiscard]] bool ReadStructure(const std::string& path = {}) override;
+    Status ReadStructure(const std::string& path = {}) override;
     // Pixels of the frame file of command m_nCurCommand (or of the path given), read at the first
     // frame file's pixel offset, as far as the file and the picture both reach.
-    [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+    Status LoadFrame(const std::string& path = {}) override;
 
     // Execution (one step, lookups, the walks along the main run).
     int32_t FindLine(int32_t line, int32_t fallback) const;
@@ -66,7 +66,7 @@ public:
 
 private:
     // The frame file of command m_nCurCommand: only "START" and "SHOW" name one.
-    bool CurrentFrameFile(const std::string& path, std::string& file) const;
+    Status CurrentFrameFile(const std::string& path, std::string& file) const;
     void FreeScriptText();
 
     SoundPlayer* m_pSoundPlayer;

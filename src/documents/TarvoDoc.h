@@ -20,20 +20,20 @@ public:
     void OnCloseDocument() override;
     void ResetState() override;
     // The graph and the picture blocks, in place of a file's structure.
-    [[nodiscard]] bool ReadStructure(const std::string& path) override;
+    Status ReadStructure(const std::string& path) override;
     // Positions the paused graph on frame m_nCurFrame and reads its image, its rows placed at the
     // start of the bits block as every kind keeps them (the command line steps this way; the movie
     // view moves the graph's position itself).
-    [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+    Status LoadFrame(const std::string& path = {}) override;
     // Reads the frame at the graph's position into m_image, laid out as LoadFrame leaves it. Shows
     // "画像データが読み出せません" when reading fails.
     [[nodiscard]] bool ReadShownFrame();
 
     // Builds the graph for the file and takes frame time, duration and frame count from it.
-    [[nodiscard]] bool BuildGraph(const std::string& path);
+    Status BuildGraph(const std::string& path);
     // Takes the video window's first size and the video size, allocates the picture blocks and
     // the work headers and sets up the output palette.
-    [[nodiscard]] bool PrepareImages();
+    Status PrepareImages();
     // Stops the graph, detaches and hides its video window and releases it.
     void ReleaseGraph();
     // Sets the video window to its first size while frames are read, once reading has failed.
@@ -80,7 +80,7 @@ public:
     int32_t m_nImageBitsOffset = 0;
 
 protected:
-    [[nodiscard]] bool OpenContent(const std::string& path) override;
+    Status OpenContent(const std::string& path) override;
 
 private:
     ScreenCapture* m_pCapture = nullptr;

@@ -9,10 +9,10 @@ constexpr uint32_t kFileHeaderBytes = 14;
 
 } // namespace
 
-bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& header, const RgbQuad* palette,
-                  const uint8_t* bits, int entries) {
+Status WriteBmpFile(const std::string& path, const BitmapInfoHeader& header, const RgbQuad* palette,
+                    const uint8_t* bits, int entries) {
     if (!bits || (entries != 0 && (entries != kPaletteEntries || !palette)))
-        return false;
+        return Status(StatusCode::Refused, "no picture to write");
     BitmapInfoHeader info = header;
     info.biSize = sizeof(BitmapInfoHeader);
     info.biClrUsed = 0;
@@ -24,6 +24,10 @@ bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& header, const
     PutLE32(fileHeader + 10, offBits);
 
     AtomicOutputFile file;
-    return file.Begin(path) && file.Write(fileHeader, sizeof fileHeader) && file.Write(&info, sizeof info) &&
-           file.Write(palette, tableBytes) && file.Write(bits, info.biSizeImage) && file.Commit();
+    if (Status status = file.Begin(path); !status)
+        return status;
+    // A failed write is kept by the file and reported by the commit.
+    (void)(file.Write(fileHeader, sizeof fileHeader) && file.Write(&info, sizeof info) &&
+           file.Write(palette, tableBytes) && file.Write(bits, info.biSizeImage));
+    return file.Commit();
 }

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-bool WritePictureAsBmp(const std::string& path, const BitmapInfo256& info, const uint8_t* bits) {
+Status WritePictureAsBmp(const std::string& path, const BitmapInfo256& info, const uint8_t* bits) {
     BitmapInfoHeader header = info.bmiHeader;
     if (!ComputeSizeImage(header) || header.biSizeImage == 0)
-        return false;
+        return Status(StatusCode::Refused, "no picture to write");
     header.biClrUsed = 0;
     header.biClrImportant = 0;
     const uint32_t tableBytes = header.biBitCount <= 8 ? (4u << header.biBitCount) : 0;
@@ -19,7 +19,9 @@ bool WritePictureAsBmp(const std::string& path, const BitmapInfo256& info, const
     PutLE32(fileHeader + 10, offBits);
 
     AtomicOutputFile file;
-    return file.Begin(path) && file.Write(fileHeader, sizeof fileHeader) &&
-           file.Write(&header, sizeof header) && file.Write(info.bmiColors, tableBytes) &&
-           file.Write(bits, header.biSizeImage) && file.Commit();
+    if (Status status = file.Begin(path); !status)
+        return status;
+    (void)(file.Write(fileHeader, sizeof fileHeader) && file.Write(&header, sizeof header) &&
+           file.Write(info.bmiColors, tableBytes) && file.Write(bits, header.biSizeImage));
+    return file.Commit();
 }

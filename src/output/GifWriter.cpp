@@ -1,7 +1,6 @@
 #include "output/GifWriter.h"
 
 #include "output/OutputRender.h"
-#include "platform/host/Prompt.h"
 #include "platform/io/InputFile.h"
 #include "platform/io/LittleEndian.h"
 
@@ -93,9 +92,9 @@ bool SameColors(const uint8_t* table, const RgbQuad* palette) {
 
 } // namespace
 
-bool GifWriter::Fail(CFrameDoc& doc) {
+Status GifWriter::Fail(CFrameDoc& doc, Status status) {
     Discard(doc);
-    return false;
+    return status;
 }
 
 void GifWriter::Discard(CFrameDoc& doc) {
@@ -103,53 +102,64 @@ void GifWriter::Discard(CFrameDoc& doc) {
     m_file.Abort();
 }
 
-bool GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRect& rect) {
+namespace {
+
+Status NoOutputSurface() {
+    return Status(StatusCode::NoMemory, "the output picture cannot be made");
+}
+
+Status TooWide() {
+    return Status(StatusCode::TooLarge, "the output is larger than a GIF holds (65535 pixels a side)");
+}
+
+} // namespace
+
+Status GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRect& rect) {
     if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
-        return Fail(doc);
+        return Fail(doc, NoOutputSurface());
     const BitmapInfo256& out = *doc.m_pOutHeader;
-    if (!FitsSixteenBits(out.bmiHeader.biWidth) || !FitsSixteenBits(out.bmiHeader.biHeight) ||
-        !m_file.Begin(path))
-        return Fail(doc);
+    if (!FitsSixteenBits(out.bmiHeader.biWidth) || !FitsSixteenBits(out.bmiHeader.biHeight))
+        return Fail(doc, TooWide());
+    if (Status status = m_file.Begin(path); !status)
+        return Fail(doc, std::move(status));
     m_block.clear();
     PutHeader(m_block, out.bmiHeader.biWidth, out.bmiHeader.biHeight, doc.m_save.nBackground);
     PutColorTable(m_block, out.bmiColors);
     PutLoopExtension(m_block, doc.m_save.bNoLoop != 0);
     doc.m_bLocalColorTable = 0;
     if (!m_file.Write(m_block.data(), m_block.size()))
-        return Fail(doc);
-    return true;
+        return Fail(doc, m_file.WriteStatus());
+    return Status::Ok();
 }
 
-bool GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const OutputRect& rect, Prompt& prompt) {
+Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const OutputRect& rect) {
     if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
-        return Fail(doc);
+        return Fail(doc, NoOutputSurface());
     // A file too short to hold a header and a global colour table cannot be continued either.
     uint8_t header[kHeaderBytes + kColorTableBytes];
     InputFile existing;
-    if (!existing.Open(path) || !existing.ReadExact(header, sizeof header)) {
-        (void)prompt.MessageBox(kAppendOpenFailedMessage, PromptButtons::Ok, PromptIcon::Exclamation);
-        return Fail(doc);
-    }
+    if (!existing.Open(path) || !existing.ReadExact(header, sizeof header))
+        return Fail(doc, Status::ForUser(StatusCode::Refused, kAppendOpenFailedMessage));
     const BitmapInfo256& out = *doc.m_pOutHeader;
     if (uint32_t(out.bmiHeader.biWidth) > GetLE16(header + 6) ||
-        uint32_t(out.bmiHeader.biHeight) > GetLE16(header + 8)) {
-        (void)prompt.MessageBox(kScreenTooSmallMessage, PromptButtons::Ok, PromptIcon::Exclamation);
-        return Fail(doc);
-    }
+        uint32_t(out.bmiHeader.biHeight) > GetLE16(header + 8))
+        return Fail(doc, Status::ForUser(StatusCode::Refused, kScreenTooSmallMessage));
     doc.m_bLocalColorTable = SameColors(header + kHeaderBytes, out.bmiColors) ? 0 : 1;
     const uint64_t size = existing.Size();
     existing.Close();
     // The first frame goes over the old trailer byte.
-    if (!m_file.Begin(path, true) || !m_file.Seek(size - 1)) {
-        (void)prompt.MessageBox(kAppendOpenFailedMessage, PromptButtons::Ok, PromptIcon::Exclamation);
-        return Fail(doc);
-    }
-    return true;
+    if (!m_file.Begin(path, true) || !m_file.Seek(size - 1))
+        return Fail(doc, Status::ForUser(StatusCode::Refused, kAppendOpenFailedMessage));
+    return Status::Ok();
 }
 
-bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
-    if (!m_file.IsOpen() || m_file.Failed() || !RenderOutputFrame(doc, rect) || !doc.m_pOutBits)
-        return false;
+Status GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
+    if (!m_file.IsOpen())
+        return Status(StatusCode::Refused, "the file was not started");
+    if (m_file.Failed())
+        return m_file.WriteStatus();
+    if (!RenderOutputFrame(doc, rect) || !doc.m_pOutBits)
+        return NoOutputSurface();
     const OutputPlacement placement = OutputPlacementOf(doc, rect);
     const BitmapInfo256& out = *doc.m_pOutHeader;
     const int width = out.bmiHeader.biWidth;
@@ -157,7 +167,7 @@ bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
     // The image descriptor holds 16-bit fields: a frame scaled beyond them cannot be written.
     if (!FitsSixteenBits(placement.left) || !FitsSixteenBits(placement.top) || !FitsSixteenBits(width) ||
         !FitsSixteenBits(height))
-        return false;
+        return TooWide();
     const bool localTable = doc.m_bLocalColorTable != 0;
 
     m_block.clear();
@@ -170,14 +180,16 @@ bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
     const uint8_t* topRow = doc.m_pOutBits + size_t(height - 1) * rowBytes;
     m_encoder.Encode(topRow, -ptrdiff_t(rowBytes), width, height, m_block);
     Put8(m_block, 0);
-    return m_file.Write(m_block.data(), m_block.size());
+    if (!m_file.Write(m_block.data(), m_block.size()))
+        return m_file.WriteStatus();
+    return Status::Ok();
 }
 
-bool GifWriter::Finish(CFrameDoc& doc) {
+Status GifWriter::Finish(CFrameDoc& doc) {
     ReleaseOutputSurface(doc);
     if (!m_file.IsOpen())
-        return false;
+        return Status(StatusCode::Refused, "the file was not started");
     const uint8_t trailer = kTrailer;
-    const bool written = m_file.Write(&trailer, 1);
-    return m_file.Commit() && written;
+    (void)m_file.Write(&trailer, 1);
+    return m_file.Commit();
 }

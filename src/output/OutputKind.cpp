@@ -20,7 +20,7 @@ void OutputKind::OutputReleased(CFrameDoc&) const {}
 
 bool OutputKind::BringFrameIn(CFrameDoc& doc, int32_t frame, bool) const {
     doc.m_nCurFrame = frame;
-    return doc.LoadFrame();
+    return doc.LoadFrame().IsOk();
 }
 
 bool OutputKind::WritesFrame(const CFrameDoc&, bool) const {

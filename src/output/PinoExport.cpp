@@ -4,7 +4,6 @@
 #include "documents/PinoDoc.h"
 #include "output/OutputRender.h"
 #include "output/SaveJob.h"
-#include "platform/host/Prompt.h"
 #include "platform/io/InputFile.h"
 #include "platform/text/PathNames.h"
 #include "platform/text/TextEncoding.h"
@@ -127,41 +126,43 @@ std::string ScriptFrameFileName(const std::string& saveDir, const std::string& t
 }
 
 template <class Doc>
-bool BeginScript(Doc& doc, const std::string& path, AtomicOutputFile& file) {
-    if (!file.Begin(path))
-        return false;
+Status BeginScript(Doc& doc, const std::string& path, AtomicOutputFile& file) {
+    if (Status status = file.Begin(path); !status)
+        return status;
     const std::string title = ScriptTitle(doc);
     doc.m_nScriptLine = 10;
-    bool ok = WriteText(file, FrameLine(doc.m_nScriptLine, "START", title, doc.m_nCurFrame, 1000));
+    (void)WriteText(file, FrameLine(doc.m_nScriptLine, "START", title, doc.m_nCurFrame, 1000));
     doc.m_nScriptLine = 20;
-    ok = WriteText(file, Number(doc.m_nScriptLine) + " REM LOOP_POINT\r\n") && ok;
-    return ok;
+    (void)WriteText(file, Number(doc.m_nScriptLine) + " REM LOOP_POINT\r\n");
+    return file.WriteStatus();
 }
 
 template <class Doc>
-bool BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file) {
+Status BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file) {
     FreeScriptText(doc);
     uint64_t size = 0;
     {
         InputFile existing;
-        if (!existing.Open(path) || existing.Size() > UINT32_MAX)
-            return false;
+        if (Status status = existing.Open(path); !status)
+            return Status(status.Code(), "the script to add to: " + status.Message());
+        if (existing.Size() > UINT32_MAX)
+            return Status(StatusCode::TooLarge, "the script to add to is too large");
         size = existing.Size();
         doc.m_hScriptText = BlockAlloc(size_t(size));
         BlockLocker<char> text(doc.m_hScriptText);
         if (!text || !existing.ReadExact(text.get(), size_t(size))) {
             FreeScriptText(doc);
-            return false;
+            return text ? Status(StatusCode::ReadFailed, "the script to add to cannot be read")
+                        : NoMemoryStatus();
         }
     }
-    if (!file.Begin(path)) {
+    if (Status status = file.Begin(path); !status) {
         FreeScriptText(doc);
-        return false;
+        return status;
     }
     BlockLocker<char> text(doc.m_hScriptText);
     uint32_t pos = 0;
     int32_t number = 0;
-    bool ok = true;
     std::string line;
     std::string word;
     while (pos < size) {
@@ -174,14 +175,14 @@ bool BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file
             pos = lineStart;
             break;
         }
-        ok = WriteLine(file, line) && ok;
+        (void)WriteLine(file, line);
     }
     doc.m_nScriptPos = decltype(doc.m_nScriptPos)(pos);
     uint32_t next = uint32_t(number);
     if (next % 10 != 0)
         next += 10 - next % 10;
     doc.m_nScriptLine = int32_t(next);
-    return ok;
+    return file.WriteStatus();
 }
 
 template <class Doc>
@@ -192,22 +193,21 @@ bool WriteShowLine(Doc& doc, AtomicOutputFile& file) {
 }
 
 template <class Doc>
-bool EndScript(Doc& doc, AtomicOutputFile& file) {
+Status EndScript(Doc& doc, AtomicOutputFile& file) {
     doc.m_nScriptLine += 10;
-    bool ok = WriteText(file, Number(doc.m_nScriptLine) + " GOTO 20\r\n");
+    (void)WriteText(file, Number(doc.m_nScriptLine) + " GOTO 20\r\n");
     doc.m_nScriptLine += 10;
-    ok = WriteText(file, Number(doc.m_nScriptLine) + " END\r\n") && ok;
-    return file.Commit() && ok;
+    (void)WriteText(file, Number(doc.m_nScriptLine) + " END\r\n");
+    return file.Commit();
 }
 
 template <class Doc>
-bool EndScriptAppend(Doc& doc, AtomicOutputFile& file) {
-    bool ok = true;
+Status EndScriptAppend(Doc& doc, AtomicOutputFile& file) {
     {
         BlockLocker<char> text(doc.m_hScriptText);
         if (!text) {
             doc.m_nScriptLine += 10;
-            ok = WriteText(file, Number(doc.m_nScriptLine) + " END\r\n");
+            (void)WriteText(file, Number(doc.m_nScriptLine) + " END\r\n");
         } else {
             const size_t size = BlockSize(doc.m_hScriptText);
             uint32_t pos = uint32_t(doc.m_nScriptPos);
@@ -218,25 +218,26 @@ bool EndScriptAppend(Doc& doc, AtomicOutputFile& file) {
                 if (number == 0)
                     continue;
                 doc.m_nScriptLine += 10;
-                ok = WriteLine(file, Number(doc.m_nScriptLine) + " " + rest) && ok;
+                (void)WriteLine(file, Number(doc.m_nScriptLine) + " " + rest);
             }
             doc.m_nScriptPos = decltype(doc.m_nScriptPos)(pos);
         }
     }
     FreeScriptText(doc);
-    return file.Commit() && ok;
+    // A failed write is kept by the file and reported by the commit.
+    return file.Commit();
 }
 
-template bool BeginScript(CGifDoc&, const std::string&, AtomicOutputFile&);
-template bool BeginScript(CPinoDoc&, const std::string&, AtomicOutputFile&);
-template bool BeginScriptAppend(CGifDoc&, const std::string&, AtomicOutputFile&);
-template bool BeginScriptAppend(CPinoDoc&, const std::string&, AtomicOutputFile&);
+template Status BeginScript(CGifDoc&, const std::string&, AtomicOutputFile&);
+template Status BeginScript(CPinoDoc&, const std::string&, AtomicOutputFile&);
+template Status BeginScriptAppend(CGifDoc&, const std::string&, AtomicOutputFile&);
+template Status BeginScriptAppend(CPinoDoc&, const std::string&, AtomicOutputFile&);
 template bool WriteShowLine(CGifDoc&, AtomicOutputFile&);
 template bool WriteShowLine(CPinoDoc&, AtomicOutputFile&);
-template bool EndScript(CGifDoc&, AtomicOutputFile&);
-template bool EndScript(CPinoDoc&, AtomicOutputFile&);
-template bool EndScriptAppend(CGifDoc&, AtomicOutputFile&);
-template bool EndScriptAppend(CPinoDoc&, AtomicOutputFile&);
+template Status EndScript(CGifDoc&, AtomicOutputFile&);
+template Status EndScript(CPinoDoc&, AtomicOutputFile&);
+template Status EndScriptAppend(CGifDoc&, AtomicOutputFile&);
+template Status EndScriptAppend(CPinoDoc&, AtomicOutputFile&);
 
 namespace {
 
@@ -250,22 +251,28 @@ class ScriptExportSink : public SaveSink {
 public:
     ScriptExportSink(std::string saveDir, bool append) : m_saveDir(std::move(saveDir)), m_append(append) {}
 
-    bool Begin(Doc& doc, const std::string& path) {
+    Status Begin(Doc& doc, const std::string& path) {
         return m_append ? BeginScriptAppend(doc, path, m_file) : BeginScript(doc, path, m_file);
     }
-    bool WriteFrame(CFrameDoc& frameDoc, const OutputRect& rect) override {
+    Status WriteFrame(CFrameDoc& frameDoc, const OutputRect& rect) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
-        m_failed = m_failed || !WriteShowLine(doc, m_file) ||
-                   !WritePaletteBmpOutput(doc, rect,
-                                          ScriptFrameFileName(m_saveDir, doc.m_strTitle, doc.m_nCurFrame));
-        return !m_failed;
+        if (!m_failure)
+            return m_failure;
+        if (!WriteShowLine(doc, m_file)) {
+            m_failure = m_file.WriteStatus();
+            return m_failure;
+        }
+        const std::string bmp = ScriptFrameFileName(m_saveDir, doc.m_strTitle, doc.m_nCurFrame);
+        if (Status status = WritePaletteBmpOutput(doc, rect, bmp); !status)
+            m_failure = Status(status.Code(), bmp + ": " + status.Message());
+        return m_failure;
     }
-    bool Finish(CFrameDoc& frameDoc) override {
+    Status Finish(CFrameDoc& frameDoc) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
-        if (m_failed) {
+        if (!m_failure) {
             FreeScriptText(doc);
             m_file.Abort();
-            return false;
+            return m_failure;
         }
         return m_append ? EndScriptAppend(doc, m_file) : EndScript(doc, m_file);
     }
@@ -273,25 +280,23 @@ public:
 private:
     std::string m_saveDir;
     bool m_append;
-    bool m_failed = false;
+    Status m_failure; // the first failed frame's
     AtomicOutputFile m_file;
 };
 
 template <class Doc>
-bool StartExport(SaveJob& job, Doc& doc, const std::string& path, bool append, Prompt& prompt) {
+Status StartExport(SaveJob& job, Doc& doc, const std::string& path, bool append) {
     std::string cp932;
-    if (!Utf8ToCp932(doc.m_strTitle, cp932)) {
-        prompt.MessageBox(kTitleNotCp932Message, PromptButtons::Ok, PromptIcon::Exclamation);
-        return false;
-    }
+    if (!Utf8ToCp932(doc.m_strTitle, cp932))
+        return Status::ForUser(StatusCode::Refused, kTitleNotCp932Message);
     const SaveRange range = SaveRangeOf(doc.m_save, doc.m_nFrameCount, doc.m_nCurFrame);
     (void)OutputKindOf(doc).BringFrameIn(doc, range.first, true);
     const PathParts parts = SplitPath(path);
     auto sink = std::make_unique<ScriptExportSink<Doc>>(parts.drive + parts.dir, append);
-    if (!sink->Begin(doc, path))
-        return false;
+    if (Status status = sink->Begin(doc, path); !status)
+        return status;
     job.Start(doc, std::move(sink));
-    return true;
+    return Status::Ok();
 }
 
 class PinoOutputKind : public OutputKind {
@@ -309,14 +314,14 @@ public:
 
 } // namespace
 
-bool StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, bool append, Prompt& prompt) {
+Status StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, bool append) {
     if (job.IsSaving())
-        return false;
+        return Status(StatusCode::Refused, "a save is running");
     if (auto* gif = dynamic_cast<CGifDoc*>(&doc))
-        return StartExport(job, *gif, path, append, prompt);
+        return StartExport(job, *gif, path, append);
     if (auto* pino = dynamic_cast<CPinoDoc*>(&doc))
-        return StartExport(job, *pino, path, append, prompt);
-    return false;
+        return StartExport(job, *pino, path, append);
+    return Status(StatusCode::Refused, "scripts come from GIF and script documents only");
 }
 
 const OutputKind& PinoScriptOutputKind() {

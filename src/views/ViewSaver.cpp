@@ -159,13 +159,12 @@ void CViewSaver::OnSaveImages() {
         m_strSaveDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
     m_view.window()->repaint();
 
-    CountingPrompt startPrompt(prompt);
     switch (type) {
     case SaveType::Gif:
-        if (m_job.StartGif(doc, target, m_bAppend != 0, rect, startPrompt))
+        if (const Status started = m_job.StartGif(doc, target, m_bAppend != 0, rect); started)
             StartJob(IDT_SAVE);
-        else if (startPrompt.Count() == 0)
-            ReportSaveFailed();
+        else
+            ReportSaveFailed(started);
         break;
     case SaveType::FullColorBmp:
         // With an effect on, the view's drawing is what is written.
@@ -177,11 +176,11 @@ void CViewSaver::OnSaveImages() {
             ReportSaveFailed();
         break;
     case SaveType::Script:
-        if (StartScriptExport(m_job, doc, target, m_bAppend != 0, startPrompt)) {
+        if (const Status started = StartScriptExport(m_job, doc, target, m_bAppend != 0); started) {
             m_view.ShowSavedFrame();
             StartJob(IDT_EXPORT);
-        } else if (startPrompt.Count() == 0) {
-            ReportSaveFailed();
+        } else {
+            ReportSaveFailed(started);
         }
         break;
     }
@@ -219,9 +218,11 @@ void CViewSaver::OnSaveContour() {
         ReportSaveFailed();
 }
 
-void CViewSaver::ReportSaveFailed() {
-    (void)m_view.GetDocument().UserPrompt().MessageBox(kSaveFailedMessage, PromptButtons::Ok,
-                                                       PromptIcon::Exclamation);
+void CViewSaver::ReportSaveFailed(const Status& failure) {
+    // A failure made for the user has its own message; every other one the general one.
+    Prompt& prompt = m_view.GetDocument().UserPrompt();
+    if (!ShowUserFailure(prompt, failure).IsForUser())
+        (void)prompt.MessageBox(kSaveFailedMessage, PromptButtons::Ok, PromptIcon::Exclamation);
 }
 
 void CViewSaver::StartJob(int timerId) {

@@ -77,7 +77,7 @@ public:
 
 private:
     void StartJob(int timerId);
-    void ReportSaveFailed();
+    void ReportSaveFailed(const Status& failure = Status(StatusCode::WriteFailed, {}));
 
     CFrameView& m_view;
     SaveDialogs* m_pDialogs;

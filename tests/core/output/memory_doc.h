@@ -77,36 +77,36 @@ public:
             return false;
         m_nFrameCount = int32_t(m_frames.size());
         m_nCurFrame = 0;
-        return LoadFrame();
+        return LoadFrame().IsOk();
     }
 
-    bool ReadStructure(const std::string&) override {
+    Status ReadStructure(const std::string&) override {
         size_t largest = 0;
         for (const Picture& p : m_frames)
             largest = std::max(largest, p.bits.size());
         m_image.hHeader = BlockAlloc(kHeaderBlockSize);
         m_image.hBits = BlockAlloc(largest);
         if (!m_image.hHeader || !m_image.hBits || !AllocateWorkHeaders())
-            return false;
+            return NoMemoryStatus();
         const BitmapInfo256& first = m_frames.front().info;
         if (first.bmiHeader.biBitCount <= 8)
             std::memcpy(m_outputPalette, first.bmiColors, sizeof(Palette));
         else
             BuildStandardPalette(m_outputPalette);
         std::memcpy(m_pOutHeader->bmiColors, m_outputPalette, sizeof(Palette));
-        return true;
+        return Status::Ok();
     }
 
-    bool LoadFrame(const std::string& = {}) override {
+    Status LoadFrame(const std::string& = {}) override {
         ++loads;
         if (m_nCurFrame < 0 || size_t(m_nCurFrame) >= m_frames.size())
-            return false;
+            return Status(StatusCode::Refused, "no such frame");
         BlockLocker<BitmapInfo256> header(m_image.hHeader);
         BlockLocker<uint8_t> bits(m_image.hBits);
         const Picture& p = m_frames[size_t(m_nCurFrame)];
         *header.get() = p.info;
         std::memcpy(bits.get(), p.bits.data(), p.bits.size());
-        return true;
+        return Status::Ok();
     }
 
     int loads = 0;
