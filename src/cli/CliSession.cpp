@@ -1,5 +1,6 @@
 #include "cli/CliSession.h"
 
+#include "cli/CliProgress.h"
 #include "documents/PinoDoc.h"
 
 #include <cerrno>
@@ -64,6 +65,7 @@ bool CliSession::PositionOn(long frame) {
 }
 
 void PrintWriteFailure(const std::string& path, const Status& status) {
+    CliProgress::ClearShown();
     if (status.IsForUser())
         std::fprintf(stderr, "tarvo-cli: %s: %s\n", path.c_str(), status.Message().c_str());
     else

@@ -1,3 +1,4 @@
+#include "cli/CliProgress.h"
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "output/PinoExport.h"
@@ -5,15 +6,21 @@
 
 #include <cstdio>
 
-int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append) {
+int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append,
+                  bool showProgress) {
     SaveJob job;
     if (const Status started = StartScriptExport(job, doc, out, append); !started) {
         PrintWriteFailure(out, started);
         return 1;
     }
+    CliProgress progress(stderr, showProgress, job.Last() - job.First() + 1);
     SaveStep step = SaveStep::Continue;
-    while (step == SaveStep::Continue)
+    while (step == SaveStep::Continue) {
         step = job.Step(rect);
+        if (step == SaveStep::Continue)
+            progress.Update(job.Current() - job.First());
+    }
+    progress.End();
     if (job.FramesFailed() > 0) {
         std::fprintf(stderr,
                      "tarvo-cli: %s: %d BMP file%s could not be written; the script is as it was: %s\n",

@@ -12,5 +12,7 @@ int RunContour(const std::vector<std::string>& args);
 
 struct OutputRect;
 class CFrameDoc;
-// The script type of the save command: the export job run to its end.
-int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append);
+// The script type of the save command: the export job run to its end, its progress shown unless
+// showProgress is false.
+int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append,
+                  bool showProgress);

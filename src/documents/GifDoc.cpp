@@ -12,6 +12,7 @@
 namespace {
 
 constexpr char kNot256ColoursMessage[] = "256色以外のGIFファイルはサポートされていません。";
+constexpr char kCannotOpenMessage[] = "ファイルが開けません";
 constexpr char kMaybeBrokenMessage[] = "ファイルが壊れている可能性があります。処理を続けますか？";
 
 constexpr uint8_t kExtensionIntroducer = 0x21;
@@ -219,19 +220,22 @@ Status CGifDoc::ReadStructure(const std::string& path) {
     GifFileReader& reader = m_pWorkspace->reader;
     CloseAtReturn closer(reader);
 
-    // The signature is not checked: only the fields behind it decide. It names the failure.
     uint8_t screen[kScreenDescriptorEnd] = {};
     const bool read = reader.Read(screen, sizeof screen);
     const bool signature = std::memcmp(screen, "GIF8", 4) == 0;
     if (!read)
         return signature ? Status(StatusCode::Truncated, "the file ends inside the GIF header")
                          : Status(StatusCode::WrongFormat, "not a GIF file");
+    // Not a GIF file at all (a movie or a picture of another kind named .gif).
+    if (!signature) {
+        (void)UserPrompt().MessageBox(kCannotOpenMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+        return Status(StatusCode::WrongFormat, "not a GIF file");
+    }
     m_nScreenWidth = header->bmiHeader.biWidth = GetLE16(screen + 6);
     m_nScreenHeight = header->bmiHeader.biHeight = GetLE16(screen + 8);
     if ((screen[10] & 0x07) != 0x07) {
         (void)UserPrompt().MessageBox(kNot256ColoursMessage, PromptButtons::Ok, PromptIcon::Exclamation);
-        return signature ? Status(StatusCode::Unsupported, "not a GIF of 256 global colours")
-                         : Status(StatusCode::WrongFormat, "not a GIF file");
+        return Status(StatusCode::Unsupported, "not a GIF of 256 global colours");
     }
     m_save.nBackground = screen[11];
 
