@@ -2,7 +2,7 @@
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "documents/GifDoc.h"
-#include "output/BmpWriter.h"
+#include "output/BmpOutput.h"
 
 #include <cstdio>
 

@@ -7,11 +7,11 @@
 #include "output/Palette.h"
 #include "output/SaveCommand.h"
 #include "output/SaveJob.h"
+#include "output/SaveRequest.h"
 #include "platform/io/InputFile.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -66,23 +66,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
             return parts;
         start = at + 1;
     }
-}
-
-std::optional<SaveType> TypeFromExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::nullopt;
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".gif")
-        return SaveType::Gif;
-    if (ext == ".bmp")
-        return SaveType::FullColorBmp;
-    if (ext == ".txt")
-        return SaveType::Script;
-    return std::nullopt;
 }
 
 // Reads the options; prints why and returns false on a usage error.
@@ -197,7 +180,7 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
     options.file = positional[0];
     options.out = positional[1];
     if (!options.type)
-        options.type = TypeFromExtension(options.out);
+        options.type = SaveTypeForPath(options.out);
     if (!options.type)
         return bad("the type cannot be told from '" + options.out + "'; give --type");
     if (options.append && options.type != SaveType::Gif && options.type != SaveType::Script)
@@ -234,15 +217,12 @@ bool ApplySettings(CFrameDoc& doc, const SaveOptions& options) {
     if (options.transparent) {
         const bool chosen = *options.transparent >= 0;
         save.nTransparent = chosen ? int32_t(*options.transparent) : 0;
-        save.nGifFlags =
-            chosen ? (save.nGifFlags | GIF_FLAG_TRANSPARENT) : (save.nGifFlags & ~GIF_FLAG_TRANSPARENT);
+        save.nGifFlags = WithTransparentChosen(save.nGifFlags, chosen);
     }
     if (options.background) {
         const bool chosen = *options.background >= 0;
         save.nBackground = chosen ? int32_t(*options.background) : 0;
-        save.nGifFlags &= ~GIF_FLAG_DISPOSAL_MASK;
-        if (chosen)
-            save.nGifFlags |= GIF_FLAG_RESTORE_BACKGROUND;
+        save.nGifFlags = WithBackgroundChosen(save.nGifFlags, chosen);
     }
     const bool bmpType = options.type == SaveType::FullColorBmp || options.type == SaveType::PaletteBmp;
     save.nFrameSelect = options.frameSelect.value_or(bmpType ? SAVE_CURRENT : SAVE_ALL);
@@ -281,20 +261,19 @@ void RequestAbort(int) {
     g_abortRequested = 1;
 }
 
-int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rect, bool append) {
-    // An interrupt ends the save as the abort command does: the frames so far make a complete file.
-    // It is caught from before the file is started until the program ends, so that none can end the
-    // program in between; one that comes after the file is complete changes nothing.
+// An interrupt ends a GIF save as the abort command does: the frames so far make a complete file.
+// It is caught from before the file is started until the program ends, so that none can end the
+// program in between; one that comes after the file is complete changes nothing.
+void CatchInterrupts() {
     struct sigaction action {};
     action.sa_handler = RequestAbort;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    SaveJob job;
-    if (const Status started = job.StartGif(doc, options.out, append, rect); !started) {
-        PrintWriteFailure(options.out, started);
-        return 1;
-    }
+}
+
+// The started GIF job run to its end or to an interrupt.
+int RunGifJob(SaveJob& job, const SaveOptions& options, const OutputRect& rect) {
     CliProgress progress(stderr, !options.quiet, job.Last() - job.First() + 1);
     SaveStep step = SaveStep::Continue;
     bool aborted = false;
@@ -357,28 +336,18 @@ int RunSave(const std::vector<std::string>& arguments) {
     }
     const bool append = options.append && CanOpenForReading(options.out);
 
-    switch (*options.type) {
-    case SaveType::Gif:
-        return RunGifSave(doc, options, rect, append);
-    case SaveType::Script:
-        return RunScriptSave(doc, options.out, rect, append, !options.quiet);
-    case SaveType::FullColorBmp: {
-        // The view is drawn before any output; with an effect on, that drawing is what is written.
-        const Status written =
-            RefreshEffectsSurface(doc, rect)
-                ? RenderFullColorOutput(doc, rect, options.out)
-                : Status(StatusCode::NoMemory, "the picture with its effects cannot be drawn");
-        if (!written) {
-            PrintWriteFailure(options.out, written);
-            return 1;
-        }
-        return 0;
+    if (options.type == SaveType::Gif)
+        CatchInterrupts();
+    SaveJob job;
+    SaveStarted started = SaveStarted::Written;
+    if (const Status status =
+            StartSave(SaveRequest{doc, options.out, *options.type, append, rect}, job, started);
+        !status) {
+        PrintWriteFailure(options.out, status);
+        return 1;
     }
-    default:
-        if (const Status written = WritePaletteBmpOutput(doc, rect, options.out); !written) {
-            PrintWriteFailure(options.out, written);
-            return 1;
-        }
+    if (started == SaveStarted::Written)
         return 0;
-    }
+    return options.type == SaveType::Gif ? RunGifJob(job, options, rect)
+                                         : RunScriptJob(job, options.out, rect, !options.quiet);
 }

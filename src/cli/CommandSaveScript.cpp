@@ -1,18 +1,11 @@
 #include "cli/CliProgress.h"
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
-#include "output/PinoExport.h"
 #include "output/SaveJob.h"
 
 #include <cstdio>
 
-int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append,
-                  bool showProgress) {
-    SaveJob job;
-    if (const Status started = StartScriptExport(job, doc, out, append); !started) {
-        PrintWriteFailure(out, started);
-        return 1;
-    }
+int RunScriptJob(SaveJob& job, const std::string& out, const OutputRect& rect, bool showProgress) {
     CliProgress progress(stderr, showProgress, job.Last() - job.First() + 1);
     SaveStep step = SaveStep::Continue;
     while (step == SaveStep::Continue) {

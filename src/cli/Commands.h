@@ -11,8 +11,7 @@ int RunSave(const std::vector<std::string>& args);
 int RunContour(const std::vector<std::string>& args);
 
 struct OutputRect;
-class CFrameDoc;
-// The script type of the save command: the export job run to its end, its progress shown unless
-// showProgress is false.
-int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append,
-                  bool showProgress);
+class SaveJob;
+// The script type of the save command: the started export job run to its end, its progress shown
+// unless showProgress is false.
+int RunScriptJob(SaveJob& job, const std::string& out, const OutputRect& rect, bool showProgress);

@@ -1,6 +1,7 @@
 #include "documents/GifDoc.h"
 
 #include "documents/GifFileReader.h"
+#include "documents/GifFormat.h"
 #include "documents/GifLzwDecoder.h"
 #include "platform/host/Prompt.h"
 #include "platform/io/LittleEndian.h"
@@ -14,14 +15,6 @@ namespace {
 constexpr char kNot256ColoursMessage[] = "256色以外のGIFファイルはサポートされていません。";
 constexpr char kCannotOpenMessage[] = "ファイルが開けません";
 constexpr char kMaybeBrokenMessage[] = "ファイルが壊れている可能性があります。処理を続けますか？";
-
-constexpr uint8_t kExtensionIntroducer = 0x21;
-constexpr uint8_t kImageSeparator = 0x2C;
-constexpr uint8_t kTrailer = 0x3B;
-constexpr uint8_t kGraphicControlLabel = 0xF9;
-
-constexpr size_t kScreenDescriptorEnd = 13;
-constexpr size_t kGlobalTableBytes = 3 * kPaletteEntries;
 
 #ifdef _WIN32
 constexpr char kFolderSeparators[] = "/\\";
@@ -76,7 +69,7 @@ struct ImageDescriptor {
 
 // The nine bytes behind the image separator.
 bool ReadImageDescriptor(GifFileReader& reader, ImageDescriptor& descriptor) {
-    uint8_t bytes[9];
+    uint8_t bytes[kGifImageDescriptorBytes];
     if (!reader.Read(bytes, sizeof bytes))
         return false;
     descriptor =
@@ -162,12 +155,12 @@ GifScanEnd CGifDoc::ScanFrames(GifFileReader& reader, uint64_t& largestImage) {
         uint8_t introducer = 0;
         if (reader.AtEnd() || !reader.ReadByte(introducer))
             return GifScanEnd::Truncated;
-        if (introducer == kExtensionIntroducer) {
+        if (introducer == kGifExtensionIntroducer) {
             const uint64_t offset = reader.Position() - 1;
             uint8_t label = 0;
             if (!reader.ReadByte(label))
                 return GifScanEnd::Truncated;
-            if (label != kGraphicControlLabel) {
+            if (label != kGifGraphicControlLabel) {
                 if (!reader.SkipSubBlocks())
                     return GifScanEnd::Truncated;
                 continue;
@@ -184,7 +177,7 @@ GifScanEnd CGifDoc::ScanFrames(GifFileReader& reader, uint64_t& largestImage) {
                 if (control.delay != 0)
                     m_nPlayInterval = m_save.nInterval = int32_t(control.delay) * 10;
             }
-        } else if (introducer == kImageSeparator) {
+        } else if (introducer == kGifImageSeparator) {
             if (!recordedByControl && recordFrame(reader.Position() - 1))
                 imageInTable = true;
             recordedByControl = false;
@@ -200,7 +193,7 @@ GifScanEnd CGifDoc::ScanFrames(GifFileReader& reader, uint64_t& largestImage) {
             uint8_t minCodeSize = 0;
             if (!reader.ReadByte(minCodeSize) || !reader.SkipSubBlocks())
                 return GifScanEnd::Truncated;
-        } else if (introducer == kTrailer) {
+        } else if (introducer == kGifTrailer) {
             return GifScanEnd::Trailer;
         } else {
             return GifScanEnd::UnknownBlock;
@@ -220,7 +213,7 @@ Status CGifDoc::ReadStructure(const std::string& path) {
     GifFileReader& reader = m_pWorkspace->reader;
     CloseAtReturn closer(reader);
 
-    uint8_t screen[kScreenDescriptorEnd] = {};
+    uint8_t screen[kGifHeaderBytes] = {};
     const bool read = reader.Read(screen, sizeof screen);
     const bool signature = std::memcmp(screen, "GIF8", 4) == 0;
     if (!read)
@@ -239,7 +232,7 @@ Status CGifDoc::ReadStructure(const std::string& path) {
     }
     m_save.nBackground = screen[11];
 
-    uint8_t globalTable[kGlobalTableBytes];
+    uint8_t globalTable[kGifColorTableBytes];
     if (!reader.Read(globalTable, sizeof globalTable))
         return Status(StatusCode::Truncated, "the file ends inside the global colour table");
     ConvertColorTable(globalTable, kPaletteEntries, header->bmiColors);
@@ -296,14 +289,14 @@ Status CGifDoc::LoadFrame(const std::string& path) {
         uint8_t introducer = 0;
         if (!reader.ReadByte(introducer))
             return truncated;
-        if (introducer == kImageSeparator)
+        if (introducer == kGifImageSeparator)
             break;
-        if (introducer != kExtensionIntroducer)
+        if (introducer != kGifExtensionIntroducer)
             return Status(StatusCode::Damaged, "a byte that starts no GIF block");
         uint8_t label = 0;
         if (!reader.ReadByte(label))
             return truncated;
-        if (label == kGraphicControlLabel) {
+        if (label == kGifGraphicControlLabel) {
             GraphicControl control;
             if (!ReadGraphicControl(reader, control))
                 return truncated;
@@ -317,7 +310,7 @@ Status CGifDoc::LoadFrame(const std::string& path) {
         return truncated;
     Palette colors = {};
     if (descriptor.HasLocalTable()) {
-        uint8_t localTable[kGlobalTableBytes];
+        uint8_t localTable[kGifColorTableBytes];
         const size_t entries = descriptor.LocalTableEntries();
         if (!reader.Read(localTable, 3 * entries))
             return truncated;

@@ -1,13 +1,12 @@
 #include "output/GifWriter.h"
 
+#include "documents/GifFormat.h"
 #include "output/OutputRender.h"
 #include "platform/io/InputFile.h"
 #include "platform/io/LittleEndian.h"
 
 namespace {
 
-constexpr size_t kHeaderBytes = 13;
-constexpr size_t kColorTableBytes = 3 * kPaletteEntries;
 constexpr uint8_t kGlobalTablePacked = 0xF7; // global table of 256 entries, 8-bit colour resolution
 
 bool FitsSixteenBits(int value) {
@@ -16,7 +15,6 @@ bool FitsSixteenBits(int value) {
 constexpr uint8_t kLocalTablePacked = 0x87;
 constexpr uint8_t kNoTablePacked = 0x07;
 constexpr uint8_t kMinimumCodeSize = 8;
-constexpr uint8_t kTrailer = 0x3B;
 
 void Put8(std::vector<uint8_t>& out, unsigned value) {
     out.push_back(uint8_t(value));
@@ -49,8 +47,8 @@ void PutColorTable(std::vector<uint8_t>& out, const RgbQuad* palette) {
 
 // The application extension with the loop count: 0 repeats for ever, 1 plays once.
 void PutLoopExtension(std::vector<uint8_t>& out, bool playOnce) {
-    Put8(out, 0x21);
-    Put8(out, 0xFF);
+    Put8(out, kGifExtensionIntroducer);
+    Put8(out, kGifApplicationLabel);
     Put8(out, 11);
     for (char c : {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'})
         Put8(out, uint8_t(c));
@@ -62,8 +60,8 @@ void PutLoopExtension(std::vector<uint8_t>& out, bool playOnce) {
 
 // Frame flags, delay in hundredths of a second, transparent index.
 void PutGraphicControl(std::vector<uint8_t>& out, const SaveSettings& save) {
-    Put8(out, 0x21);
-    Put8(out, 0xF9);
+    Put8(out, kGifExtensionIntroducer);
+    Put8(out, kGifGraphicControlLabel);
     Put8(out, 4);
     Put8(out, unsigned(save.nGifFlags) & 0xFF);
     Put16(out, unsigned(save.nInterval / 10));
@@ -73,7 +71,7 @@ void PutGraphicControl(std::vector<uint8_t>& out, const SaveSettings& save) {
 
 void PutImageDescriptor(std::vector<uint8_t>& out, int left, int top, int width, int height,
                         bool localTable) {
-    Put8(out, 0x2C);
+    Put8(out, kGifImageSeparator);
     Put16(out, unsigned(left));
     Put16(out, unsigned(top));
     Put16(out, unsigned(width));
@@ -136,7 +134,7 @@ Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Out
     if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
         return Fail(doc, NoOutputSurface());
     // A file too short to hold a header and a global colour table cannot be continued either.
-    uint8_t header[kHeaderBytes + kColorTableBytes];
+    uint8_t header[kGifHeaderBytes + kGifColorTableBytes];
     InputFile existing;
     if (!existing.Open(path) || !existing.ReadExact(header, sizeof header))
         return Fail(doc, Status::ForUser(StatusCode::Refused, kAppendOpenFailedMessage));
@@ -144,7 +142,7 @@ Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Out
     if (uint32_t(out.bmiHeader.biWidth) > GetLE16(header + 6) ||
         uint32_t(out.bmiHeader.biHeight) > GetLE16(header + 8))
         return Fail(doc, Status::ForUser(StatusCode::Refused, kScreenTooSmallMessage));
-    doc.m_bLocalColorTable = SameColors(header + kHeaderBytes, out.bmiColors) ? 0 : 1;
+    doc.m_bLocalColorTable = SameColors(header + kGifHeaderBytes, out.bmiColors) ? 0 : 1;
     const uint64_t size = existing.Size();
     existing.Close();
     // The first frame goes over the old trailer byte.
@@ -189,7 +187,7 @@ Status GifWriter::Finish(CFrameDoc& doc) {
     ReleaseOutputSurface(doc);
     if (!m_file.IsOpen())
         return Status(StatusCode::Refused, "the file was not started");
-    const uint8_t trailer = kTrailer;
+    const uint8_t trailer = kGifTrailer;
     (void)m_file.Write(&trailer, 1);
     return m_file.Commit();
 }

@@ -8,8 +8,8 @@
 #include "documents/FrameDoc.h"
 #include "output/Contour.h"
 #include "output/OutputRender.h"
-#include "output/PinoExport.h"
 #include "output/SaveCommand.h"
+#include "output/SaveRequest.h"
 #include "platform/host/Prompt.h"
 #include "platform/io/InputFile.h"
 #include "views/FrameView.h"
@@ -159,31 +159,17 @@ void CViewSaver::OnSaveImages() {
         m_strSaveDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
     m_view.window()->repaint();
 
-    switch (type) {
-    case SaveType::Gif:
-        if (const Status started = m_job.StartGif(doc, target, m_bAppend != 0, rect); started)
-            StartJob(IDT_SAVE);
-        else
-            ReportSaveFailed(started);
-        break;
-    case SaveType::FullColorBmp:
-        // With an effect on, the view's drawing is what is written.
-        if (!RefreshEffectsSurface(doc, rect) || !RenderFullColorOutput(doc, rect, target))
-            ReportSaveFailed();
-        break;
-    case SaveType::PaletteBmp:
-        if (!WritePaletteBmpOutput(doc, rect, target))
-            ReportSaveFailed();
-        break;
-    case SaveType::Script:
-        if (const Status started = StartScriptExport(m_job, doc, target, m_bAppend != 0); started) {
-            m_view.ShowSavedFrame();
-            StartJob(IDT_EXPORT);
-        } else {
-            ReportSaveFailed(started);
-        }
-        break;
+    SaveStarted started = SaveStarted::Written;
+    if (const Status status = StartSave(SaveRequest{doc, target, type, m_bAppend != 0, rect}, m_job, started);
+        !status) {
+        ReportSaveFailed(status);
+        return;
     }
+    if (started == SaveStarted::Written)
+        return;
+    if (type == SaveType::Script)
+        m_view.ShowSavedFrame();
+    StartJob(type == SaveType::Script ? IDT_EXPORT : IDT_SAVE);
 }
 
 void CViewSaver::OnSaveSettings() {

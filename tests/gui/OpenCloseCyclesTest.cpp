@@ -3,7 +3,7 @@
 #include "movie_clips.h"
 
 #include "app/CommandIds.h"
-#include "output/BmpWriter.h"
+#include "output/BmpOutput.h"
 #include "platform/qt/VideoWindow.h"
 #include "platform/raster/DibTypes.h"
 #include "views/FrameView.h"

@@ -4,7 +4,7 @@
 
 #include "app/CommandIds.h"
 #include "documents/PinoDoc.h"
-#include "output/BmpWriter.h"
+#include "output/BmpOutput.h"
 #include "platform/host/SoundPlayer.h"
 #include "platform/raster/DibTypes.h"
 #include "views/PinoView.h"
