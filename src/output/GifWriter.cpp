@@ -7,78 +7,6 @@
 
 namespace {
 
-constexpr uint8_t kGlobalTablePacked = 0xF7; // global table of 256 entries, 8-bit colour resolution
-
-bool FitsSixteenBits(int value) {
-    return value >= 0 && value <= 0xFFFF;
-}
-constexpr uint8_t kLocalTablePacked = 0x87;
-constexpr uint8_t kNoTablePacked = 0x07;
-constexpr uint8_t kMinimumCodeSize = 8;
-
-void Put8(std::vector<uint8_t>& out, unsigned value) {
-    out.push_back(uint8_t(value));
-}
-
-void Put16(std::vector<uint8_t>& out, unsigned value) {
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-// Header and logical screen descriptor.
-void PutHeader(std::vector<uint8_t>& out, int width, int height, int background) {
-    for (char c : {'G', 'I', 'F', '8', '9', 'a'})
-        Put8(out, uint8_t(c));
-    Put16(out, unsigned(width));
-    Put16(out, unsigned(height));
-    Put8(out, kGlobalTablePacked);
-    Put8(out, unsigned(background));
-    Put8(out, 0);
-}
-
-// 256 red, green, blue triples.
-void PutColorTable(std::vector<uint8_t>& out, const RgbQuad* palette) {
-    for (int i = 0; i < kPaletteEntries; ++i) {
-        Put8(out, palette[i].rgbRed);
-        Put8(out, palette[i].rgbGreen);
-        Put8(out, palette[i].rgbBlue);
-    }
-}
-
-// The application extension with the loop count: 0 repeats for ever, 1 plays once.
-void PutLoopExtension(std::vector<uint8_t>& out, bool playOnce) {
-    Put8(out, kGifExtensionIntroducer);
-    Put8(out, kGifApplicationLabel);
-    Put8(out, 11);
-    for (char c : {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'})
-        Put8(out, uint8_t(c));
-    Put8(out, 3);
-    Put8(out, 1);
-    Put16(out, playOnce ? 1 : 0);
-    Put8(out, 0);
-}
-
-// Frame flags, delay in hundredths of a second, transparent index.
-void PutGraphicControl(std::vector<uint8_t>& out, const SaveSettings& save) {
-    Put8(out, kGifExtensionIntroducer);
-    Put8(out, kGifGraphicControlLabel);
-    Put8(out, 4);
-    Put8(out, unsigned(save.nGifFlags) & 0xFF);
-    Put16(out, unsigned(save.nInterval / 10));
-    Put8(out, unsigned(save.nTransparent));
-    Put8(out, 0);
-}
-
-void PutImageDescriptor(std::vector<uint8_t>& out, int left, int top, int width, int height,
-                        bool localTable) {
-    Put8(out, kGifImageSeparator);
-    Put16(out, unsigned(left));
-    Put16(out, unsigned(top));
-    Put16(out, unsigned(width));
-    Put16(out, unsigned(height));
-    Put8(out, localTable ? kLocalTablePacked : kNoTablePacked);
-}
-
 bool SameColors(const uint8_t* table, const RgbQuad* palette) {
     for (int i = 0; i < kPaletteEntries; ++i, table += 3) {
         if (table[0] != palette[i].rgbRed || table[1] != palette[i].rgbGreen ||
@@ -106,24 +34,19 @@ Status NoOutputSurface() {
     return Status(StatusCode::NoMemory, "the output picture cannot be made");
 }
 
-Status TooWide() {
-    return Status(StatusCode::TooLarge, "the output is larger than a GIF holds (65535 pixels a side)");
-}
-
 } // namespace
 
 Status GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRect& rect) {
     if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
         return Fail(doc, NoOutputSurface());
     const BitmapInfo256& out = *doc.m_pOutHeader;
-    if (!FitsSixteenBits(out.bmiHeader.biWidth) || !FitsSixteenBits(out.bmiHeader.biHeight))
-        return Fail(doc, TooWide());
+    m_block.clear();
+    const GifScreen screen{out.bmiHeader.biWidth, out.bmiHeader.biHeight, doc.m_save.nBackground,
+                           out.bmiColors, doc.m_save.bNoLoop != 0};
+    if (Status status = GifEncoder::PutStart(screen, m_block); !status)
+        return Fail(doc, std::move(status));
     if (Status status = m_file.Begin(path); !status)
         return Fail(doc, std::move(status));
-    m_block.clear();
-    PutHeader(m_block, out.bmiHeader.biWidth, out.bmiHeader.biHeight, doc.m_save.nBackground);
-    PutColorTable(m_block, out.bmiColors);
-    PutLoopExtension(m_block, doc.m_save.bNoLoop != 0);
     doc.m_bLocalColorTable = 0;
     if (!m_file.Write(m_block.data(), m_block.size()))
         return Fail(doc, m_file.WriteStatus());
@@ -160,24 +83,22 @@ Status GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
         return NoOutputSurface();
     const OutputPlacement placement = OutputPlacementOf(doc, rect);
     const BitmapInfo256& out = *doc.m_pOutHeader;
-    const int width = out.bmiHeader.biWidth;
-    const int height = out.bmiHeader.biHeight;
-    // The image descriptor holds 16-bit fields: a frame scaled beyond them cannot be written.
-    if (!FitsSixteenBits(placement.left) || !FitsSixteenBits(placement.top) || !FitsSixteenBits(width) ||
-        !FitsSixteenBits(height))
-        return TooWide();
-    const bool localTable = doc.m_bLocalColorTable != 0;
-
+    GifFrame frame;
+    frame.width = out.bmiHeader.biWidth;
+    frame.height = out.bmiHeader.biHeight;
+    // The surface's rows are stored bottom-up.
+    const size_t rowBytes = size_t(DibRowBytes(frame.width, 8));
+    frame.topRow = doc.m_pOutBits + size_t(frame.height - 1) * rowBytes;
+    frame.stride = -ptrdiff_t(rowBytes);
+    frame.left = placement.left;
+    frame.top = placement.top;
+    frame.localPalette = doc.m_bLocalColorTable != 0 ? out.bmiColors : nullptr;
+    frame.flags = doc.m_save.nGifFlags;
+    frame.interval = doc.m_save.nInterval;
+    frame.transparent = doc.m_save.nTransparent;
     m_block.clear();
-    PutGraphicControl(m_block, doc.m_save);
-    PutImageDescriptor(m_block, placement.left, placement.top, width, height, localTable);
-    if (localTable)
-        PutColorTable(m_block, out.bmiColors);
-    Put8(m_block, kMinimumCodeSize);
-    const size_t rowBytes = size_t(DibRowBytes(width, 8));
-    const uint8_t* topRow = doc.m_pOutBits + size_t(height - 1) * rowBytes;
-    m_encoder.Encode(topRow, -ptrdiff_t(rowBytes), width, height, m_block);
-    Put8(m_block, 0);
+    if (Status status = m_encoder.PutFrame(frame, m_block); !status)
+        return status;
     if (!m_file.Write(m_block.data(), m_block.size()))
         return m_file.WriteStatus();
     return Status::Ok();
@@ -187,7 +108,8 @@ Status GifWriter::Finish(CFrameDoc& doc) {
     ReleaseOutputSurface(doc);
     if (!m_file.IsOpen())
         return Status(StatusCode::Refused, "the file was not started");
-    const uint8_t trailer = kGifTrailer;
-    (void)m_file.Write(&trailer, 1);
+    m_block.clear();
+    GifEncoder::PutTrailer(m_block);
+    (void)m_file.Write(m_block.data(), m_block.size());
     return m_file.Commit();
 }

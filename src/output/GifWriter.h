@@ -1,7 +1,7 @@
 #pragma once
 
 #include "documents/FrameDoc.h"
-#include "output/LzwEncoder.h"
+#include "output/GifEncoder.h"
 #include "output/OutputKind.h"
 #include "platform/io/AtomicOutputFile.h"
 
@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-// Writes the frames of a save into a GIF89a file, new or appended to an existing one. The file is
-// built under a temporary name beside the target (an append starts from a copy of the existing file)
-// and takes the target's name only when Finish has written the trailer, so the target is always the
-// old file or a complete new one.
+// The document-facing side of the GIF save: renders each frame of the document and has the encoder
+// turn it into blocks. Writes the frames of a save into a GIF89a file, new or appended to an existing one.
+// The file is built under a temporary name beside the target (an append starts from a copy of the existing
+// file) and takes the target's name only when Finish has written the trailer, so the target is always the old
+// file or a complete new one.
 class GifWriter {
 public:
     // Prepares the output surface and starts a new file: header (logical screen = output size),
@@ -42,7 +43,7 @@ private:
     Status Fail(CFrameDoc& doc, Status status);
 
     AtomicOutputFile m_file;
-    LzwEncoder m_encoder;
+    GifEncoder m_encoder;
     std::vector<uint8_t> m_block;
 };
 
