@@ -118,7 +118,8 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments) {
 CTarvoApp::CTarvoApp(Prompt* prompt)
     : m_pOwnPrompt(prompt ? nullptr : std::make_unique<QtPrompt>()),
       m_prompt(prompt ? *prompt : *m_pOwnPrompt),
-      m_pAutoPlayDialogs(&ProgramAutoPlayDialogs()), m_environment{m_counters, m_prompt} {}
+      m_pAutoPlayDialogs(&ProgramAutoPlayDialogs()), m_environment{m_counters, m_prompt, &m_soundPlayer,
+                                                                   &m_screenCapture} {}
 
 CTarvoApp::~CTarvoApp() {
     // Windows close their documents while the application's counters still exist.
@@ -192,10 +193,6 @@ CFrameDoc* CTarvoApp::OpenDocumentFile(const QString& path) {
         ReportOpenFailure(path, docTemplate->kind);
         return nullptr;
     }
-    if (auto* movie = dynamic_cast<CTarvoDoc*>(document.get()))
-        movie->SetScreenCapture(&m_screenCapture);
-    if (auto* script = dynamic_cast<CPinoDoc*>(document.get()))
-        script->SetSoundPlayer(m_soundPlayer);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (!document->OnOpenDocument(absolute.toStdString())) {
         document->OnCloseDocument();

@@ -4,6 +4,8 @@
 
 class CDocument;
 class Prompt;
+class ScreenCapture;
+class SoundPlayer;
 
 // Continuous-playback states.
 enum AutoPlayState : int32_t {
@@ -24,4 +26,8 @@ struct AppCounters {
 struct DocumentEnvironment {
     AppCounters& counters;
     Prompt& prompt;
+    // The services of the desktop program; without them scripts play no sound and movie frames
+    // always come from the graph.
+    SoundPlayer* soundPlayer = nullptr;
+    ScreenCapture* screenCapture = nullptr;
 };

@@ -7,6 +7,7 @@ class CBmpDoc : public CFrameDoc {
 public:
     explicit CBmpDoc(DocumentEnvironment& environment) : CFrameDoc(environment) {}
 
+    DocumentKind Kind() const override { return DocumentKind::Bmp; }
     void ResetState() override;
     Status ReadStructure(const std::string& path) override;
     Status LoadFrame(const std::string& path = {}) override;

@@ -5,6 +5,9 @@
 
 #include <string>
 
+// The four kinds of document.
+enum class DocumentKind { Movie, Gif, Bmp, Script };
+
 // The failure of an allocation.
 Status NoMemoryStatus();
 
@@ -13,6 +16,9 @@ class CFrameDoc : public CDocument, public FrameDocState {
 public:
     explicit CFrameDoc(DocumentEnvironment& environment) : CDocument(environment) {}
     ~CFrameDoc() override;
+
+    // Which of the four kinds the document is; code that treats the kinds apart asks here.
+    virtual DocumentKind Kind() const = 0;
 
     // Reset, read the structure, load frame 0, count the document as open.
     Status OnOpenDocument(const std::string& path) override;

@@ -26,6 +26,7 @@ public:
     explicit CGifDoc(DocumentEnvironment& environment);
     ~CGifDoc() override;
 
+    DocumentKind Kind() const override { return DocumentKind::Gif; }
     void ResetState() override;
     Status ReadStructure(const std::string& path) override;
     Status LoadFrame(const std::string& path = {}) override;

@@ -10,7 +10,8 @@
 #include <system_error>
 
 CPinoDoc::CPinoDoc(DocumentEnvironment& environment)
-    : CFrameDoc(environment), m_pSoundPlayer(&NullSoundPlayer::Instance()) {
+    : CFrameDoc(environment),
+      m_pSoundPlayer(environment.soundPlayer ? environment.soundPlayer : &NullSoundPlayer::Instance()) {
     ResetTable();
 }
 

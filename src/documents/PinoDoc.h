@@ -19,6 +19,7 @@ public:
 
     Status OnOpenDocument(const std::string& path) override;
     void OnCloseDocument() override;
+    DocumentKind Kind() const override { return DocumentKind::Script; }
     void ResetState() override;
 
     // Reads the script at m_strScriptPath into the command table and makes its folder the current
@@ -46,7 +47,8 @@ public:
     // which the run must have come back to a state it was in before.
     int64_t WalkLimit() const;
 
-    // The player of the "PLAY" commands; a player that plays nothing until one is given.
+    // The player of the "PLAY" commands in place of the environment's (which, when there is none,
+    // is one that plays nothing).
     void SetSoundPlayer(SoundPlayer& player) { m_pSoundPlayer = &player; }
 
     std::string m_strScriptPath;

@@ -14,10 +14,12 @@
 // the screen.
 class CTarvoDoc : public CFrameDoc {
 public:
-    explicit CTarvoDoc(DocumentEnvironment& environment) : CFrameDoc(environment) {}
+    explicit CTarvoDoc(DocumentEnvironment& environment)
+        : CFrameDoc(environment), m_pCapture(environment.screenCapture) {}
     ~CTarvoDoc() override;
 
     void OnCloseDocument() override;
+    DocumentKind Kind() const override { return DocumentKind::Movie; }
     void ResetState() override;
     // The graph and the picture blocks, in place of a file's structure.
     Status ReadStructure(const std::string& path) override;
@@ -56,7 +58,8 @@ public:
     // Copies the screen rectangle scaled to the video size into a 24-bit picture.
     void CaptureScreenImage(BitmapInfo256* header, uint8_t* bits, const ScreenRect& rect);
 
-    // The application's screen services; without them frames are always read from the graph.
+    // The screen services in place of the environment's; without any, frames are always read from
+    // the graph.
     void SetScreenCapture(ScreenCapture* capture) { m_pCapture = capture; }
     // The position of frame n: n frame times, never beyond the duration.
     double FramePosition(int32_t frame) const;

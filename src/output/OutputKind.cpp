@@ -60,11 +60,15 @@ public:
 const OutputKind& OutputKindOf(const CFrameDoc& doc) {
     static const OutputKind kWholePicture;
     static const GifOutputKind kGif;
-    if (dynamic_cast<const CGifDoc*>(&doc))
+    switch (doc.Kind()) {
+    case DocumentKind::Gif:
         return kGif;
-    if (dynamic_cast<const CPinoDoc*>(&doc))
+    case DocumentKind::Script:
         return PinoScriptOutputKind();
-    if (dynamic_cast<const CTarvoDoc*>(&doc))
+    case DocumentKind::Movie:
         return MovieOutput();
+    case DocumentKind::Bmp:
+        break;
+    }
     return kWholePicture;
 }

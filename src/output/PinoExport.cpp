@@ -317,10 +317,15 @@ public:
 Status StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, bool append) {
     if (job.IsSaving())
         return Status(StatusCode::Refused, "a save is running");
-    if (auto* gif = dynamic_cast<CGifDoc*>(&doc))
-        return StartExport(job, *gif, path, append);
-    if (auto* pino = dynamic_cast<CPinoDoc*>(&doc))
-        return StartExport(job, *pino, path, append);
+    switch (doc.Kind()) {
+    case DocumentKind::Gif:
+        return StartExport(job, static_cast<CGifDoc&>(doc), path, append);
+    case DocumentKind::Script:
+        return StartExport(job, static_cast<CPinoDoc&>(doc), path, append);
+    case DocumentKind::Bmp:
+    case DocumentKind::Movie:
+        break;
+    }
     return Status(StatusCode::Refused, "scripts come from GIF and script documents only");
 }
 

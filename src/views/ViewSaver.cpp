@@ -194,7 +194,7 @@ void CViewSaver::OnSaveContour() {
             return;
     }
     const std::string& path = doc.GetPathName();
-    const bool bmpDocument = dynamic_cast<CBmpDoc*>(&doc) != nullptr;
+    const bool bmpDocument = doc.Kind() == DocumentKind::Bmp;
     const std::string proposed = ProposeContourFileName(
         bmpDocument, path, QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString());
     QString target;

@@ -68,6 +68,8 @@ class MemoryDoc : public CFrameDoc {
 public:
     MemoryDoc() : CFrameDoc(m_environment) {}
     ~MemoryDoc() override { CloseCommon(false); }
+    // Its pictures fill the output, as a BMP document's does.
+    DocumentKind Kind() const override { return DocumentKind::Bmp; }
 
     // Opens on the pictures, frame 0 current.
     bool Open(std::vector<Picture> frames) {
