@@ -102,9 +102,7 @@ private:
 
 CGifDoc::CGifDoc(DocumentEnvironment& environment) : CFrameDoc(environment) {}
 
-CGifDoc::~CGifDoc() {
-    FreeScriptText();
-}
+CGifDoc::~CGifDoc() = default;
 
 Status CGifDoc::OpenInWorkspace(const std::string& path) {
     if (!m_pWorkspace)
@@ -112,11 +110,6 @@ Status CGifDoc::OpenInWorkspace(const std::string& path) {
     if (!m_pWorkspace)
         return NoMemoryStatus();
     return m_pWorkspace->reader.Open(path);
-}
-
-void CGifDoc::FreeScriptText() {
-    BlockFree(m_hScriptText);
-    m_hScriptText = nullptr;
 }
 
 void CGifDoc::ResetState() {
@@ -127,8 +120,7 @@ void CGifDoc::ResetState() {
     m_nScreenWidth = m_nScreenHeight = 0;
     m_nFrameLeft = m_nFrameTop = 0;
     m_nFrameGifFlags = 0;
-    FreeScriptText();
-    m_nScriptPos = m_nScriptLine = 0;
+    ResetScriptExport();
     m_nFrameCount = 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/FrameDoc.h"
+#include "documents/ScriptExportState.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,7 @@ enum class GifScanEnd {
 // An animated GIF file of 256 global colours. The open scans the file once and records where each
 // frame begins; each frame is then decoded from the file when it becomes the current one, into a
 // picture of the frame's own size placed at m_nFrameLeft, m_nFrameTop on the logical screen.
-class CGifDoc : public CFrameDoc {
+class CGifDoc : public CFrameDoc, public ScriptExportState {
 public:
     explicit CGifDoc(DocumentEnvironment& environment);
     ~CGifDoc() override;
@@ -43,16 +44,10 @@ public:
     // Low four bits of the packed byte of the current frame's Graphic Control Extension.
     int32_t m_nFrameGifFlags = 0;
 
-    // State of the script export.
-    HMOVABLE m_hScriptText = nullptr;
-    int32_t m_nScriptPos = 0;
-    int32_t m_nScriptLine = 0;
-
 protected:
     Status OpenContent(const std::string& path) override;
 
 private:
-    void FreeScriptText();
     // Opens the file in the workspace (the reader and the decoder, made at the first use and kept
     // for the next frames). The file is closed again at the end of each call.
     Status OpenInWorkspace(const std::string& path);

@@ -15,14 +15,7 @@ CPinoDoc::CPinoDoc(DocumentEnvironment& environment)
     ResetTable();
 }
 
-CPinoDoc::~CPinoDoc() {
-    FreeScriptText();
-}
-
-void CPinoDoc::FreeScriptText() {
-    BlockFree(m_hScriptText);
-    m_hScriptText = nullptr;
-}
+CPinoDoc::~CPinoDoc() = default;
 
 void CPinoDoc::ResetState() {
     CFrameDoc::ResetState();
@@ -31,9 +24,7 @@ void CPinoDoc::ResetState() {
     m_nNextCommand = 1;
     m_nReturnCommand = 0;
     m_nLoopFrame = 0;
-    FreeScriptText();
-    m_nScriptPos = 0;
-    m_nScriptLine = 0;
+    ResetScriptExport();
     m_strTitle.clear();
     m_dwPixelOffset = 0;
 }

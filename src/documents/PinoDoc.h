@@ -2,6 +2,7 @@
 
 #include "documents/FrameDoc.h"
 #include "documents/PinoScript.h"
+#include "documents/ScriptExportState.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +13,7 @@ class SoundPlayer;
 // A Pino script: a numbered list of commands that show BMP pictures, play sounds and jump. Its
 // frames are the steps of the script's main run from the first command; the pictures come from the
 // frame files, all read with the layout of the first one.
-class CPinoDoc : public CFrameDoc, public PinoScriptTable {
+class CPinoDoc : public CFrameDoc, public PinoScriptTable, public ScriptExportState {
 public:
     explicit CPinoDoc(DocumentEnvironment& environment);
     ~CPinoDoc() override;
@@ -61,15 +62,9 @@ public:
     int32_t m_nReturnCommand = 0;
     int32_t m_nLoopFrame = 0;
 
-    // State of the script export.
-    HMOVABLE m_hScriptText = nullptr;
-    uint32_t m_nScriptPos = 0;
-    int32_t m_nScriptLine = 0;
-
 private:
     // The frame file of command m_nCurCommand: only "START" and "SHOW" name one.
     Status CurrentFrameFile(const std::string& path, std::string& file) const;
-    void FreeScriptText();
 
     SoundPlayer* m_pSoundPlayer;
 };

@@ -84,12 +84,6 @@ std::string FrameLine(int32_t line, const char* keyword, const std::string& titl
     return Number(line) + " " + keyword + " " + title + FrameNumber(frame) + ".BMP " + Number(time) + "\r\n";
 }
 
-template <class Doc>
-void FreeScriptText(Doc& doc) {
-    BlockFree(doc.m_hScriptText);
-    doc.m_hScriptText = nullptr;
-}
-
 } // namespace
 
 void ReadScriptLine(const char* text, size_t size, uint32_t& pos, std::string& line, int32_t* lineNumber) {
@@ -139,7 +133,7 @@ Status BeginScript(Doc& doc, const std::string& path, AtomicOutputFile& file) {
 
 template <class Doc>
 Status BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file) {
-    FreeScriptText(doc);
+    doc.m_hScriptText.reset();
     uint64_t size = 0;
     {
         InputFile existing;
@@ -148,19 +142,19 @@ Status BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& fi
         if (existing.Size() > UINT32_MAX)
             return Status(StatusCode::TooLarge, "the script to add to is too large");
         size = existing.Size();
-        doc.m_hScriptText = BlockAlloc(size_t(size));
-        BlockLocker<char> text(doc.m_hScriptText);
+        doc.m_hScriptText.reset(BlockAlloc(size_t(size)));
+        BlockLocker<char> text(doc.m_hScriptText.get());
         if (!text || !existing.ReadExact(text.get(), size_t(size))) {
-            FreeScriptText(doc);
+            doc.m_hScriptText.reset();
             return text ? Status(StatusCode::ReadFailed, "the script to add to cannot be read")
                         : NoMemoryStatus();
         }
     }
     if (Status status = file.Begin(path); !status) {
-        FreeScriptText(doc);
+        doc.m_hScriptText.reset();
         return status;
     }
-    BlockLocker<char> text(doc.m_hScriptText);
+    BlockLocker<char> text(doc.m_hScriptText.get());
     uint32_t pos = 0;
     int32_t number = 0;
     std::string line;
@@ -177,7 +171,7 @@ Status BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& fi
         }
         (void)WriteLine(file, line);
     }
-    doc.m_nScriptPos = decltype(doc.m_nScriptPos)(pos);
+    doc.m_nScriptPos = pos;
     uint32_t next = uint32_t(number);
     if (next % 10 != 0)
         next += 10 - next % 10;
@@ -204,13 +198,13 @@ Status EndScript(Doc& doc, AtomicOutputFile& file) {
 template <class Doc>
 Status EndScriptAppend(Doc& doc, AtomicOutputFile& file) {
     {
-        BlockLocker<char> text(doc.m_hScriptText);
+        BlockLocker<char> text(doc.m_hScriptText.get());
         if (!text) {
             doc.m_nScriptLine += 10;
             (void)WriteText(file, Number(doc.m_nScriptLine) + " END\r\n");
         } else {
-            const size_t size = BlockSize(doc.m_hScriptText);
-            uint32_t pos = uint32_t(doc.m_nScriptPos);
+            const size_t size = BlockSize(doc.m_hScriptText.get());
+            uint32_t pos = doc.m_nScriptPos;
             std::string rest;
             while (pos < size) {
                 int32_t number = 0;
@@ -220,10 +214,10 @@ Status EndScriptAppend(Doc& doc, AtomicOutputFile& file) {
                 doc.m_nScriptLine += 10;
                 (void)WriteLine(file, Number(doc.m_nScriptLine) + " " + rest);
             }
-            doc.m_nScriptPos = decltype(doc.m_nScriptPos)(pos);
+            doc.m_nScriptPos = pos;
         }
     }
-    FreeScriptText(doc);
+    doc.m_hScriptText.reset();
     // A failed write is kept by the file and reported by the commit.
     return file.Commit();
 }
@@ -270,7 +264,7 @@ public:
     Status Finish(CFrameDoc& frameDoc) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
         if (!m_failure) {
-            FreeScriptText(doc);
+            doc.m_hScriptText.reset();
             m_file.Abort();
             return m_failure;
         }
