@@ -19,7 +19,7 @@ constexpr double kPositionTolerance = 1e-6;
 } // namespace
 
 CTarvoView::CTarvoView(CTarvoDoc& document, const ViewContext& context, QWidget* parent)
-    : CFrameView(document, context, true, parent), m_tarvoDoc(document) {
+    : CPlayingView(document, context, parent), m_tarvoDoc(document) {
     m_pVideo = new CVideoWindow(m_pClient);
     m_pAudio = std::make_unique<CQtAudioOutput>();
     m_pScrollBar->setPageStep(kPageFrames);
@@ -284,27 +284,6 @@ void CTarvoView::OnEffectChanged() {
 
 bool CTarvoView::OnCmdMsg(int id) {
     switch (id) {
-    case ID_PLAY:
-        StartPlayback();
-        return true;
-    case ID_STOP:
-        StopPlayback();
-        return true;
-    case ID_REPEAT:
-        m_bRepeat = !m_bRepeat;
-        return true;
-    case ID_NEXT:
-        OnNext();
-        return true;
-    case ID_PREV:
-        OnPrev();
-        return true;
-    case ID_FIRST:
-        OnFirst();
-        return true;
-    case ID_LAST:
-        OnLast();
-        return true;
     case ID_GLASS:
         m_tarvoDoc.m_dwFlags ^= FDF_GLASS;
         OnEffectChanged();
@@ -314,12 +293,12 @@ bool CTarvoView::OnCmdMsg(int id) {
         OnEffectChanged();
         return true;
     default:
-        return CFrameView::OnCmdMsg(id);
+        return CPlayingView::OnCmdMsg(id);
     }
 }
 
 bool CTarvoView::OnUpdateCmdUI(CCmdUI& cmdUI) {
-    if (UpdatePlaybackCmdUI(cmdUI, m_bPlaying != 0, m_bRepeat != 0, true))
+    if (UpdatePlaybackCommands(cmdUI))
         return true;
     switch (cmdUI.m_nID) {
     case ID_FILE_OPEN:
