@@ -6,7 +6,7 @@
 // Each prints its figures; bench/output/run puts them side by side with the peers' commands.
 
 #include "output/LzwEncoder.h"
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "platform/raster/DibSurface.h"
 
 #include <gif_lib.h>

@@ -4,7 +4,7 @@
 #include "cli/Commands.h"
 #include "documents/GifDoc.h"
 #include "output/OutputRender.h"
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "output/SaveCommand.h"
 #include "output/SaveJob.h"
 #include "output/SaveRequest.h"

@@ -2,7 +2,7 @@
 
 #include "dialogs/ColorSelectDlg.h"
 #include "documents/FrameDocState.h"
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "platform/qt/DibImage.h"
 
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "documents/BmpFile.h"
 
 #include "documents/FrameDoc.h"
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "platform/io/InputFile.h"
 #include "platform/io/LittleEndian.h"
 

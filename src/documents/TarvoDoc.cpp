@@ -1,6 +1,6 @@
 #include "documents/TarvoDoc.h"
 
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "platform/host/Prompt.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
 #include "output/OutputRender.h"
 
+#include "documents/Effects.h"
+#include "documents/Palette.h"
 #include "output/BmpOutput.h"
-#include "output/Effects.h"
-#include "output/Palette.h"
+#include "output/OutputKinds.h"
 
 #include <cstring>
 

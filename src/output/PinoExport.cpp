@@ -2,6 +2,7 @@
 
 #include "documents/GifDoc.h"
 #include "documents/PinoDoc.h"
+#include "output/OutputKinds.h"
 #include "output/OutputRender.h"
 #include "output/SaveJob.h"
 #include "platform/io/InputFile.h"
@@ -293,19 +294,6 @@ Status StartExport(SaveJob& job, Doc& doc, const std::string& path, bool append)
     return Status::Ok();
 }
 
-class PinoOutputKind : public OutputKind {
-public:
-    bool BringFrameIn(CFrameDoc& doc, int32_t frame, bool) const override {
-        static_cast<CPinoDoc&>(doc).PositionFrame(frame);
-        return true;
-    }
-    bool WritesFrame(const CFrameDoc& frameDoc, bool firstStep) const override {
-        const auto& doc = static_cast<const CPinoDoc&>(frameDoc);
-        const int32_t c = doc.m_nCurCommand;
-        return firstStep || (c >= 0 && c < doc.m_nCommandCount && doc.m_strCommand[c] == "SHOW");
-    }
-};
-
 } // namespace
 
 Status StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, bool append) {
@@ -321,9 +309,4 @@ Status StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, 
         break;
     }
     return Status(StatusCode::Refused, "scripts come from GIF and script documents only");
-}
-
-const OutputKind& PinoScriptOutputKind() {
-    static const PinoOutputKind kind;
-    return kind;
 }

@@ -47,9 +47,5 @@ std::string ScriptFrameFileName(const std::string& saveDir, const std::string& t
 // cannot be read or created.
 Status StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, bool append);
 
-// How a script document's save steps bring their frames in (positioning the script) and which they
-// write (the first one and the "SHOW" frames).
-const OutputKind& PinoScriptOutputKind();
-
 constexpr char kTitleNotCp932Message[] =
     "タイトルにシフトJISで書けない文字があるため、スクリプトを書き出せません。";

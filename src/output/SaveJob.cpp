@@ -1,6 +1,7 @@
 #include "output/SaveJob.h"
 
 #include "output/GifWriter.h"
+#include "output/OutputKinds.h"
 
 #include <algorithm>
 #include <cstdio>

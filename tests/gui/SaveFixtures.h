@@ -11,7 +11,7 @@
 #include "dialogs/OverwriteDlg.h"
 #include "dialogs/SaveSettingsDlg.h"
 #include "documents/GifDoc.h"
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "output/PinoExport.h"
 #include "output/SaveCommand.h"
 #include "views/BmpView.h"

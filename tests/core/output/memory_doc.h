@@ -4,7 +4,7 @@
 // document does (its picture fills the output, 8-bit pictures bring their own palette) without a file.
 
 #include "documents/FrameDoc.h"
-#include "output/Palette.h"
+#include "documents/Palette.h"
 
 #include "TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "GiflibFiles.h"
 #include "documents/GifDoc.h"
 #include "memory_doc.h"
-#include "output/Effects.h"
+#include "documents/Effects.h"
 
 #include <gtest/gtest.h>
 
