@@ -118,8 +118,8 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments) {
 CTarvoApp::CTarvoApp(Prompt* prompt)
     : m_pOwnPrompt(prompt ? nullptr : std::make_unique<QtPrompt>()),
       m_prompt(prompt ? *prompt : *m_pOwnPrompt),
-      m_pAutoPlayDialogs(&ProgramAutoPlayDialogs()), m_environment{m_counters, m_prompt, &m_soundPlayer,
-                                                                   &m_screenCapture} {}
+      m_pAutoPlayDialogs(&ProgramAutoPlayDialogs()), m_environment{m_counters, m_prompt, false,
+                                                                   &m_soundPlayer, &m_screenCapture} {}
 
 CTarvoApp::~CTarvoApp() {
     // Windows close their documents while the application's counters still exist.
@@ -145,7 +145,9 @@ bool CTarvoApp::InitInstance(const QStringList& arguments) {
     if (info.bRunEmbedded || info.bRunAutomated)
         return true;
 
-    // The window is shown before the file opens, so that the child window sizes itself in it.
+    // The window is shown before the file opens, so that the child window sizes itself in it. The
+    // file opens under the GIF option already.
+    m_environment.anyPalette = CAppSettings::ReadOptions().nAnyPalette != 0;
     m_pMainFrame->show();
     // A file of the command line that does not open ends the program, saying why first.
     if (!info.strFileName.isEmpty() && !OpenDocumentFile(info.strFileName)) {
@@ -164,7 +166,7 @@ bool CTarvoApp::InitInstance(const QStringList& arguments) {
 }
 
 void CTarvoApp::ExitInstance() {
-    CAppSettings::WriteOptions({m_bUseCapture, m_nAutoPlayTimer});
+    CAppSettings::WriteOptions({m_bUseCapture, m_nAutoPlayTimer, m_environment.anyPalette ? 1 : 0});
     CAppSettings::WriteRecentFiles(m_recentFiles.Files());
 }
 
@@ -327,8 +329,11 @@ void CTarvoApp::OnAppAbout() {
 void CTarvoApp::OnOptions() {
     COptionDlg dialog(m_pMainFrame.get());
     dialog.m_nValue = m_bUseCapture;
-    if (dialog.exec() == QDialog::Accepted)
+    dialog.m_nAnyPalette = m_environment.anyPalette ? 1 : 0;
+    if (dialog.exec() == QDialog::Accepted) {
         m_bUseCapture = dialog.m_nValue;
+        m_environment.anyPalette = dialog.m_nAnyPalette != 0;
+    }
 }
 
 bool CTarvoApp::OnCmdMsg(int id) {

@@ -3,8 +3,8 @@
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "documents/GifDoc.h"
-#include "output/OutputRender.h"
 #include "documents/Palette.h"
+#include "output/OutputRender.h"
 #include "output/SaveCommand.h"
 #include "output/SaveJob.h"
 #include "output/SaveRequest.h"
@@ -316,13 +316,13 @@ int RunSave(const std::vector<std::string>& arguments) {
         return 0;
     }
     std::vector<std::string> args = arguments;
-    const bool answerYes = TakeAnswerOption(args);
+    const OpenChoices choices = TakeOpenOptions(args);
     SaveOptions options;
     if (!ParseSaveOptions(args, options)) {
         PrintUsage(CliCommand::Save);
         return 2;
     }
-    CliSession session(answerYes);
+    CliSession session(choices);
     if (!session.Open(options.file) || !session.PositionOn(options.current))
         return 1;
     CFrameDoc& doc = session.Document();

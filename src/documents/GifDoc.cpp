@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr char kNot256ColoursMessage[] = "256色以外のGIFファイルはサポートされていません。";
 constexpr char kCannotOpenMessage[] = "ファイルが開けません";
 constexpr char kMaybeBrokenMessage[] = "ファイルが壊れている可能性があります。処理を続けますか？";
 
@@ -79,6 +78,10 @@ bool ReadImageDescriptor(GifFileReader& reader, ImageDescriptor& descriptor) {
 
 } // namespace
 
+const char kGifTableSizeMessage[] = "256色以外のGIFファイルはサポートされていません。";
+const char kGifFirstFramesMessage[] =
+    "このGIFファイルには1024を超えるフレームがあります。最初の1024フレームだけを表示します。";
+
 struct GifReadingWorkspace {
     GifFileReader reader;
     GifLzwDecoder decoder;
@@ -115,7 +118,7 @@ Status CGifDoc::OpenInWorkspace(const std::string& path) {
 void CGifDoc::ResetState() {
     CFrameDoc::ResetState();
     std::memset(static_cast<void*>(m_globalPalette), 0, sizeof m_globalPalette);
-    std::memset(m_frameOffsets, 0, sizeof m_frameOffsets);
+    m_frameOffsets.clear();
     m_strTitle.clear();
     m_nScreenWidth = m_nScreenHeight = 0;
     m_nFrameLeft = m_nFrameTop = 0;
@@ -129,15 +132,19 @@ Status CGifDoc::OpenContent(const std::string& path) {
     return CFrameDoc::OpenContent(path);
 }
 
-GifScanEnd CGifDoc::ScanFrames(GifFileReader& reader, uint64_t& largestImage) {
-    // Frames past the table's end (or at offsets it cannot hold) are walked but change nothing.
+GifScanEnd CGifDoc::ScanFrames(GifFileReader& reader, uint64_t& largestImage, bool& framesLeftOut) {
+    // Frames past the table's end (or at offsets it cannot hold) are walked but change nothing. The
+    // table grows with the file; the file's size bounds it, as each frame takes bytes of its own.
+    const int32_t frameLimit = AnyPalette() ? INT32_MAX : kMaxGifFrames;
     bool tableOpen = true;
     auto recordFrame = [&](uint64_t offset) {
-        if (!tableOpen || m_nFrameCount >= kMaxGifFrames || offset > UINT32_MAX) {
+        if (!tableOpen || m_nFrameCount >= frameLimit || offset > UINT32_MAX) {
+            framesLeftOut = framesLeftOut || (tableOpen && m_nFrameCount >= frameLimit);
             tableOpen = false;
             return false;
         }
-        m_frameOffsets[m_nFrameCount++] = uint32_t(offset);
+        m_frameOffsets.push_back(uint32_t(offset));
+        ++m_nFrameCount;
         return true;
     };
     bool recordedByControl = false; // the coming image's frame began at a Graphic Control Extension
@@ -218,20 +225,23 @@ Status CGifDoc::ReadStructure(const std::string& path) {
     }
     m_nScreenWidth = header->bmiHeader.biWidth = GetLE16(screen + 6);
     m_nScreenHeight = header->bmiHeader.biHeight = GetLE16(screen + 8);
-    if ((screen[10] & 0x07) != 0x07) {
-        (void)UserPrompt().MessageBox(kNot256ColoursMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+    if ((screen[10] & 0x07) != 0x07 && !AnyPalette()) {
+        (void)UserPrompt().MessageBox(kGifTableSizeMessage, PromptButtons::Ok, PromptIcon::Exclamation);
         return Status(StatusCode::Unsupported, "not a GIF of 256 global colours");
     }
     m_save.nBackground = screen[11];
 
-    uint8_t globalTable[kGifColorTableBytes];
-    if (!reader.Read(globalTable, sizeof globalTable))
+    // A smaller table is padded with black entries.
+    const size_t globalEntries = size_t(2) << (screen[10] & 0x07);
+    uint8_t globalTable[kGifColorTableBytes] = {};
+    if (!reader.Read(globalTable, 3 * globalEntries))
         return Status(StatusCode::Truncated, "the file ends inside the global colour table");
     ConvertColorTable(globalTable, kPaletteEntries, header->bmiColors);
     std::memcpy(m_globalPalette, header->bmiColors, sizeof(Palette));
 
     uint64_t largestImage = 0;
-    switch (ScanFrames(reader, largestImage)) {
+    bool framesLeftOut = false;
+    switch (ScanFrames(reader, largestImage, framesLeftOut)) {
     case GifScanEnd::Trailer:
         break;
     case GifScanEnd::Truncated:
@@ -259,11 +269,14 @@ Status CGifDoc::ReadStructure(const std::string& path) {
         return status;
     std::memcpy(m_pOutHeader->bmiColors, header->bmiColors, sizeof(Palette));
     std::memcpy(m_outputPalette, header->bmiColors, sizeof(Palette));
+    // So that no one saves the shortened document unknowingly.
+    if (framesLeftOut)
+        (void)UserPrompt().MessageBox(kGifFirstFramesMessage, PromptButtons::Ok, PromptIcon::Information);
     return Status::Ok();
 }
 
 Status CGifDoc::LoadFrame(const std::string& path) {
-    if (m_nCurFrame < 0 || m_nCurFrame >= m_nFrameCount)
+    if (m_nCurFrame < 0 || m_nCurFrame >= m_nFrameCount || size_t(m_nCurFrame) >= m_frameOffsets.size())
         return Status(StatusCode::Refused, "no such frame");
     BlockLocker<BitmapInfo256> header(m_image.hHeader);
     if (!header)

@@ -6,8 +6,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+// Frames a GIF opens with unless the environment's anyPalette is on.
 constexpr int kMaxGifFrames = 1024;
+
+// The message of a GIF refused for a global colour table of fewer than 256 entries.
+extern const char kGifTableSizeMessage[];
+// The message of a GIF opened with its first kMaxGifFrames frames only.
+extern const char kGifFirstFramesMessage[];
 
 struct GifReadingWorkspace;
 class GifFileReader;
@@ -19,9 +26,10 @@ enum class GifScanEnd {
     UnknownBlock, // a byte that starts no block
 };
 
-// An animated GIF file of 256 global colours. The open scans the file once and records where each
-// frame begins; each frame is then decoded from the file when it becomes the current one, into a
-// picture of the frame's own size placed at m_nFrameLeft, m_nFrameTop on the logical screen.
+// An animated GIF file of 256 global colours (of 2 to 256 with the environment's anyPalette). The open scans
+// the file once and records where each frame begins; each frame is then decoded from the file when it becomes
+// the current one, into a picture of the frame's own size placed at m_nFrameLeft, m_nFrameTop on the logical
+// screen.
 class CGifDoc : public CFrameDoc, public ScriptExportState {
 public:
     explicit CGifDoc(DocumentEnvironment& environment);
@@ -34,7 +42,7 @@ public:
 
     Palette m_globalPalette = {};
     // Where each frame's blocks begin: its Graphic Control Extension, else its Image Descriptor.
-    uint32_t m_frameOffsets[kMaxGifFrames] = {};
+    std::vector<uint32_t> m_frameOffsets;
     // The file name without folder and extension.
     std::string m_strTitle;
     int32_t m_nScreenWidth = 0;
@@ -52,8 +60,9 @@ private:
     // for the next frames). The file is closed again at the end of each call.
     Status OpenInWorkspace(const std::string& path);
     // Walks the blocks behind the global colour table, recording the frames and the settings of the
-    // first frames' Graphic Control Extensions, and the largest recorded image's pixel bytes.
-    GifScanEnd ScanFrames(GifFileReader& reader, uint64_t& largestImage);
+    // first frames' Graphic Control Extensions, and the largest recorded image's pixel bytes;
+    // framesLeftOut when the frame table's limit left frames out.
+    GifScanEnd ScanFrames(GifFileReader& reader, uint64_t& largestImage, bool& framesLeftOut);
 
     std::unique_ptr<GifReadingWorkspace> m_pWorkspace;
 };
