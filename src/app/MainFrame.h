@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CmdUI.h"
 #include "app/MenuBuilder.h"
-#include "platform/qt/WindowTimers.h"
+#include "qt/CmdUI.h"
+#include "qt/WindowTimers.h"
 
 #include <QHash>
 #include <QMainWindow>

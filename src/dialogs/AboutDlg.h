@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/qt/WindowTimers.h"
+#include "qt/WindowTimers.h"
 
 #include <QDialog>
 

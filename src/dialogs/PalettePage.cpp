@@ -3,7 +3,7 @@
 #include "dialogs/ColorSelectDlg.h"
 #include "documents/FrameDocState.h"
 #include "documents/Palette.h"
-#include "platform/qt/DibImage.h"
+#include "qt/DibImage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

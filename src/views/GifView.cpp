@@ -1,8 +1,8 @@
 #include "views/GifView.h"
 
-#include "app/CommandIds.h"
 #include "documents/AppCounters.h"
 #include "documents/GifDoc.h"
+#include "qt/CommandIds.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -1,7 +1,7 @@
 #include "views/PinoView.h"
 
-#include "app/CommandIds.h"
 #include "documents/PinoDoc.h"
+#include "qt/CommandIds.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 #include "views/PlayingView.h"
 
-#include "app/CommandIds.h"
+#include "qt/CommandIds.h"
 
 bool CPlayingView::OnCmdMsg(int id) {
     switch (id) {

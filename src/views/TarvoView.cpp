@@ -1,10 +1,10 @@
 #include "views/TarvoView.h"
 
-#include "app/CommandIds.h"
 #include "documents/AppCounters.h"
 #include "documents/TarvoDoc.h"
-#include "platform/qt/QtAudioOutput.h"
-#include "platform/qt/VideoWindow.h"
+#include "qt/CommandIds.h"
+#include "qt/QtAudioOutput.h"
+#include "qt/VideoWindow.h"
 
 #include <QMdiSubWindow>
 #include <QScrollBar>

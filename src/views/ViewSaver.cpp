@@ -1,7 +1,5 @@
 #include "views/ViewSaver.h"
 
-#include "app/CommandIds.h"
-#include "app/TarvoApp.h"
 #include "dialogs/OverwriteDlg.h"
 #include "dialogs/SaveSettingsDlg.h"
 #include "documents/BmpDoc.h"
@@ -12,6 +10,8 @@
 #include "output/SaveRequest.h"
 #include "platform/host/Prompt.h"
 #include "platform/io/InputFile.h"
+#include "qt/CommandIds.h"
+#include "qt/FileFilters.h"
 #include "views/FrameView.h"
 
 #include <QDir>

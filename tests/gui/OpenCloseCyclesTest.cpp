@@ -2,10 +2,10 @@
 #include "GuiTests.h"
 #include "movie_clips.h"
 
-#include "app/CommandIds.h"
 #include "output/BmpOutput.h"
-#include "platform/qt/VideoWindow.h"
 #include "platform/raster/DibTypes.h"
+#include "qt/CommandIds.h"
+#include "qt/VideoWindow.h"
 #include "views/FrameView.h"
 #include "views/TarvoView.h"
 

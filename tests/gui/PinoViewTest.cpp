@@ -2,11 +2,11 @@
 #include "GuiTests.h"
 #include "SaveFixtures.h"
 
-#include "app/CommandIds.h"
 #include "documents/PinoDoc.h"
 #include "output/BmpOutput.h"
 #include "platform/host/SoundPlayer.h"
 #include "platform/raster/DibTypes.h"
+#include "qt/CommandIds.h"
 #include "views/PinoView.h"
 
 #include <QAction>

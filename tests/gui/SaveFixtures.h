@@ -5,7 +5,6 @@
 #include "GiflibFiles.h"
 #include "GuiFixtures.h"
 
-#include "app/CommandIds.h"
 #include "dialogs/ColorSelectDlg.h"
 #include "dialogs/GifAnimePage.h"
 #include "dialogs/OverwriteDlg.h"
@@ -14,6 +13,7 @@
 #include "documents/Palette.h"
 #include "output/PinoExport.h"
 #include "output/SaveCommand.h"
+#include "qt/CommandIds.h"
 #include "views/BmpView.h"
 #include "views/GifView.h"
 #include "views/ViewSaver.h"
