@@ -5,10 +5,10 @@
 
 // Each returns the exit status: 0 success, 1 the file does not open or the output is refused,
 // 2 a usage error.
-int RunInfo(const std::vector<std::string>& args);
-int RunFrame(const std::vector<std::string>& args);
-int RunSave(const std::vector<std::string>& args);
-int RunContour(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& arguments);
+int RunFrame(const std::vector<std::string>& arguments);
+int RunSave(const std::vector<std::string>& arguments);
+int RunContour(const std::vector<std::string>& arguments);
 
 struct OutputRect;
 class SaveJob;

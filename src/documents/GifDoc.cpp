@@ -288,7 +288,7 @@ Status CGifDoc::LoadFrame(const std::string& path) {
     reader.SeekTo(m_frameOffsets[m_nCurFrame]);
 
     // Nothing of the document changes until the frame's image data is reached.
-    const Status truncated(StatusCode::Truncated, "the file ends inside the frame");
+    Status truncated(StatusCode::Truncated, "the file ends inside the frame");
     int32_t flags = m_nFrameGifFlags;
     for (;;) {
         uint8_t introducer = 0;

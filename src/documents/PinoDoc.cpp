@@ -30,7 +30,8 @@ void CPinoDoc::ResetState() {
 }
 
 Status CPinoDoc::OnOpenDocument(const std::string& path) {
-    if (Status status = CDocument::OnOpenDocument(path); !status)
+    // A script opens in steps of its own, not those of the frame documents' open.
+    if (Status status = CDocument::OnOpenDocument(path); !status) // NOLINT(bugprone-parent-virtual-call)
         return status;
     ResetState();
     // The full path, so that the file names stay right after the folder becomes the current one.

@@ -113,7 +113,7 @@ bool RefreshEffectsSurface(CFrameDoc& doc, const OutputRect& rect) {
 
 Status RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path) {
     const OutputKind& kind = OutputKindOf(doc);
-    const Status noPicture(StatusCode::ReadFailed, "the picture cannot be had");
+    Status noPicture(StatusCode::ReadFailed, "the picture cannot be had");
     if (!kind.FetchPicture(doc, rect, OutputStage::FullColor))
         return noPicture;
     const OutputPlacement placement = kind.Placement(doc, rect);

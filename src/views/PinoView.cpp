@@ -154,7 +154,7 @@ void CPinoView::StepLast() {
 bool CPinoView::OnCmdMsg(int id) {
     if (id != ID_SAVE_CONTOUR)
         return CPlayingView::OnCmdMsg(id);
-    (void)CFrameView::OnCmdMsg(id);
+    (void)CPlayingView::OnCmdMsg(id);
     RevealContourPoints();
     return true;
 }
@@ -167,6 +167,6 @@ bool CPinoView::OnUpdateCmdUI(CCmdUI& cmdUI) {
         cmdUI.Enable(false);
         return true;
     default:
-        return CFrameView::OnUpdateCmdUI(cmdUI);
+        return CPlayingView::OnUpdateCmdUI(cmdUI);
     }
 }

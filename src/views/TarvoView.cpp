@@ -318,6 +318,6 @@ bool CTarvoView::OnUpdateCmdUI(CCmdUI& cmdUI) {
         cmdUI.SetText(QString::fromUtf8("ﾌﾚｰﾑ %1").arg(m_pScrollBar->value() + 1));
         return true;
     default:
-        return CFrameView::OnUpdateCmdUI(cmdUI);
+        return CPlayingView::OnUpdateCmdUI(cmdUI);
     }
 }

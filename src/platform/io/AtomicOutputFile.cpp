@@ -112,7 +112,7 @@ Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
     if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return S_ISDIR(st.st_mode) ? Status(StatusCode::IsFolder, "the target is a folder")
                                    : Status(StatusCode::NoAccess, "the target is not a regular file");
-    std::string name = target;
+    const std::string& name = target;
     const size_t slash = name.find_last_of('/');
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     const std::string folder = FolderOf(target);

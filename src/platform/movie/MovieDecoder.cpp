@@ -87,7 +87,7 @@ Status MovieDecoder::Open(const std::string& path) {
     m_atStreamStart = true;
     if (!DecodeFrame(m_current.get(), m_currentPts)) {
         // A stream whose packets carry no key flags at all is decoded from its first packet.
-        const Status nothing(StatusCode::Damaged, "no video frame decodes");
+        Status nothing(StatusCode::Damaged, "no video frame decodes");
         if (!m_skippedForKey || !SeekTo(m_startTs, true))
             return nothing;
         m_waitForKey = false;
