@@ -278,7 +278,7 @@ bool CTarvoApp::OnCmdMsg(int id) {
         const int index = id - ID_FILE_MRU_FILE1;
         if (index < m_recentFiles.Files().size()) {
             const QString path = m_recentFiles.Files()[index];
-            // A file that no longer opens leaves the list, as the framework does.
+            // A file that no longer opens leaves the list, so that the list names only files that open.
             if (!OpenDocumentFile(path)) {
                 m_recentFiles.Remove(index);
                 ShowRecentFiles();

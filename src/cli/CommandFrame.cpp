@@ -1,6 +1,6 @@
 #include "cli/CliHelp.h"
-#include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
 #include "output/BmpOutput.h"
 
@@ -18,10 +18,10 @@ int RunFrame(const std::vector<std::string>& arguments) {
         PrintUsage(CliCommand::Frame);
         return 2;
     }
-    CliSession session(choices);
-    if (!session.Open(args[0]) || !session.PositionOn(number))
+    OpenedDocument opened(choices);
+    if (!opened.Open(args[0]) || !opened.PositionOn(number))
         return 1;
-    CFrameDoc& doc = session.Document();
+    CFrameDoc& doc = opened.Document();
     LockedFrame frame(doc.m_image);
     const Status written = frame ? WritePictureAsBmp(args[2], *frame.Info(), frame.Bits())
                                  : Status(StatusCode::Refused, "the document holds no picture");
@@ -29,7 +29,7 @@ int RunFrame(const std::vector<std::string>& arguments) {
         PrintWriteFailure(args[2], written);
         return 1;
     }
-    if (session.Kind() == DocumentKind::Gif) {
+    if (opened.Kind() == DocumentKind::Gif) {
         const auto& gif = static_cast<const CGifDoc&>(doc);
         std::printf("left: %d\n", gif.m_nFrameLeft);
         std::printf("top: %d\n", gif.m_nFrameTop);

@@ -1,7 +1,7 @@
 #include "cli/CliHelp.h"
 #include "cli/CliProgress.h"
-#include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
 #include "documents/Palette.h"
 #include "output/OutputRender.h"
@@ -235,12 +235,12 @@ bool ApplySettings(CFrameDoc& doc, const SaveOptions& options) {
 
 // The output as the zoom command sizes the view: p x W / 100 by p x H / 100 of the picture's size
 // (a GIF's logical screen), or the size given.
-OutputRect OutputRectFor(CliSession& session, const SaveOptions& options) {
+OutputRect OutputRectFor(OpenedDocument& opened, const SaveOptions& options) {
     if (options.size)
         return OutputRect::OfSize(int(options.size->first), int(options.size->second));
-    CFrameDoc& doc = session.Document();
+    CFrameDoc& doc = opened.Document();
     int64_t width = 0, height = 0;
-    if (session.Kind() == DocumentKind::Gif) {
+    if (opened.Kind() == DocumentKind::Gif) {
         const auto& gif = static_cast<const CGifDoc&>(doc);
         width = gif.m_nScreenWidth;
         height = gif.m_nScreenHeight;
@@ -322,13 +322,13 @@ int RunSave(const std::vector<std::string>& arguments) {
         PrintUsage(CliCommand::Save);
         return 2;
     }
-    CliSession session(choices);
-    if (!session.Open(options.file) || !session.PositionOn(options.current))
+    OpenedDocument opened(choices);
+    if (!opened.Open(options.file) || !opened.PositionOn(options.current))
         return 1;
-    CFrameDoc& doc = session.Document();
+    CFrameDoc& doc = opened.Document();
     if (!ApplySettings(doc, options))
         return 1;
-    const OutputRect rect = OutputRectFor(session, options);
+    const OutputRect rect = OutputRectFor(opened, options);
 
     if (IsSameFile(doc.GetPathName(), options.out)) {
         PrintWriteFailure(options.out, Status::ForUser(StatusCode::Refused, kSameNameMessage));

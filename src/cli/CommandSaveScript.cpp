@@ -1,6 +1,6 @@
 #include "cli/CliProgress.h"
-#include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/OpenedDocument.h"
 #include "output/SaveJob.h"
 
 #include <cstdio>

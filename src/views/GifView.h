@@ -12,7 +12,7 @@ struct LastRect {
     int bottom = 0;
 };
 
-// The view of an animated GIF: playback on timer 103, stepping, the scroll bar, and each frame drawn
+// The view of an animated GIF: playback on the IDT_PLAY timer, stepping, the scroll bar, and each frame drawn
 // at its scaled place on the logical screen.
 class CGifView : public CPlayingView {
     Q_OBJECT

@@ -36,7 +36,8 @@ public:
     bool OffersScriptExport() const override { return true; }
     void ShowSavedFrame() override;
 
-    // The interval timer 103 is started with next: the duration of the frame executed last.
+    // The interval the playback timer (IDT_PLAY) is started with next: the duration of the frame
+    // executed last.
     int32_t m_nStepInterval = 10;
 
 protected:

@@ -10,9 +10,9 @@ class CTarvoDoc;
 class CVideoWindow;
 
 // The view of a movie. The graph's video window covers the client area and shows the frame at the
-// graph's position; the view moves the position, runs or pauses the graph and polls it on timer 103.
+// graph's position; the view moves the position, runs or pauses the graph and polls it on the IDT_PLAY timer.
 // With glass or inversion on the video window is hidden and the view draws the frame it reads from
-// the graph, stepping the paused graph on timer 105 while playing.
+// the graph, stepping the paused graph on the IDT_PLAY_MOVIE timer while playing.
 class CTarvoView : public CPlayingView {
     Q_OBJECT
 

@@ -40,8 +40,8 @@ extern const char kContourFilter[];
 // Shown when a file could not be written whole; the target keeps what it held before.
 extern const char kSaveFailedMessage[];
 
-// A view's share in saving: the save command, the job stepped on timer 104 (GIF) or 107 (script
-// export), the abort, and the progress text.
+// A view's share in saving: the save command, the job stepped on its timer, IDT_SAVE (GIF) or IDT_EXPORT
+// (script export), the abort, and the progress text.
 class CViewSaver {
 public:
     explicit CViewSaver(CFrameView& view);

@@ -1,4 +1,4 @@
-#include "cli/CliSession.h"
+#include "cli/OpenedDocument.h"
 
 #include "cli/CliProgress.h"
 #include "documents/PinoDoc.h"
@@ -10,12 +10,12 @@
 #include <system_error>
 #include <utility>
 
-CliSession::~CliSession() {
+OpenedDocument::~OpenedDocument() {
     if (m_document)
         m_document->OnCloseDocument();
 }
 
-bool CliSession::Open(const std::string& path) {
+bool OpenedDocument::Open(const std::string& path) {
     m_kind = KindForPath(path);
     m_document = CreateDocument(m_kind, m_environment);
     if (!m_document) {
@@ -40,7 +40,7 @@ bool CliSession::Open(const std::string& path) {
     return true;
 }
 
-bool CliSession::PositionOn(long frame) {
+bool OpenedDocument::PositionOn(long frame) {
     CFrameDoc& doc = *m_document;
     if (frame < 1 || frame > doc.m_nFrameCount) {
         std::fprintf(stderr, "tarvo-cli: frame %ld does not exist (the file has %d frame%s)\n", frame,
