@@ -8,14 +8,6 @@ constexpr uint8_t kGlobalTablePacked = 0xF7; // global table of 256 entries, 8-b
 constexpr uint8_t kLocalTablePacked = 0x87;
 constexpr uint8_t kNoTablePacked = 0x07;
 
-bool FitsSixteenBits(int value) {
-    return value >= 0 && value <= 0xFFFF;
-}
-
-Status TooLarge() {
-    return Status(StatusCode::TooLarge, "the output is larger than a GIF holds (65535 pixels a side)");
-}
-
 void Put8(std::vector<uint8_t>& out, unsigned value) {
     out.push_back(uint8_t(value));
 }
@@ -81,6 +73,10 @@ void PutImageDescriptor(std::vector<uint8_t>& out, int left, int top, int width,
 
 } // namespace
 
+Status GifEncoder::TooLarge() {
+    return Status(StatusCode::TooLarge, "the output is larger than a GIF holds (65535 pixels a side)");
+}
+
 Status GifEncoder::Allocate() {
     if (!m_lzw.IsAllocated() && !m_lzw.Allocate())
         return Status(StatusCode::NoMemory, "out of memory");
@@ -88,7 +84,7 @@ Status GifEncoder::Allocate() {
 }
 
 Status GifEncoder::PutStart(const GifScreen& screen, std::vector<uint8_t>& out) {
-    if (!FitsSixteenBits(screen.width) || !FitsSixteenBits(screen.height))
+    if (!Fits(screen.width) || !Fits(screen.height))
         return TooLarge();
     PutHeader(out, screen.width, screen.height, screen.background);
     PutColorTable(out, screen.palette);
@@ -97,8 +93,7 @@ Status GifEncoder::PutStart(const GifScreen& screen, std::vector<uint8_t>& out) 
 }
 
 Status GifEncoder::PutFrame(const GifFrame& frame, std::vector<uint8_t>& out) {
-    if (!FitsSixteenBits(frame.left) || !FitsSixteenBits(frame.top) || !FitsSixteenBits(frame.width) ||
-        !FitsSixteenBits(frame.height))
+    if (!Fits(frame.left) || !Fits(frame.top) || !Fits(frame.width) || !Fits(frame.height))
         return TooLarge();
     if (!m_lzw.IsAllocated())
         return Status(StatusCode::Refused, "the encoder's table is not allocated");

@@ -48,6 +48,10 @@ public:
     Status PutFrame(const GifFrame& frame, std::vector<uint8_t>& out);
     static void PutTrailer(std::vector<uint8_t>& out);
 
+    // Whether a placement or size fits the 16-bit fields, and the failure of one that does not.
+    static bool Fits(int value) { return value >= 0 && value <= 0xFFFF; }
+    static Status TooLarge();
+
 private:
     LzwEncoder m_lzw;
 };

@@ -1,11 +1,24 @@
 #include "output/GifWriter.h"
 
 #include "documents/GifFormat.h"
+#include "output/GifComposer.h"
+#include "output/OutputKinds.h"
 #include "output/OutputRender.h"
+#include "output/QualitySave.h"
 #include "platform/io/InputFile.h"
 #include "platform/io/LittleEndian.h"
 
+#include <cstring>
+
 namespace {
+
+// Optimised frames are drawn over what the frames before left: with restore-background or
+// restore-previous disposal a frame would take its changes away again, so only saves without
+// disposal or with "do not dispose" are optimised.
+bool CanOptimize(const SaveSettings& save) {
+    const int32_t disposal = save.nGifFlags & GIF_FLAG_DISPOSAL_MASK;
+    return save.bOptimize != 0 && (disposal == 0 || disposal == (1 << 2));
+}
 
 bool SameColors(const uint8_t* table, const RgbQuad* palette) {
     for (int i = 0; i < kPaletteEntries; ++i, table += 3) {
@@ -14,6 +27,10 @@ bool SameColors(const uint8_t* table, const RgbQuad* palette) {
             return false;
     }
     return true;
+}
+
+Status NoOutputSurface() {
+    return Status(StatusCode::NoMemory, "the output picture cannot be made");
 }
 
 } // namespace
@@ -28,16 +45,16 @@ void GifWriter::Discard(CFrameDoc& doc) {
     m_file.Abort();
 }
 
-namespace {
-
-Status NoOutputSurface() {
-    return Status(StatusCode::NoMemory, "the output picture cannot be made");
+void GifWriter::StartOptions(CFrameDoc& doc, int screenWidth, int screenHeight) {
+    m_ditherer.Reset();
+    m_screen.reset();
+    std::memcpy(m_savePalette, doc.m_outputPalette, sizeof(Palette));
+    if (CanOptimize(doc.m_save))
+        m_screen = std::make_unique<ComposedScreen>(screenWidth, screenHeight);
 }
 
-} // namespace
-
 Status GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRect& rect) {
-    if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
+    if (!BuildSavePalette(doc, rect) || !PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
         return Fail(doc, NoOutputSurface());
     const BitmapInfo256& out = *doc.m_pOutHeader;
     m_block.clear();
@@ -47,6 +64,7 @@ Status GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const Output
         return Fail(doc, std::move(status));
     if (Status status = m_file.Begin(path); !status)
         return Fail(doc, std::move(status));
+    StartOptions(doc, out.bmiHeader.biWidth, out.bmiHeader.biHeight);
     doc.m_bLocalColorTable = 0;
     if (!m_file.Write(m_block.data(), m_block.size()))
         return Fail(doc, m_file.WriteStatus());
@@ -54,7 +72,7 @@ Status GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const Output
 }
 
 Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const OutputRect& rect) {
-    if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
+    if (!BuildSavePalette(doc, rect) || !PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
         return Fail(doc, NoOutputSurface());
     // A file too short to hold a header and a global colour table cannot be continued either.
     uint8_t header[kGifHeaderBytes + kGifColorTableBytes];
@@ -66,6 +84,10 @@ Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Out
         uint32_t(out.bmiHeader.biHeight) > GetLE16(header + 8))
         return Fail(doc, Status::ForUser(StatusCode::Refused, kScreenTooSmallMessage));
     doc.m_bLocalColorTable = SameColors(header + kGifHeaderBytes, out.bmiColors) ? 0 : 1;
+    // The first frame added is compared with the file's last as a decoder shows it.
+    StartOptions(doc, GetLE16(header + 6), GetLE16(header + 8));
+    if (m_screen && !ComposeGifFile(path, *m_screen))
+        m_screen = std::make_unique<ComposedScreen>(GetLE16(header + 6), GetLE16(header + 8));
     const uint64_t size = existing.Size();
     existing.Close();
     // The first frame goes over the old trailer byte.
@@ -74,33 +96,127 @@ Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Out
     return Status::Ok();
 }
 
+bool GifWriter::ChooseFramePalette(CFrameDoc& doc, const OutputRect& rect) {
+    if (doc.m_save.nQualityColors <= 0 || !doc.m_save.bQualityLocal ||
+        !OutputKindOf(doc).FetchPicture(doc, rect, OutputStage::FullColor))
+        return false;
+    ColorHistogram colors;
+    {
+        LockedFrame picture(doc.m_image);
+        if (!picture || !colors.AddPicture(picture.Source(), 1))
+            return false;
+    }
+    Palette local;
+    if (!BuildFramePalette(colors, doc.m_save, m_savePalette, local))
+        return false;
+    std::memcpy(doc.m_outputPalette, local, sizeof(Palette));
+    return true;
+}
+
 Status GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
     if (!m_file.IsOpen())
         return Status(StatusCode::Refused, "the file was not started");
     if (m_file.Failed())
         return m_file.WriteStatus();
-    if (!RenderOutputFrame(doc, rect) || !doc.m_pOutBits)
+    const bool framePalette = ChooseFramePalette(doc, rect);
+    const bool rendered = RenderOutputFrame(doc, rect, &m_ditherer);
+    // The next frame starts from the save's palette again.
+    if (framePalette)
+        std::memcpy(doc.m_outputPalette, m_savePalette, sizeof(Palette));
+    if (!rendered || !doc.m_pOutBits)
         return NoOutputSurface();
     const OutputPlacement placement = OutputPlacementOf(doc, rect);
     const BitmapInfo256& out = *doc.m_pOutHeader;
     GifFrame frame;
     frame.width = out.bmiHeader.biWidth;
     frame.height = out.bmiHeader.biHeight;
-    // The surface's rows are stored bottom-up.
-    const size_t rowBytes = size_t(DibRowBytes(frame.width, 8));
-    frame.topRow = doc.m_pOutBits + size_t(frame.height - 1) * rowBytes;
-    frame.stride = -ptrdiff_t(rowBytes);
-    frame.left = placement.left;
-    frame.top = placement.top;
-    frame.localPalette = doc.m_bLocalColorTable != 0 ? out.bmiColors : nullptr;
-    frame.flags = doc.m_save.nGifFlags;
-    frame.interval = doc.m_save.nInterval;
-    frame.transparent = doc.m_save.nTransparent;
+    // The image descriptor holds 16-bit fields: a frame scaled beyond them cannot be written.
+    if (!GifEncoder::Fits(placement.left) || !GifEncoder::Fits(placement.top) ||
+        !GifEncoder::Fits(frame.width) || !GifEncoder::Fits(frame.height))
+        return GifEncoder::TooLarge();
+    const bool localTable = doc.m_bLocalColorTable != 0 || framePalette;
+
     m_block.clear();
-    if (Status status = m_encoder.PutFrame(frame, m_block); !status)
-        return status;
+    if (m_screen) {
+        if (Status status = PutOptimizedFrame(doc, placement, localTable); !status)
+            return status;
+    } else {
+        // The surface's rows are stored bottom-up.
+        const size_t rowBytes = size_t(DibRowBytes(frame.width, 8));
+        frame.topRow = doc.m_pOutBits + size_t(frame.height - 1) * rowBytes;
+        frame.stride = -ptrdiff_t(rowBytes);
+        frame.left = placement.left;
+        frame.top = placement.top;
+        frame.localPalette = localTable ? out.bmiColors : nullptr;
+        frame.flags = doc.m_save.nGifFlags;
+        frame.interval = doc.m_save.nInterval;
+        frame.transparent = doc.m_save.nTransparent;
+        if (Status status = m_encoder.PutFrame(frame, m_block); !status)
+            return status;
+    }
     if (!m_file.Write(m_block.data(), m_block.size()))
         return m_file.WriteStatus();
+    return Status::Ok();
+}
+
+Status GifWriter::PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& placement, bool localTable) {
+    const SaveSettings& save = doc.m_save;
+    const BitmapInfo256& out = *doc.m_pOutHeader;
+    const int width = out.bmiHeader.biWidth;
+    const int height = out.bmiHeader.biHeight;
+    const ptrdiff_t rowBytes = ptrdiff_t(DibRowBytes(width, 8));
+    const IndexedFrame frame{placement.left,
+                             placement.top,
+                             width,
+                             height,
+                             doc.m_pOutBits + (height - 1) * rowBytes,
+                             -rowBytes,
+                             out.bmiColors,
+                             (save.nGifFlags & GIF_FLAG_TRANSPARENT) ? (save.nTransparent & 0xFF) : -1};
+    const OptimizedFrame cut = OptimizeFrame(*m_screen, frame);
+    m_screen->Draw(frame);
+
+    // The frame's own pixels or the masked ones, whichever codes smaller (the blocks differ in their
+    // data only). Both are coded only when it is in doubt: with hardly any pixel unchanged masking
+    // cannot gain, and with most of them unchanged it always does.
+    const size_t area = cut.pixels.size();
+    const bool tryMasked = !cut.masked.empty() && cut.unchanged * 32 >= area;
+    const bool tryPlain = !cut.pixels.empty() && (!tryMasked || cut.unchanged * 4 <= area * 3);
+    const int kept = save.nGifFlags & ~(GIF_FLAG_DISPOSAL_MASK | GIF_FLAG_TRANSPARENT);
+    const int doNotDispose = 1 << 2;
+    GifFrame block;
+    block.stride = cut.width;
+    block.width = cut.width;
+    block.height = cut.height;
+    block.left = cut.left;
+    block.top = cut.top;
+    block.localPalette = localTable ? out.bmiColors : nullptr;
+    block.interval = save.nInterval;
+    // The extension of a frame whose transparent index is `transparent` (-1: none).
+    auto withTransparent = [&](const uint8_t* pixels, int transparent) {
+        GifFrame f = block;
+        f.topRow = pixels;
+        f.flags = kept | doNotDispose | (transparent >= 0 ? GIF_FLAG_TRANSPARENT : 0);
+        f.transparent = transparent >= 0 ? transparent : (save.nTransparent & 0xFF);
+        return f;
+    };
+    bool masked = !tryPlain;
+    if (tryPlain) {
+        if (Status status =
+                m_encoder.PutFrame(withTransparent(cut.pixels.data(), frame.transparent), m_block);
+            !status)
+            return status;
+    }
+    if (tryMasked) {
+        m_candidate.clear();
+        if (Status status =
+                m_encoder.PutFrame(withTransparent(cut.masked.data(), cut.maskIndex), m_candidate);
+            !status)
+            return status;
+        masked = masked || m_candidate.size() < m_block.size();
+    }
+    if (masked)
+        m_block.swap(m_candidate);
     return Status::Ok();
 }
 

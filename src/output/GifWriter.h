@@ -1,19 +1,22 @@
 #pragma once
 
 #include "documents/FrameDoc.h"
+#include "output/Dither.h"
+#include "output/FrameOptimizer.h"
 #include "output/GifEncoder.h"
 #include "output/OutputKind.h"
 #include "platform/io/AtomicOutputFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 // The document-facing side of the GIF save: renders each frame of the document and has the encoder
-// turn it into blocks. Writes the frames of a save into a GIF89a file, new or appended to an existing one.
-// The file is built under a temporary name beside the target (an append starts from a copy of the existing
-// file) and takes the target's name only when Finish has written the trailer, so the target is always the old
-// file or a complete new one.
+// turn it into blocks. Writes the frames of a save into a GIF89a file, new or appended to an
+// existing one. The file is built under a temporary name beside the target (an append starts from
+// a copy of the existing file) and takes the target's name only when Finish has written the
+// trailer, so the target is always the old file or a complete new one.
 class GifWriter {
 public:
     // Prepares the output surface and starts a new file: header (logical screen = output size),
@@ -26,7 +29,12 @@ public:
     Status StartAppend(CFrameDoc& doc, const std::string& path, const OutputRect& rect);
     // Renders the current frame and writes it: graphic control extension, image descriptor, local
     // colour table if needed, LZW data. Fails, with nothing written, when there is no surface to
-    // write from or an earlier write has failed.
+    // write from or an earlier write has failed. The opt-in settings: a quality palette is built over
+    // the frames at the start, and with quality-local a frame whose colours it fits badly gets a
+    // table of its own; dithering maps the pixels; optimisation (with disposal none or "do not
+    // dispose") stores each frame as the smallest rectangle that changes what the screen shows,
+    // unchanged pixels in it transparent where that makes the data smaller, so that every frame
+    // composes exactly as the whole frame would.
     Status WriteFrame(CFrameDoc& doc, const OutputRect& rect);
     // Releases the surface, writes the trailer and gives the file the target's name. Fails when any
     // write failed; the target is then as it was.
@@ -41,10 +49,20 @@ public:
 
 private:
     Status Fail(CFrameDoc& doc, Status status);
+    // What the opt-in settings need at the start of a save.
+    void StartOptions(CFrameDoc& doc, int screenWidth, int screenHeight);
+    // Picks a frame's own palette for quality-local saves; true when the frame takes one.
+    bool ChooseFramePalette(CFrameDoc& doc, const OutputRect& rect);
+    // The frame on the surface, cut down to what it changes, into m_block.
+    Status PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& placement, bool localTable);
 
     AtomicOutputFile m_file;
     GifEncoder m_encoder;
     std::vector<uint8_t> m_block;
+    Ditherer m_ditherer;
+    Palette m_savePalette = {};               // the output palette the save started with, unadjusted
+    std::unique_ptr<ComposedScreen> m_screen; // with optimisation: the screen after the frames so far
+    std::vector<uint8_t> m_candidate;
 };
 
 constexpr char kAppendOpenFailedMessage[] = "書き込みファイルがオープンできません";
