@@ -1,9 +1,9 @@
 #include "cli/CliHelp.h"
-#include "cli/CliSession.h"
 #include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
+#include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
-#include "output/BmpWriter.h"
+#include "output/BmpOutput.h"
 
 #include <cstdio>
 
@@ -19,14 +19,16 @@ int RunFrame(const std::vector<std::string>& arguments) {
         PrintUsage(CliCommand::Frame);
         return 2;
     }
-    CliSession session(choices);
-    if (!session.Open(args[0]) || !session.PositionOn(number))
+    OpenedDocument opened(choices);
+    if (!opened.Open(args[0]) || !opened.PositionOn(number))
         return FailureStatus();
-    CFrameDoc& doc = session.Document();
+    CFrameDoc& doc = opened.Document();
     LockedFrame frame(doc.m_image);
-    if (!frame || !WritePictureAsBmp(args[2], *frame.Info(), frame.Bits()))
-        return ReportWriteFailure(args[2]);
-    if (session.Kind() == DocumentKind::Gif) {
+    const Status written = frame ? WritePictureAsBmp(args[2], *frame.Info(), frame.Bits())
+                                 : Status(StatusCode::Refused, "the document holds no picture");
+    if (!written)
+        return ReportWriteFailure(args[2], written);
+    if (opened.Kind() == DocumentKind::Gif) {
         const auto& gif = static_cast<const CGifDoc&>(doc);
         std::printf("left: %d\n", gif.m_nFrameLeft);
         std::printf("top: %d\n", gif.m_nFrameTop);

@@ -1,21 +1,20 @@
 #include "cli/CliHelp.h"
 #include "cli/CliProgress.h"
-#include "cli/CliPrompt.h"
-#include "cli/CliSession.h"
 #include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
+#include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
+#include "documents/Palette.h"
 #include "output/OutputRender.h"
-#include "output/Palette.h"
 #include "output/SaveCommand.h"
 #include "output/SaveJob.h"
+#include "output/SaveRequest.h"
 #include "platform/io/InputFile.h"
 #include "platform/io/Interrupt.h"
 #include "platform/io/OutputError.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -73,23 +72,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
             return parts;
         start = at + 1;
     }
-}
-
-std::optional<SaveType> TypeFromExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::nullopt;
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".gif")
-        return SaveType::Gif;
-    if (ext == ".bmp")
-        return SaveType::FullColorBmp;
-    if (ext == ".txt")
-        return SaveType::Script;
-    return std::nullopt;
 }
 
 // "quality", "quality:N", "quality-local" or "quality-local:N".
@@ -234,7 +216,7 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
     options.file = positional[0];
     options.out = positional[1];
     if (!options.type)
-        options.type = TypeFromExtension(options.out);
+        options.type = SaveTypeForPath(options.out);
     if (!options.type)
         return bad("the type cannot be told from '" + options.out + "'; give --type");
     if (options.append && options.type != SaveType::Gif && options.type != SaveType::Script)
@@ -277,15 +259,12 @@ bool ApplySettings(CFrameDoc& doc, const SaveOptions& options) {
     if (options.transparent) {
         const bool chosen = *options.transparent >= 0;
         save.nTransparent = chosen ? int32_t(*options.transparent) : 0;
-        save.nGifFlags =
-            chosen ? (save.nGifFlags | GIF_FLAG_TRANSPARENT) : (save.nGifFlags & ~GIF_FLAG_TRANSPARENT);
+        save.nGifFlags = WithTransparentChosen(save.nGifFlags, chosen);
     }
     if (options.background) {
         const bool chosen = *options.background >= 0;
         save.nBackground = chosen ? int32_t(*options.background) : 0;
-        save.nGifFlags &= ~GIF_FLAG_DISPOSAL_MASK;
-        if (chosen)
-            save.nGifFlags |= GIF_FLAG_RESTORE_BACKGROUND;
+        save.nGifFlags = WithBackgroundChosen(save.nGifFlags, chosen);
     }
     const bool bmpType = options.type == SaveType::FullColorBmp || options.type == SaveType::PaletteBmp;
     save.nFrameSelect = options.frameSelect.value_or(bmpType ? SAVE_CURRENT : SAVE_ALL);
@@ -298,12 +277,12 @@ bool ApplySettings(CFrameDoc& doc, const SaveOptions& options) {
 
 // The output as the zoom command sizes the view: p x W / 100 by p x H / 100 of the picture's size
 // (a GIF's logical screen), or the size given.
-OutputRect OutputRectFor(CliSession& session, const SaveOptions& options) {
+OutputRect OutputRectFor(OpenedDocument& opened, const SaveOptions& options) {
     if (options.size)
         return OutputRect::OfSize(int(options.size->first), int(options.size->second));
-    CFrameDoc& doc = session.Document();
+    CFrameDoc& doc = opened.Document();
     int64_t width = 0, height = 0;
-    if (session.Kind() == DocumentKind::Gif) {
+    if (opened.Kind() == DocumentKind::Gif) {
         const auto& gif = static_cast<const CGifDoc&>(doc);
         width = gif.m_nScreenWidth;
         height = gif.m_nScreenHeight;
@@ -318,15 +297,8 @@ OutputRect OutputRectFor(CliSession& session, const SaveOptions& options) {
                               int(std::min<int64_t>(options.zoom * height / 100, kMaxOutputSide)));
 }
 
-int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rect, bool append,
-               CountingPrompt& prompt) {
-    SaveJob job;
-    if (!job.StartGif(doc, options.out, append, rect, prompt)) {
-        // The writer's own message, if it showed one, does not say why.
-        if (prompt.Count() == 0 || Interrupted() || *OutputErrorText(LastOutputError()))
-            return ReportWriteFailure(options.out);
-        return 1;
-    }
+// The started GIF job run to its end or to an interrupt.
+int RunGifJob(SaveJob& job, const SaveOptions& options, const OutputRect& rect) {
     CliProgress progress(stderr, !options.quiet, job.Last() - job.First() + 1);
     // An interrupt (SIGINT, SIGTERM, SIGHUP) stops the save between frames; its writing fails from
     // then on, so that the old file stays as it was.
@@ -341,8 +313,14 @@ int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rec
     progress.End();
 
     // A frame that could not be written fails the whole file, which then stays as it was.
-    if (step != SaveStep::Finished || Interrupted())
-        return ReportWriteFailure(options.out, Interrupted() ? "" : "; it is as it was");
+    if (step != SaveStep::Finished || Interrupted()) {
+        if (Interrupted())
+            return ReportWriteFailure(options.out, job.Failure());
+        CliProgress::ClearShown();
+        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s; it is as it was\n",
+                     options.out.c_str(), FailureReason(job.Failure()).c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -360,35 +338,28 @@ int RunSave(const std::vector<std::string>& arguments) {
         PrintUsage(CliCommand::Save);
         return 2;
     }
-    CliSession session(choices);
-    if (!session.Open(options.file) || !session.PositionOn(options.current))
+    OpenedDocument opened(choices);
+    if (!opened.Open(options.file) || !opened.PositionOn(options.current))
         return 1;
-    CFrameDoc& doc = session.Document();
+    CFrameDoc& doc = opened.Document();
     if (!ApplySettings(doc, options))
         return 1;
-    const OutputRect rect = OutputRectFor(session, options);
+    const OutputRect rect = OutputRectFor(opened, options);
 
-    CliPrompt cliPrompt(choices.answerYes);
-    CountingPrompt prompt(cliPrompt);
     if (IsSameFile(doc.GetPathName(), options.out)) {
-        (void)prompt.MessageBox(kSameNameMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+        PrintWriteFailure(options.out, Status::ForUser(StatusCode::Refused, kSameNameMessage));
         return 1;
     }
     const bool append = options.append && CanOpenForReading(options.out);
 
-    switch (*options.type) {
-    case SaveType::Gif:
-        return RunGifSave(doc, options, rect, append, prompt);
-    case SaveType::Script:
-        return RunScriptSave(doc, options.out, rect, append, !options.quiet, prompt);
-    case SaveType::FullColorBmp:
-        // The view is drawn before any output; with an effect on, that drawing is what is written.
-        if (!RefreshEffectsSurface(doc, rect) || !RenderFullColorOutput(doc, rect, options.out))
-            return ReportWriteFailure(options.out);
+    SaveJob job;
+    SaveStarted started = SaveStarted::Written;
+    if (const Status status =
+            StartSave(SaveRequest{doc, options.out, *options.type, append, rect}, job, started);
+        !status)
+        return ReportWriteFailure(options.out, status);
+    if (started == SaveStarted::Written)
         return 0;
-    default:
-        if (!WritePaletteBmpOutput(doc, rect, options.out))
-            return ReportWriteFailure(options.out);
-        return 0;
-    }
+    return options.type == SaveType::Gif ? RunGifJob(job, options, rect)
+                                         : RunScriptJob(job, options.out, rect, !options.quiet);
 }

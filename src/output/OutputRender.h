@@ -31,10 +31,10 @@ OutputPlacement OutputPlacementOf(const CFrameDoc& doc, const OutputRect& rect);
 // surface holding the picture as drawn. Without an effect there is nothing to do.
 [[nodiscard]] bool RefreshEffectsSurface(CFrameDoc& doc, const OutputRect& rect);
 // The current picture as a 24-bit BMP file at its output size. With an effect on, the source is the
-// effects surface (the picture as last drawn); it must exist. False when nothing was written.
-[[nodiscard]] bool RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path);
+// effects surface (the picture as last drawn); it must exist.
+Status RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path);
 // The current picture as a 256-colour BMP file: prepare, render, write, release; with a quality
 // palette chosen, the palette is built first, and dithering applies. With a set, the file is one of
 // the set (see WriteBmpFile).
-[[nodiscard]] bool WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path,
-                                         OutputFileSet* set = nullptr);
+Status WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path,
+                             OutputFileSet* set = nullptr);

@@ -35,18 +35,35 @@ std::vector<ReasonCase> ReasonCases() {
     return cases;
 }
 
+// The reason the message gives after "cannot write the file: ", on the same line (the place it
+// failed may come between them).
 const char* ReasonText(Cause cause) {
     switch (cause) {
     case Cause::FolderMissing:
-        return "cannot write the file: the folder does not exist";
+        return "the folder does not exist";
     case Cause::NoPermission:
-        return "cannot write the file: permission denied";
+        return "permission denied";
     case Cause::ReadOnly:
-        return "cannot write the file: the file is read-only";
+        return "the file is read-only";
     case Cause::TooLarge:
         break;
     }
-    return "cannot write the file: too large";
+    return "too large";
+}
+
+bool SaysCannotWriteBecause(const std::string& err, const std::string& reason) {
+    const std::string prefix = "cannot write the file: ";
+    for (size_t start = 0; start < err.size();) {
+        size_t end = err.find('\n', start);
+        if (end == std::string::npos)
+            end = err.size();
+        const std::string line = err.substr(start, end - start);
+        const size_t at = line.find(prefix);
+        if (at != std::string::npos && line.find(reason, at + prefix.size()) != std::string::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 std::string CaseName(const ::testing::TestParamInfo<ReasonCase>& info) {
@@ -91,7 +108,7 @@ TEST_P(RefusalReason, TheMessageSaysWhy) {
     const auto r = RunCommand(prefix + CommandLine(words));
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find(ReasonText(GetParam().cause)), std::string::npos) << r.err;
+    EXPECT_TRUE(SaysCannotWriteBecause(r.err, ReasonText(GetParam().cause))) << r.err;
     if (fs::exists(folder)) {
         EXPECT_TRUE(ReadFolder(folder) == outcomes.old);
         EXPECT_EQ(TempFiles(folder), std::vector<std::string>{});

@@ -1,8 +1,8 @@
 #include "GuiFixtures.h"
 #include "GuiTests.h"
 
-#include "app/CommandIds.h"
 #include "documents/GifDoc.h"
+#include "qt/CommandIds.h"
 #include "views/GifView.h"
 
 #include <QAction>

@@ -104,13 +104,13 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
 // Creates the temporary file and holds a lock on it for as long as it is open, so that a save
 // starting meanwhile sees it is in use. A file removed as stale before the lock was taken (the
 // moment between creating and locking) is given up for a new one.
-int CreateLockedTemporary(std::string& pattern) {
+int CreateLockedTemporary(std::string& pattern, int& error) {
     const std::string model = pattern;
     for (int attempt = 0; attempt < 8; ++attempt) {
         pattern = model;
         const int fd = ::mkstemp(pattern.data());
         if (fd < 0) {
-            NoteOutputErrno(errno);
+            error = errno;
             return -1;
         }
         struct stat st {};
@@ -118,14 +118,14 @@ int CreateLockedTemporary(std::string& pattern) {
             return fd;
         ::close(fd);
     }
-    NoteOutputError(OutputError::Other);
+    error = EEXIST;
     return -1;
 }
 
-bool CopyInto(const std::string& source, std::FILE* out) {
+bool CopyInto(const std::string& source, std::FILE* out, int& error) {
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (!in) {
-        NoteOutputErrno(errno);
+        error = errno;
         return false;
     }
     char buffer[1 << 16];
@@ -133,35 +133,32 @@ bool CopyInto(const std::string& source, std::FILE* out) {
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
         if (Interrupted() || std::fwrite(buffer, 1, n, out) != n) {
-            NoteOutputErrno(errno);
+            error = Interrupted() ? EINTR : errno;
             ok = false;
             break;
         }
     }
-    ok = ok && !std::ferror(in);
+    if (ok && std::ferror(in)) {
+        error = EIO;
+        ok = false;
+    }
     std::fclose(in);
     return ok;
 }
 
 // Refuses what may not be replaced: a folder or device, and a file without write permission, as
 // opening it for writing would (a file with no write bit at all is read-only for root too).
-bool MayReplace(const std::string& target, struct stat& st, bool& exists) {
+OutputError MayReplace(const std::string& target, struct stat& st, bool& exists) {
     exists = ::stat(target.c_str(), &st) == 0;
     if (!exists)
-        return true;
-    if (!S_ISREG(st.st_mode)) {
-        NoteOutputError(OutputError::NotAFile);
-        return false;
-    }
-    if ((st.st_mode & 0222) == 0) {
-        NoteOutputError(OutputError::ReadOnlyFile);
-        return false;
-    }
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-        NoteOutputError(errno == EACCES || errno == EROFS ? OutputError::ReadOnlyFile : OutputError::Other);
-        return false;
-    }
-    return true;
+        return OutputError::None;
+    if (!S_ISREG(st.st_mode))
+        return OutputError::NotAFile;
+    if ((st.st_mode & 0222) == 0)
+        return OutputError::ReadOnlyFile;
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno == EACCES || errno == EROFS ? OutputError::ReadOnlyFile : OutputError::Other;
+    return OutputError::None;
 }
 
 // The old file's mode, and its owner and group where this user may give them.
@@ -183,15 +180,41 @@ void AtomicOutputFile::SetWaitForLock(bool wait) {
     g_waitForLock = wait;
 }
 
+void AtomicOutputFile::Note(OutputError reason, int error) {
+    if (m_reason == OutputError::None) {
+        m_reason = reason;
+        m_error = error;
+    }
+    NoteOutputError(reason);
+}
+
+void AtomicOutputFile::NoteErrno(int error) {
+    if (error == EINTR)
+        return; // a signal: the interrupt notes itself
+    Note(OutputErrorOfErrno(error), error);
+}
+
+Status AtomicOutputFile::FailureStatus(std::string_view what) const {
+    return OutputErrorStatus(m_reason, m_error, what);
+}
+
+Status AtomicOutputFile::WriteStatus() const {
+    if (!m_failed)
+        return Status::Ok();
+    return FailureStatus();
+}
+
 bool AtomicOutputFile::Lock(const std::string& target) {
     Abort();
+    m_reason = OutputError::None;
+    m_error = 0;
     m_requested = target;
     m_target = ResolveLinks(target);
     m_lockPath = FolderOf(m_target) + "/" + kPrefix + NameHash(BaseOf(m_target)) + ".lock";
     for (;;) {
         const int fd = ::open(m_lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
-            NoteOutputErrno(errno);
+            NoteErrno(errno);
             break;
         }
         if (::flock(fd, g_waitForLock ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
@@ -199,9 +222,10 @@ bool AtomicOutputFile::Lock(const std::string& target) {
             ::close(fd);
             if (error == EINTR && !Interrupted())
                 continue;
-            NoteOutputError(error == EWOULDBLOCK ? OutputError::Busy
-                            : error == EINTR     ? OutputError::Interrupted
-                                                 : OutputError::Other);
+            Note(error == EWOULDBLOCK ? OutputError::Busy
+                 : error == EINTR     ? OutputError::Interrupted
+                                      : OutputError::Other,
+                 error);
             break;
         }
         // The holder before us removes the lock file as it lets go: ours must still be the named one.
@@ -229,59 +253,70 @@ void AtomicOutputFile::Unlock() {
     m_lockPath.clear();
 }
 
-bool AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
+Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
     if (m_lockFd >= 0 && m_requested == target && !m_file && m_temp.empty()) {
         m_failed = false;
     } else if (!Lock(target)) {
-        return false;
+        return FailureStatus(m_reason == OutputError::Busy || m_reason == OutputError::Interrupted
+                                 ? std::string()
+                                 : "cannot create a file in " + FolderOf(ResolveLinks(target)));
     }
     if (Interrupted()) {
-        NoteOutputError(OutputError::Interrupted);
+        Note(OutputError::Interrupted);
         Abort();
-        return false;
+        return FailureStatus();
     }
     struct stat st {};
     bool exists = false;
-    if (!MayReplace(m_target, st, exists)) {
+    if (const OutputError refusal = MayReplace(m_target, st, exists); refusal != OutputError::None) {
+        Note(refusal);
         Abort();
-        return false;
+        if (refusal == OutputError::NotAFile && S_ISDIR(st.st_mode))
+            return Status(StatusCode::IsFolder, "the target is a folder");
+        return FailureStatus();
     }
     const std::string folder = FolderOf(m_target);
     const std::string prefix = kPrefix + NameHash(BaseOf(m_target)) + "-";
     RemoveStaleTemporaries(folder, prefix);
     std::string pattern = folder + "/" + prefix + std::string(kTempSuffixLength, 'X');
-    const int fd = CreateLockedTemporary(pattern);
+    int error = 0;
+    const int fd = CreateLockedTemporary(pattern, error);
     if (fd < 0) {
+        NoteErrno(error);
         Abort();
-        return false;
+        return FailureStatus("cannot create a file in " + folder);
     }
     TakeOwnership(fd, exists, st);
     m_file = ::fdopen(fd, "w+b");
     if (!m_file) {
-        NoteOutputErrno(errno);
+        NoteErrno(errno);
         ::close(fd);
         ::unlink(pattern.c_str());
         Abort();
-        return false;
+        return FailureStatus("cannot create a file in " + folder);
     }
     m_temp = pattern;
     m_failed = false;
     m_finished = false;
-    if (copyExisting && !CopyInto(m_target, m_file)) {
+    if (copyExisting && !CopyInto(m_target, m_file, error)) {
+        if (error == EINTR)
+            Note(OutputError::Interrupted);
+        else
+            NoteErrno(error);
         Abort();
-        return false;
+        return FailureStatus("cannot copy the existing file");
     }
-    return true;
+    return Status::Ok();
 }
 
 bool AtomicOutputFile::Write(const void* data, size_t count) {
     if (!m_file || m_failed)
         return false;
     if (Interrupted()) {
-        NoteOutputError(OutputError::Interrupted);
+        Note(OutputError::Interrupted);
         m_failed = true;
     } else if (count && std::fwrite(data, 1, count, m_file) != count) {
-        NoteOutputErrno(errno);
+        NoteErrno(errno);
         m_failed = true;
     }
     return !m_failed;
@@ -291,7 +326,7 @@ bool AtomicOutputFile::Seek(uint64_t offset) {
     if (!m_file || m_failed)
         return false;
     if (::fseeko(m_file, off_t(offset), SEEK_SET) != 0) {
-        NoteOutputErrno(errno);
+        NoteErrno(errno);
         m_failed = true;
     }
     return !m_failed;
@@ -309,11 +344,11 @@ bool AtomicOutputFile::Complete() {
         return m_finished;
     bool ok = !m_failed;
     if (ok && Interrupted()) {
-        NoteOutputError(OutputError::Interrupted);
+        Note(OutputError::Interrupted);
         ok = false;
     }
     if (ok && (std::fflush(m_file) != 0 || ::fsync(::fileno(m_file)) != 0)) {
-        NoteOutputErrno(errno);
+        NoteErrno(errno);
         ok = false;
     }
     std::fclose(m_file);
@@ -326,28 +361,33 @@ bool AtomicOutputFile::Complete() {
     return true;
 }
 
-bool AtomicOutputFile::Finish(bool keepLock) {
-    if (!m_file || !Complete())
-        return false;
+Status AtomicOutputFile::Finish(bool keepLock) {
+    if (!m_file)
+        return Status(StatusCode::WriteFailed, "the file was not started");
+    if (!Complete())
+        return FailureStatus();
     if (!keepLock)
         Unlock();
-    return true;
+    return Status::Ok();
 }
 
-bool AtomicOutputFile::Commit() {
+Status AtomicOutputFile::Commit() {
+    if (!m_file && !m_finished)
+        return m_reason != OutputError::None ? FailureStatus()
+                                             : Status(StatusCode::WriteFailed, "the file was not started");
     if (!Complete())
-        return false;
+        return FailureStatus();
     bool ok = true;
     if (Interrupted()) {
-        NoteOutputError(OutputError::Interrupted);
+        Note(OutputError::Interrupted);
         ok = false;
     } else if (std::uncaught_exceptions() > 0) {
         // Destroyed while a failure unwinds the program (memory ran out where nothing checked it):
         // what was written may be incomplete.
-        NoteOutputError(OutputError::OutOfMemory);
+        Note(OutputError::OutOfMemory);
         ok = false;
     } else if (std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-        NoteOutputErrno(errno);
+        NoteErrno(errno);
         ok = false;
     }
     if (!ok)
@@ -356,7 +396,7 @@ bool AtomicOutputFile::Commit() {
     m_finished = false;
     Unlock();
     m_requested.clear();
-    return ok;
+    return ok ? Status::Ok() : FailureStatus();
 }
 
 void AtomicOutputFile::Abort() {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/io/OutputError.h"
+#include "platform/io/Status.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // A file written beside its target under a temporary name and renamed over the target only when
 // the writing is complete, so that the target is always either the old file or a complete new one.
@@ -26,24 +30,29 @@ public:
     // (or, when waiting is on, when an interrupt came while waiting).
     [[nodiscard]] bool Lock(const std::string& target);
     // Creates the temporary file, empty, or (copyExisting) holding a copy of the current target.
-    // Refuses a target that exists but may not be written (a read-only file) or is no regular file.
-    [[nodiscard]] bool Begin(const std::string& target, bool copyExisting = false);
+    // Refuses a target that exists but may not be written (a read-only file) or is no regular file,
+    // a missing folder, one that may not be written, or an existing file that cannot be copied.
+    Status Begin(const std::string& target, bool copyExisting = false);
     [[nodiscard]] bool Write(const void* data, size_t count);
     [[nodiscard]] bool Seek(uint64_t offset);
     uint64_t Tell() const;
     // Completes the temporary file on disk and closes it, leaving the rename to Commit: for a set of
     // files that replace their targets together. The lock is kept, or released (a file of a large
     // set, whose rename another lock guards).
-    [[nodiscard]] bool Finish(bool keepLock = true);
-    // Flushes, closes and renames over the target. False (and the target untouched) on any failure,
-    // including an earlier failed write.
-    [[nodiscard]] bool Commit();
+    Status Finish(bool keepLock = true);
+    // Flushes, closes and renames over the target. Fails (and the target is untouched) on any
+    // failure, including an earlier failed write.
+    Status Commit();
     // Drops the temporary file; the target stays as it was.
     void Abort();
 
     bool IsOpen() const { return m_file != nullptr; }
     // Whether a write or seek has failed since Begin; the file can then no longer be committed.
     bool Failed() const { return m_failed; }
+    // Why the first failed write or seek failed.
+    Status WriteStatus() const;
+    // Why the file failed: the first reason met since Lock or Begin.
+    Status FailureStatus(std::string_view what = {}) const;
     // The file that is replaced: the target with its links resolved.
     const std::string& Target() const { return m_target; }
 
@@ -54,6 +63,9 @@ public:
 private:
     // Flushes the temporary file to disk and closes it; false (and dropped) on failure.
     [[nodiscard]] bool Complete();
+    // Keeps the first reason of this file's failure and notes it for the thread.
+    void Note(OutputError reason, int error = 0);
+    void NoteErrno(int error);
     void Unlock();
 
     std::FILE* m_file = nullptr;
@@ -64,4 +76,6 @@ private:
     int m_lockFd = -1;
     bool m_failed = false;
     bool m_finished = false;
+    OutputError m_reason = OutputError::None; // the first reason this file failed
+    int m_error = 0;                          // errno of the first failed call
 };

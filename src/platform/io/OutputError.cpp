@@ -1,6 +1,8 @@
 #include "platform/io/OutputError.h"
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -13,39 +15,34 @@ void NoteOutputError(OutputError error) {
         t_error = error;
 }
 
-void NoteOutputErrno(int error) {
+OutputError OutputErrorOfErrno(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-        NoteOutputError(OutputError::DiskFull);
-        break;
+        return OutputError::DiskFull;
     case EACCES:
     case EPERM:
-        NoteOutputError(OutputError::NoPermission);
-        break;
+        return OutputError::NoPermission;
     case EROFS:
-        NoteOutputError(OutputError::ReadOnlyFile);
-        break;
+        return OutputError::ReadOnlyFile;
     case ENOENT:
     case ENOTDIR:
-        NoteOutputError(OutputError::FolderMissing);
-        break;
+        return OutputError::FolderMissing;
     case EFBIG:
     case ENAMETOOLONG:
-        NoteOutputError(OutputError::TooLarge);
-        break;
+        return OutputError::TooLarge;
     case ENOMEM:
-        NoteOutputError(OutputError::OutOfMemory);
-        break;
+        return OutputError::OutOfMemory;
     case EISDIR:
-        NoteOutputError(OutputError::NotAFile);
-        break;
-    case EINTR:
-        break; // a signal: the interrupt notes itself
+        return OutputError::NotAFile;
     default:
-        NoteOutputError(OutputError::Other);
-        break;
+        return OutputError::Other;
     }
+}
+
+void NoteOutputErrno(int error) {
+    if (error != EINTR) // a signal: the interrupt notes itself
+        NoteOutputError(OutputErrorOfErrno(error));
 }
 
 OutputError LastOutputError() {
@@ -81,4 +78,40 @@ const char* OutputErrorText(OutputError error) {
         break;
     }
     return "";
+}
+
+Status OutputErrorStatus(OutputError reason, int error, std::string_view what) {
+    const char* text = OutputErrorText(reason);
+    if (!*text)
+        return ErrnoStatus(error != 0 ? error : EIO, what);
+    StatusCode code = StatusCode::WriteFailed;
+    switch (reason) {
+    case OutputError::FolderMissing:
+        code = StatusCode::NotFound;
+        break;
+    case OutputError::ReadOnlyFile:
+    case OutputError::NoPermission:
+    case OutputError::NotAFile:
+        code = StatusCode::NoAccess;
+        break;
+    case OutputError::TooLarge:
+        code = StatusCode::TooLarge;
+        break;
+    case OutputError::OutOfMemory:
+        code = StatusCode::NoMemory;
+        break;
+    case OutputError::Busy:
+    case OutputError::Interrupted:
+        code = StatusCode::Refused;
+        break;
+    case OutputError::DiskFull:
+    case OutputError::None:
+    case OutputError::Other:
+        break;
+    }
+    std::string message(what);
+    if (!message.empty())
+        message += ": ";
+    message += text;
+    return Status(code, std::move(message));
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/io/Status.h"
+
+#include <string_view>
+
 // Why the last write failed, kept per thread: the writers note the first reason they meet, and the
 // front end that reported the failure says it. Cleared when a command starts.
 enum class OutputError {
@@ -18,9 +22,14 @@ enum class OutputError {
 
 // Notes why a write failed; the first reason since the last clearing is kept.
 void NoteOutputError(OutputError error);
+// The reason that errno gives (Other for one without its own).
+OutputError OutputErrorOfErrno(int error);
 // Notes the reason that errno gives.
 void NoteOutputErrno(int error);
 OutputError LastOutputError();
 void ClearOutputError();
 // A few words for the reason, e.g. "the disk is full"; empty for None and Other.
 const char* OutputErrorText(OutputError error);
+// The status of a write that failed for `reason`: its code, and "what: REASON" (the errno's text
+// where the reason has none of its own).
+Status OutputErrorStatus(OutputError reason, int error, std::string_view what = {});

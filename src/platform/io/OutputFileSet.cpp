@@ -13,12 +13,15 @@ AtomicOutputFile& OutputFileSet::Add(const std::string& target) {
     return *m_files.back();
 }
 
-bool OutputFileSet::Commit() {
-    bool ok = true;
-    for (auto& file : m_files)
-        ok = ok && file->Commit();
+Status OutputFileSet::Commit() {
+    Status status;
+    for (auto& file : m_files) {
+        if (!status)
+            break;
+        status = file->Commit();
+    }
     Abort();
-    return ok;
+    return status;
 }
 
 void OutputFileSet::Abort() {

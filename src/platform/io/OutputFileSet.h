@@ -20,9 +20,9 @@ public:
     // before for the same target is dropped: the later one replaces it. The set holds no lock of
     // its own: whoever commits it holds one over the whole set (the script's).
     AtomicOutputFile& Add(const std::string& target);
-    // Renames every finished file over its target; false when one is not finished or cannot be
+    // Renames every finished file over its target; fails when one is not finished or cannot be
     // renamed (those before it are then already replaced, the rest are dropped).
-    [[nodiscard]] bool Commit();
+    Status Commit();
     void Abort();
     bool Empty() const { return m_files.empty(); }
 

@@ -1,6 +1,6 @@
 #include "platform/raster/DibSurface.h"
 
-#include "platform/io/OutputError.h"
+#include "platform/raster/AllocationFailure.h"
 #include "platform/raster/MovableMemory.h"
 #include "platform/raster/PixelAccess.h"
 
@@ -21,14 +21,14 @@ std::unique_ptr<DibSurface> DibSurface::Create(const BitmapInfoHeader& header, c
     if (size == 0)
         return nullptr;
     if (size > kMaxBlockBytes) {
-        NoteOutputError(OutputError::TooLarge);
+        NoteAllocationFailure(AllocationFailure::TooLarge);
         return nullptr;
     }
     std::unique_ptr<DibSurface> surface(new (std::nothrow) DibSurface);
     if (surface)
         surface->m_bits = static_cast<uint8_t*>(std::calloc(size_t(size), 1));
     if (!surface || !surface->m_bits) {
-        NoteOutputError(OutputError::OutOfMemory);
+        NoteAllocationFailure(AllocationFailure::OutOfMemory);
         return nullptr;
     }
     surface->m_info.bmiHeader = header;

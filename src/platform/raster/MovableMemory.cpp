@@ -1,6 +1,6 @@
 #include "platform/raster/MovableMemory.h"
 
-#include "platform/io/OutputError.h"
+#include "platform/raster/AllocationFailure.h"
 
 #include <cstdlib>
 #include <new>
@@ -15,17 +15,17 @@ HMOVABLE BlockAlloc(size_t bytes) {
     if (bytes == 0)
         return nullptr;
     if (bytes > kMaxBlockBytes) {
-        NoteOutputError(OutputError::TooLarge);
+        NoteAllocationFailure(AllocationFailure::TooLarge);
         return nullptr;
     }
     auto* block = new (std::nothrow) MovableBlock;
     if (!block) {
-        NoteOutputError(OutputError::OutOfMemory);
+        NoteAllocationFailure(AllocationFailure::OutOfMemory);
         return nullptr;
     }
     block->data = static_cast<uint8_t*>(std::calloc(bytes, 1));
     if (!block->data) {
-        NoteOutputError(OutputError::OutOfMemory);
+        NoteAllocationFailure(AllocationFailure::OutOfMemory);
         delete block;
         return nullptr;
     }

@@ -1,7 +1,8 @@
-#include "cli/CliSession.h"
+#include "cli/OpenedDocument.h"
 
+#include "cli/CliProgress.h"
+#include "cli/CliWriteFailure.h"
 #include "documents/PinoDoc.h"
-#include "platform/io/OutputError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,12 +11,12 @@
 #include <system_error>
 #include <utility>
 
-CliSession::~CliSession() {
+OpenedDocument::~OpenedDocument() {
     if (m_document)
         m_document->OnCloseDocument();
 }
 
-bool CliSession::Open(const std::string& path) {
+bool OpenedDocument::Open(const std::string& path) {
     m_kind = KindForPath(path);
     m_document = CreateDocument(m_kind, m_environment);
     if (!m_document) {
@@ -26,29 +27,31 @@ bool CliSession::Open(const std::string& path) {
     // A script makes its folder the current one; the command's other paths stay the user's.
     std::error_code ec;
     const std::filesystem::path workingDirectory = std::filesystem::current_path(ec);
-    ClearOutputError();
-    const bool opened = m_document->OnOpenDocument(path);
+    ClearNotedFailures();
+    const Status opened = m_document->OnOpenDocument(path);
     if (!ec)
         std::filesystem::current_path(workingDirectory, ec);
     if (!opened) {
         m_document->OnCloseDocument();
         m_document.reset();
-        const OutputError why = LastOutputError();
-        std::fprintf(stderr, "tarvo-cli: %s: cannot open the file as a %s document%s%s\n", path.c_str(),
-                     KindName(m_kind),
-                     why == OutputError::TooLarge || why == OutputError::OutOfMemory ? ": " : "",
-                     why == OutputError::TooLarge      ? "its pictures are too large"
-                     : why == OutputError::OutOfMemory ? "out of memory"
-                                                       : "");
+        // A reason noted deeper down says more than a reading failure it caused.
+        const OutputError why = NotedOutputError();
+        std::string reason = opened.Message();
+        if (why == OutputError::TooLarge && opened.Code() != StatusCode::TooLarge)
+            reason = "its pictures are too large";
+        else if (why == OutputError::OutOfMemory && opened.Code() != StatusCode::NoMemory)
+            reason = "out of memory";
+        std::fprintf(stderr, "tarvo-cli: %s: cannot open the file as a %s document: %s\n", path.c_str(),
+                     KindName(m_kind), reason.c_str());
         return false;
     }
     m_document->SetPathName(path);
     // What went wrong on the way to a document that opened is no reason for a later failure.
-    ClearOutputError();
+    ClearNotedFailures();
     return true;
 }
 
-bool CliSession::PositionOn(long frame) {
+bool OpenedDocument::PositionOn(long frame) {
     CFrameDoc& doc = *m_document;
     if (frame < 1 || frame > doc.m_nFrameCount) {
         std::fprintf(stderr, "tarvo-cli: frame %ld does not exist (the file has %d frame%s)\n", frame,
@@ -64,12 +67,21 @@ bool CliSession::PositionOn(long frame) {
     }
     const int32_t previous = doc.m_nCurFrame;
     doc.m_nCurFrame = int32_t(frame - 1);
-    if (!doc.LoadFrame()) {
+    if (const Status loaded = doc.LoadFrame(); !loaded) {
         doc.m_nCurFrame = previous;
-        std::fprintf(stderr, "tarvo-cli: frame %ld cannot be loaded\n", frame);
+        std::fprintf(stderr, "tarvo-cli: frame %ld cannot be loaded: %s\n", frame, loaded.Message().c_str());
         return false;
     }
     return true;
+}
+
+void PrintWriteFailure(const std::string& path, const Status& status) {
+    CliProgress::ClearShown();
+    if (status.IsForUser())
+        std::fprintf(stderr, "tarvo-cli: %s: %s\n", path.c_str(), status.Message().c_str());
+    else
+        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s\n", path.c_str(),
+                     status.Message().c_str());
 }
 
 OpenChoices TakeOpenOptions(std::vector<std::string>& args) {
