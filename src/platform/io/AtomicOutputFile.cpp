@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -42,7 +43,14 @@ std::string ResolveLinks(const std::string& path) {
         if (n <= 0 || size_t(n) >= link.size())
             return path;
         link.resize(size_t(n));
-        current = link[0] == '/' ? link : FolderOf(current) + "/" + link;
+        if (link[0] == '/') {
+            current = link;
+        } else {
+            std::string folder = FolderOf(current);
+            folder += '/';
+            folder += link;
+            current = std::move(folder);
+        }
     }
     return path;
 }
