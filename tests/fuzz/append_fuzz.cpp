@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 #include "documents/GifDoc.h"
+#include "documents/Palette.h"
 #include "documents/PinoDoc.h"
-#include "output/Palette.h"
 #include "output/PinoExport.h"
 #include "output/SaveJob.h"
 
@@ -99,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.m_save.nFrameSelect = SAVE_ALL;
     const OutputRect rect = OutputRect::OfSize(6, 4);
     SaveJob job;
-    const bool started = script ? StartScriptExport(job, doc, target, true, fuzz.prompt)
-                                : job.StartGif(doc, target, true, rect, fuzz.prompt);
+    const Status started =
+        script ? StartScriptExport(job, doc, target, true) : job.StartGif(doc, target, true, rect);
     if (started) {
         SaveStep step = SaveStep::Continue;
         while (step == SaveStep::Continue)

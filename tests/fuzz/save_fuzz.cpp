@@ -8,8 +8,8 @@
 #include "FuzzSupport.h"
 #include "documents/BmpDoc.h"
 #include "documents/GifDoc.h"
+#include "documents/Palette.h"
 #include "output/OutputRender.h"
-#include "output/Palette.h"
 #include "output/SaveJob.h"
 
 #include <cstdint>
@@ -110,11 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         doc = std::make_unique<CBmpDoc>(fuzz.environment);
     if (doc->OnOpenDocument(path) && ApplySettings(*doc, options)) {
         const OutputRect rect = RectFor(*doc, gif, options);
-        (void)(RefreshEffectsSurface(*doc, rect) && RenderFullColorOutput(*doc, rect, folder + "/full.bmp"));
+        if (RefreshEffectsSurface(*doc, rect))
+            (void)RenderFullColorOutput(*doc, rect, folder + "/full.bmp");
         if (WritePaletteBmpOutput(*doc, rect, folder + "/palette.bmp"))
             ExpectOpens<CBmpDoc>(folder + "/palette.bmp");
         SaveJob job;
-        if (job.StartGif(*doc, folder + "/out.gif", false, rect, fuzz.prompt)) {
+        if (job.StartGif(*doc, folder + "/out.gif", false, rect)) {
             SaveStep step = SaveStep::Continue;
             while (step == SaveStep::Continue)
                 step = job.Step(rect);
