@@ -73,6 +73,12 @@ void FramePicture::MapRows(int width, int height, uint8_t* rows) const {
     for (int y = 0; y < height; ++y) {
         const uint8_t* from = m_fullColor.get() + size_t(y) * size_t(width) * 4;
         uint8_t* to = rows + size_t(y) * rowBytes;
+        if (map.IsGrid()) {
+            for (int x = 0; x < width; ++x, from += 4)
+                to[x] = map.GridNearest(from[2], from[1], from[0]);
+            std::fill(to + width, to + rowBytes, uint8_t(0));
+            continue;
+        }
         // Runs of one colour look the entry up once.
         uint32_t lastColor = UINT32_MAX;
         uint8_t lastIndex = 0;
