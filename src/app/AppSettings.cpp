@@ -13,6 +13,7 @@ QSettings OpenSettings() {
 
 const QString kOptionSection = QStringLiteral("Option");
 const QString kRecentSection = QStringLiteral("Recent File List");
+const QString kPlacementKey = QStringLiteral("Window/Placement");
 
 } // namespace
 
@@ -30,6 +31,14 @@ void CAppSettings::WriteOptions(const Options& options) {
     settings.beginGroup(kOptionSection);
     settings.setValue(QStringLiteral("SaveFlag"), options.nSaveFlag);
     settings.setValue(QStringLiteral("AutoPlayTimer"), options.nAutoPlayTimer);
+}
+
+QByteArray CAppSettings::ReadWindowPlacement() {
+    return OpenSettings().value(kPlacementKey).toByteArray();
+}
+
+void CAppSettings::WriteWindowPlacement(const QByteArray& placement) {
+    OpenSettings().setValue(kPlacementKey, placement);
 }
 
 QStringList CAppSettings::ReadRecentFiles() {

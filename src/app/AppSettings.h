@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 
 // The program's persistent settings in QSettings("Zirovazu", "Tarvo"): section Option with SaveFlag
@@ -13,6 +14,9 @@ public:
 
     static Options ReadOptions();
     static void WriteOptions(const Options& options);
+    // The main window's position, size and maximised state (QWidget::saveGeometry); empty if none.
+    static QByteArray ReadWindowPlacement();
+    static void WriteWindowPlacement(const QByteArray& placement);
     static QStringList ReadRecentFiles();
     static void WriteRecentFiles(const QStringList& files);
 };

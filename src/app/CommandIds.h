@@ -40,9 +40,10 @@ inline constexpr int ID_VIEW_TOOLBAR = 59392;
 inline constexpr int ID_VIEW_STATUS_BAR = 59393;
 
 // Status bar panes, updated like commands.
-inline constexpr int ID_PANE_FRAME = 101;  // フレームNo
-inline constexpr int ID_PANE_SIZE = 102;   // 表示画面のサイズ
-inline constexpr int ID_PANE_SAVING = 106; // 保存フレーム／最終フレーム
+inline constexpr int ID_PANE_FRAME = 101;       // フレームNo
+inline constexpr int ID_PANE_SIZE = 102;        // 表示画面のサイズ
+inline constexpr int ID_PANE_FRAME_TOTAL = 103; // the number of frames, beside the frame number
+inline constexpr int ID_PANE_SAVING = 106;      // 保存フレーム／最終フレーム
 
 // Menu and toolbar resources.
 inline constexpr int IDR_MAINFRAME = 128;

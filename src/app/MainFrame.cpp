@@ -9,6 +9,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
@@ -20,6 +21,7 @@
 #include <QMimeData>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimerEvent>
 #include <QToolBar>
 #include <QUrl>
@@ -41,6 +43,7 @@ struct PaneEntry {
 constexpr PaneEntry kPanes[] = {
     {ID_PANE_SAVING, "保存フレーム／最終フレーム"},
     {ID_PANE_FRAME, "フレームNo"},
+    {ID_PANE_FRAME_TOTAL, "全 99999 ﾌﾚｰﾑ"},
     {ID_PANE_SIZE, "表示画面のサイズ"},
 };
 
@@ -66,6 +69,9 @@ CMainFrame::CMainFrame(CTarvoApp* app, QWidget* parent) : QMainWindow(parent), m
     setAcceptDrops(true);
 
     m_pMdiArea = new QMdiArea(this);
+    // A child larger than the area (a big picture zoomed) can be scrolled into reach.
+    m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_pMdiArea);
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
 
@@ -74,6 +80,7 @@ CMainFrame::CMainFrame(CTarvoApp* app, QWidget* parent) : QMainWindow(parent), m
     SetMenu(IDR_MAINFRAME);
     ConnectCommands();
     resize(1024, 768);
+    restoreGeometry(CAppSettings::ReadWindowPlacement());
     UpdateCommandUi();
 }
 
@@ -134,6 +141,16 @@ void CMainFrame::ConnectCommands() {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this, id = id] { SendCommand(id); });
     }
+    // The keys of every multiple-document program: go to the next or the previous window (Ctrl+F4,
+    // closing the active one, is the child window's own).
+    const auto addWindowKey = [this](const QKeySequence& keys, void (QMdiArea::*act)()) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, m_pMdiArea, act);
+    };
+    addWindowKey(QKeySequence(Qt::CTRL | Qt::Key_Tab), &QMdiArea::activateNextSubWindow);
+    addWindowKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), &QMdiArea::activatePreviousSubWindow);
+    addWindowKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), &QMdiArea::activatePreviousSubWindow);
     // Keeps enable states and panes current whenever the event loop runs dry, and before a menu opens.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CMainFrame::UpdateCommandUi);
@@ -146,8 +163,11 @@ void CMainFrame::SetMenu(int menuId) {
     auto it = m_menus.find(menuId);
     if (it == m_menus.end()) {
         it = m_menus.insert(menuId, MenuBuilder::BuildMenu(menuId, m_actions, this));
-        for (QMenu* menu : it.value())
+        for (QMenu* menu : it.value()) {
             connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
+            if (menu->objectName() == QLatin1String(kWindowMenuName))
+                connect(menu, &QMenu::aboutToShow, this, [this, menu] { ListWindows(*menu); });
+        }
     }
     menuBar()->clear();
     for (QMenu* menu : it.value())
@@ -243,6 +263,65 @@ void CMainFrame::OnViewStatusBar() {
     UpdateCommandUi();
 }
 
+// The open windows after the menu's commands, numbered, the active one checked.
+void CMainFrame::ListWindows(QMenu& menu) {
+    const QString listed = QStringLiteral("ListedWindow");
+    for (QAction* action : menu.actions()) {
+        if (action->property("listedWindow").toBool()) {
+            menu.removeAction(action);
+            action->deleteLater();
+        }
+    }
+    const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    QAction* separator = menu.addSeparator();
+    separator->setProperty("listedWindow", true);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* window = windows[i];
+        const QString number = i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QStringLiteral("%1 ").arg(i + 1);
+        QAction* action = menu.addAction(number + window->windowTitle());
+        action->setObjectName(listed);
+        action->setProperty("listedWindow", true);
+        action->setCheckable(true);
+        action->setChecked(window == m_pMdiArea->currentSubWindow());
+        action->setStatusTip(QString::fromUtf8("このｳｨﾝﾄﾞｳをｱｸﾃｨﾌﾞにします"));
+        connect(action, &QAction::triggered, this, [this, window] {
+            if (m_pMdiArea->subWindowList().contains(window))
+                m_pMdiArea->setActiveSubWindow(window);
+        });
+    }
+}
+
+// Each window at its own size, one title bar's height right of and below the one behind it; a
+// window that would leave the area starts the diagonal again at the top left. The active window
+// ends on top.
+void CMainFrame::CascadeKeepingSizes() {
+    QMdiSubWindow* active = m_pMdiArea->currentSubWindow();
+    const QSize area = m_pMdiArea->viewport()->size();
+    const int step = std::max(8, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    QPoint position(0, 0);
+    for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (window->isMinimized())
+            continue;
+        if (window->isMaximized())
+            window->showNormal();
+        if (position.x() > 0 && (position.x() + window->width() > area.width() ||
+                                 position.y() + window->height() > area.height()))
+            position = QPoint(0, 0);
+        window->move(position);
+        window->raise();
+        position += QPoint(step, step);
+    }
+    if (active)
+        m_pMdiArea->setActiveSubWindow(active);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    CAppSettings::WriteWindowPlacement(saveGeometry());
+    QMainWindow::closeEvent(event);
+}
+
 // Minimised child windows in a row along the bottom of the MDI area.
 void CMainFrame::ArrangeIcons() {
     int x = 0;
@@ -267,7 +346,7 @@ bool CMainFrame::OnCmdMsg(int id) {
         OnViewStatusBar();
         return true;
     case ID_WINDOW_CASCADE:
-        m_pMdiArea->cascadeSubWindows();
+        CascadeKeepingSizes();
         return true;
     case ID_WINDOW_TILE_HORZ:
         m_pMdiArea->tileSubWindows();
@@ -299,6 +378,7 @@ bool CMainFrame::OnUpdateCmdUI(CCmdUI& cmdUI) {
         cmdUI.Enable(ActiveChild() != nullptr);
         return true;
     case ID_PANE_FRAME:
+    case ID_PANE_FRAME_TOTAL:
     case ID_PANE_SIZE:
     case ID_PANE_SAVING:
         // No view answers: enabled and empty.

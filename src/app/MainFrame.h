@@ -14,6 +14,7 @@ class CTarvoApp;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class QMimeData;
 class QToolBar;
 
@@ -57,6 +58,7 @@ public:
     void OnTimer(int id);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -70,6 +72,8 @@ private:
     void OnViewToolBar();
     void OnViewStatusBar();
     void ArrangeIcons();
+    void CascadeKeepingSizes();
+    void ListWindows(QMenu& menu);
     bool RouteUpdate(CCmdUI& cmdUI);
 
     CTarvoApp* m_pApp;

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 
 #include <span>
+#include <string_view>
 
 namespace {
 
@@ -54,6 +55,46 @@ constexpr CommandEntry kCommands[] = {
     {ID_APP_ABOUT, "ﾊﾞｰｼﾞｮﾝ情報(&A)...", kNoKey, false},
 };
 
+// The status bar's prompt of each command while its menu item or button is under the pointer.
+struct PromptEntry {
+    int commandId;
+    const char* prompt;
+};
+
+constexpr PromptEntry kPrompts[] = {
+    {ID_FILE_OPEN, "既存のﾌｧｲﾙを開きます"},
+    {ID_FILE_CLOSE, "作業中のﾌｧｲﾙを閉じます"},
+    {ID_SAVE_SETTINGS, "保存する画像の範囲、ﾊﾟﾚｯﾄ、GIFｱﾆﾒｰｼｮﾝの設定を変更します"},
+    {ID_SAVE_IMAGES, "画像をGIF、BMP またはﾋﾟﾉちゃん用ﾃﾞｰﾀﾌｧｲﾙとして保存します"},
+    {ID_ABORT_SAVE, "実行中の画像の保存を中断します"},
+    {ID_AUTOPLAY, "選んだﾌｧｲﾙを順に再生します"},
+    {ID_END_AUTOPLAY, "連続再生を終了します"},
+    {ID_SAVE_CONTOUR, "画像の輪郭を輪郭データファイルに保存します"},
+    {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝを終了します"},
+    {ID_GLASS, "画像をｶﾞﾗｽ越しのように表示します"},
+    {ID_INVERT, "画像の色を反転して表示します"},
+    {ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰの表示/非表示を切り替えます"},
+    {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰの表示/非表示を切り替えます"},
+    {ID_ZOOM_50, "50%の大きさで表示します"},
+    {ID_ZOOM_75, "75%の大きさで表示します"},
+    {ID_ZOOM_100, "元の大きさで表示します"},
+    {ID_ZOOM_150, "150%の大きさで表示します"},
+    {ID_ZOOM_200, "200%の大きさで表示します"},
+    {ID_PLAY, "再生します"},
+    {ID_STOP, "再生を停止します"},
+    {ID_REPEAT, "最後まで再生したら最初から繰り返します"},
+    {ID_NEXT, "次のﾌﾚｰﾑを表示します"},
+    {ID_PREV, "前のﾌﾚｰﾑを表示します"},
+    {ID_FIRST, "先頭のﾌﾚｰﾑに移動します"},
+    {ID_LAST, "最後のﾌﾚｰﾑに移動します"},
+    {ID_WINDOW_CASCADE, "ｳｨﾝﾄﾞｳを重ねて表示します"},
+    {ID_WINDOW_TILE_HORZ, "ｳｨﾝﾄﾞｳを並べて表示します"},
+    {ID_WINDOW_ARRANGE, "ｱｲｺﾝをｳｨﾝﾄﾞｳの下に整列します"},
+    {ID_OPTIONS, "ｵﾌﾟｼｮﾝを設定します"},
+    {ID_HELP_CONTENTS, "ﾍﾙﾌﾟの目次を表示します"},
+    {ID_APP_ABOUT, "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝ、著作権を表示します"},
+};
+
 // Item codes of the menu tables besides command ids.
 constexpr int kSeparator = 0;
 constexpr int kRecentFiles = -1; // the four recent-file entries
@@ -76,6 +117,7 @@ constexpr int kViewDocument[] = {ID_GLASS,           ID_INVERT,  kSeparator,  ID
 constexpr int kZoom[] = {ID_ZOOM_50, ID_ZOOM_75, ID_ZOOM_100, ID_ZOOM_150, ID_ZOOM_200};
 constexpr int kOperation[] = {ID_PLAY, ID_STOP, ID_REPEAT, kSeparator, ID_NEXT, ID_PREV, ID_FIRST, ID_LAST};
 constexpr int kWindow[] = {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, kSeparator, ID_OPTIONS};
+constexpr char kWindowMenuTitle[] = "ｳｨﾝﾄﾞｳ(&W)";
 constexpr int kHelp[] = {ID_HELP_CONTENTS, ID_APP_ABOUT};
 
 struct MenuEntry {
@@ -87,17 +129,17 @@ constexpr MenuEntry kMenu128[] = {{"ﾌｧｲﾙ(&F)", kFile128}, {"表示(&V)",
 constexpr MenuEntry kMenu129[] = {{"ﾌｧｲﾙ(&F)", kFile129},
                                   {"表示(&V)", kViewDocument},
                                   {"操作(&O)", kOperation},
-                                  {"ｳｨﾝﾄﾞｳ(&W)", kWindow},
+                                  {kWindowMenuTitle, kWindow},
                                   {"ﾍﾙﾌﾟ(&H)", kHelp}};
 constexpr MenuEntry kMenu130[] = {{"ﾌｧｲﾙ(&F)", kFile130},
                                   {"表示(&V)", kViewDocument},
                                   {"操作(&O)", kOperation},
-                                  {"ｳｨﾝﾄﾞｳ(&W)", kWindow},
+                                  {kWindowMenuTitle, kWindow},
                                   {"ﾍﾙﾌﾟ(&H)", kHelp}};
 constexpr MenuEntry kMenu132[] = {{"ﾌｧｲﾙ(&F)", kFile132},
                                   {"表示(&V)", kViewDocument},
                                   {"操作(&O)", kOperation},
-                                  {"ｳｨﾝﾄﾞｳ(&W)", kWindow},
+                                  {kWindowMenuTitle, kWindow},
                                   {"ﾍﾙﾌﾟ(&H)", kHelp}};
 
 std::span<const MenuEntry> MenuResource(int menuId) {
@@ -156,11 +198,14 @@ CommandActions::CommandActions(QObject& owner) {
         action->setEnabled(false); // until an update handler answers
         m_actions.insert(entry.commandId, action);
     }
+    for (const PromptEntry& entry : kPrompts)
+        m_actions.value(entry.commandId)->setStatusTip(QString::fromUtf8(entry.prompt));
     for (int i = 0; i < kRecentFileCount; ++i) {
         auto* action = new QAction(QString::fromUtf8("最近使ったﾌｧｲﾙ"), &owner);
         action->setData(ID_FILE_MRU_FILE1 + i);
         action->setEnabled(false);
         action->setVisible(i == 0);
+        action->setStatusTip(QString::fromUtf8("このﾌｧｲﾙを開きます"));
         m_actions.insert(ID_FILE_MRU_FILE1 + i, action);
     }
 }
@@ -169,6 +214,8 @@ QList<QMenu*> MenuBuilder::BuildMenu(int menuId, const CommandActions& actions, 
     QList<QMenu*> menus;
     for (const MenuEntry& entry : MenuResource(menuId)) {
         auto* menu = new QMenu(QString::fromUtf8(entry.title), parent);
+        if (std::string_view(entry.title) == kWindowMenuTitle)
+            menu->setObjectName(QString::fromLatin1(kWindowMenuName));
         AddItems(*menu, entry.items, actions);
         menus.append(menu);
     }

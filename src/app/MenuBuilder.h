@@ -22,6 +22,9 @@ private:
     QHash<int, QAction*> m_actions;
 };
 
+// The object name of the window menu, which lists the open windows after its commands.
+inline constexpr char kWindowMenuName[] = "WindowMenu";
+
 // Builds the menus of the main window from the menu resources 128 (no document) to 132.
 class MenuBuilder {
 public:

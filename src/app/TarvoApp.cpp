@@ -3,6 +3,7 @@
 #include "app/ChildFrame.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "app/OpenFailure.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AutoPlayDlg.h"
 #include "dialogs/HelpWindow.h"
@@ -16,6 +17,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QStatusBar>
+
+#include <cstdio>
 
 const char kOpenFilter[] =
     "すべての画像ﾌｧｲﾙ (*.mpg;*.mov;*.avi;*.gif;*.bmp)|*.mpg;*.mov;*.avi;*.gif;*.bmp|MPEG File "
@@ -43,6 +47,23 @@ QStringList QtNameFilters(const QList<FileFilterEntry>& entries) {
                        QLatin1Char(')'));
     }
     return filters;
+}
+
+QStringList OpenDialogNameFilters(const QString& filter) {
+    static const QStringList kMoreMovies = {QStringLiteral("*.mp4"), QStringLiteral("*.mkv"),
+                                            QStringLiteral("*.webm"), QStringLiteral("*.m4v"),
+                                            QStringLiteral("*.ts")};
+    QList<FileFilterEntry> entries = ParseFileFilter(filter);
+    qsizetype lastMovie = -1;
+    for (qsizetype i = 1; i < entries.size(); ++i) {
+        if (entries[i].patterns.contains(QStringLiteral("*.avi")))
+            lastMovie = i;
+    }
+    if (lastMovie > 0) {
+        entries[0].patterns.append(kMoreMovies);
+        entries.insert(lastMovie + 1, {QStringLiteral("MPEG-4 / Matroska / WebM / MPEG-TS"), kMoreMovies});
+    }
+    return QtNameFilters(entries);
 }
 
 qsizetype SelectedFilterIndex(const QList<FileFilterEntry>& entries, const QString& selected) {
@@ -125,8 +146,11 @@ bool CTarvoApp::InitInstance(const QStringList& arguments) {
 
     // The window is shown before the file opens, so that the child window sizes itself in it.
     m_pMainFrame->show();
-    if (!info.strFileName.isEmpty() && !OpenDocumentFile(info.strFileName))
+    // A file of the command line that does not open ends the program, saying why first.
+    if (!info.strFileName.isEmpty() && !OpenDocumentFile(info.strFileName)) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(m_strLastOpenFailure));
         return false;
+    }
 
     const CAppSettings::Options options = CAppSettings::ReadOptions();
     m_bUseCapture = options.nSaveFlag;
@@ -164,8 +188,10 @@ CFrameDoc* CTarvoApp::OpenDocumentFile(const QString& path) {
     if (!docTemplate || !docTemplate->createView)
         return nullptr;
     std::unique_ptr<CFrameDoc> document = CreateDocument(docTemplate->kind, m_environment);
-    if (!document)
+    if (!document) {
+        ReportOpenFailure(path, docTemplate->kind);
         return nullptr;
+    }
     if (auto* movie = dynamic_cast<CTarvoDoc*>(document.get()))
         movie->SetScreenCapture(&m_screenCapture);
     if (auto* script = dynamic_cast<CPinoDoc*>(document.get()))
@@ -173,6 +199,7 @@ CFrameDoc* CTarvoApp::OpenDocumentFile(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (!document->OnOpenDocument(absolute.toStdString())) {
         document->OnCloseDocument();
+        ReportOpenFailure(path, docTemplate->kind);
         return nullptr;
     }
     CFrameDoc* opened = document.get();
@@ -189,6 +216,14 @@ CFrameDoc* CTarvoApp::OpenDocumentFile(const QString& path) {
     m_recentFiles.Add(absolute);
     ShowRecentFiles();
     return opened;
+}
+
+void CTarvoApp::ReportOpenFailure(const QString& path, DocumentKind kind) {
+    const OpenFailure failure = DescribeOpenFailure(path, kind);
+    m_strLastOpenFailure = QStringLiteral("tarvo: cannot open %1: %2").arg(path, failure.english);
+    if (m_pMainFrame)
+        m_pMainFrame->statusBar()->showMessage(
+            QString::fromUtf8("%1 を開けませんでした: %2").arg(QFileInfo(path).fileName(), failure.japanese));
 }
 
 void CTarvoApp::OnChildClosed(CChildFrame& frame) {
@@ -270,7 +305,7 @@ void CTarvoApp::OnFileOpen() {
     // The program's own dialog shows the filter descriptions exactly as written.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilters(QtNameFilters(ParseFileFilter(QString::fromUtf8(kOpenFilter))));
+    dialog.setNameFilters(OpenDialogNameFilters(QString::fromUtf8(kOpenFilter)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     (void)OpenDocumentFile(dialog.selectedFiles().constFirst());

@@ -35,6 +35,10 @@ QList<FileFilterEntry> ParseFileFilter(const QString& filter);
 // The entries as QFileDialog name filters: the description, then its patterns in parentheses, which
 // the dialog hides (QFileDialog::HideNameFilterDetails) so that the description shows as written.
 QStringList QtNameFilters(const QList<FileFilterEntry>& entries);
+// The name filters of an open dialog: the filter's entries, with the movie types that the filter's
+// text does not name (mp4, mkv, webm, m4v, ts) added to its first group and as a group of their own
+// after the last movie entry.
+QStringList OpenDialogNameFilters(const QString& filter);
 // The 0-based entry that QFileDialog::selectedNameFilter() names, whichever form the dialog returns
 // it in (the whole name filter, or its description alone when the details are hidden); -1 if none.
 qsizetype SelectedFilterIndex(const QList<FileFilterEntry>& entries, const QString& selected);
@@ -92,6 +96,8 @@ public:
 
 private:
     CChildFrame* FindOpenFrame(const QString& path) const;
+    // Says why path did not open: in the status bar, and kept for standard error.
+    void ReportOpenFailure(const QString& path, DocumentKind kind);
     void OnChildClosed(CChildFrame& frame);
     CChildFrame* FrameOf(const CDocument* document) const;
     // Closes every child window as its close button does, without questions.
@@ -117,4 +123,5 @@ private:
     QList<CChildFrame*> m_frames;
     CRecentFileList m_recentFiles;
     QPointer<CHelpWindow> m_pHelpWindow;
+    QString m_strLastOpenFailure; // "tarvo: cannot open PATH: why"
 };

@@ -1,8 +1,11 @@
 #include "cli/CliPrompt.h"
 
+#include "cli/CliProgress.h"
+
 #include <cstdio>
 
 PromptAnswer CliPrompt::MessageBox(std::string_view text, PromptButtons buttons, PromptIcon) {
+    CliProgress::ClearShown();
     if (buttons == PromptButtons::Ok) {
         std::fprintf(stderr, "tarvo-cli: %.*s\n", int(text.size()), text.data());
         return PromptAnswer::Ok;

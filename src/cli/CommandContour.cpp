@@ -1,3 +1,4 @@
+#include "cli/CliHelp.h"
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "output/Contour.h"
@@ -5,6 +6,10 @@
 #include <cstdio>
 
 int RunContour(const std::vector<std::string>& arguments) {
+    if (AsksForHelp(arguments)) {
+        PrintHelp(CliCommand::Contour);
+        return 0;
+    }
     std::vector<std::string> args = arguments;
     const bool answerYes = TakeAnswerOption(args);
     long current = 1;
@@ -19,8 +24,7 @@ int RunContour(const std::vector<std::string>& arguments) {
         }
     }
     if (usage || files.size() != 2) {
-        std::fprintf(
-            stderr, "usage: tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no]   (N counts from 1)\n");
+        PrintUsage(CliCommand::Contour);
         return 2;
     }
     CliSession session(answerYes);

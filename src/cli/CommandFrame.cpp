@@ -1,3 +1,4 @@
+#include "cli/CliHelp.h"
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "documents/GifDoc.h"
@@ -6,11 +7,15 @@
 #include <cstdio>
 
 int RunFrame(const std::vector<std::string>& arguments) {
+    if (AsksForHelp(arguments)) {
+        PrintHelp(CliCommand::Frame);
+        return 0;
+    }
     std::vector<std::string> args = arguments;
     const bool answerYes = TakeAnswerOption(args);
     long number = 0;
     if (args.size() != 3 || !ParseNumber(args[1], number)) {
-        std::fprintf(stderr, "usage: tarvo-cli frame FILE N OUT.bmp [--yes|--no]   (N counts from 1)\n");
+        PrintUsage(CliCommand::Frame);
         return 2;
     }
     CliSession session(answerYes);

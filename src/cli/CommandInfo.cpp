@@ -1,3 +1,4 @@
+#include "cli/CliHelp.h"
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "documents/GifDoc.h"
@@ -7,10 +8,14 @@
 #include <cstdio>
 
 int RunInfo(const std::vector<std::string>& arguments) {
+    if (AsksForHelp(arguments)) {
+        PrintHelp(CliCommand::Info);
+        return 0;
+    }
     std::vector<std::string> args = arguments;
     const bool answerYes = TakeAnswerOption(args);
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: tarvo-cli info FILE [--yes|--no]\n");
+        PrintUsage(CliCommand::Info);
         return 2;
     }
     CliSession session(answerYes);

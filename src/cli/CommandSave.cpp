@@ -1,3 +1,5 @@
+#include "cli/CliHelp.h"
+#include "cli/CliProgress.h"
 #include "cli/CliPrompt.h"
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
@@ -15,17 +17,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-constexpr char kUsage[] =
-    "usage: tarvo-cli save FILE OUT [--type gif|bmp|bmp8|script] [--frames all|current|A-B]\n"
-    "         [--current N] [--zoom 50|75|100|150|200] [--size WxH]\n"
-    "         [--palette standard|mono|optimal[:T]] [--adjust R,G,B] [--glass] [--invert]\n"
-    "         [--interval MS] [--once] [--transparent I|--no-transparent]\n"
-    "         [--background I|--no-background] [--append] [--yes|--no]\n";
 
 constexpr int kMaxOutputSide = 65535;
 
@@ -49,6 +43,7 @@ struct SaveOptions {
     std::optional<long> transparent; // -1: none chosen
     std::optional<long> background;  // -1: none chosen
     bool append = false;
+    bool quiet = false;
 };
 
 bool ParseInRange(const std::string& text, long low, long high, long& value) {
@@ -104,8 +99,8 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
             positional.push_back(arg);
             continue;
         }
-        static const char* const kFlags[] = {"--glass",          "--invert",        "--once",
-                                             "--no-transparent", "--no-background", "--append"};
+        static const char* const kFlags[] = {"--glass",         "--invert", "--once", "--no-transparent",
+                                             "--no-background", "--append", "--quiet"};
         const bool isFlag = std::find(std::begin(kFlags), std::end(kFlags), arg) != std::end(kFlags);
         if (!isFlag && i + 1 >= args.size())
             return bad(arg + " needs a value");
@@ -192,6 +187,8 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
             options.background = -1;
         } else if (arg == "--append") {
             options.append = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
         } else {
             return bad("unknown option " + arg);
         }
@@ -301,8 +298,7 @@ int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rec
             std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
         return 1;
     }
-    const bool progress = ::isatty(STDERR_FILENO) != 0;
-
+    CliProgress progress(stderr, !options.quiet, job.Last() - job.First() + 1);
     SaveStep step = SaveStep::Continue;
     bool aborted = false;
     while (step == SaveStep::Continue) {
@@ -311,12 +307,11 @@ int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rec
             step = job.Abort() ? SaveStep::Finished : SaveStep::Failed;
             break;
         }
-        if (progress)
-            std::fprintf(stderr, "\r%s", job.StatusText().c_str());
         step = job.Step(rect);
+        if (step == SaveStep::Continue)
+            progress.Update(job.Current() - job.First());
     }
-    if (progress)
-        std::fprintf(stderr, "\n");
+    progress.End();
 
     // A frame that could not be written fails the whole file, which then stays as it was.
     if (step == SaveStep::Failed) {
@@ -339,15 +334,15 @@ int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rec
 } // namespace
 
 int RunSave(const std::vector<std::string>& arguments) {
-    if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
-        std::printf("%s", kUsage);
+    if (AsksForHelp(arguments)) {
+        PrintHelp(CliCommand::Save);
         return 0;
     }
     std::vector<std::string> args = arguments;
     const bool answerYes = TakeAnswerOption(args);
     SaveOptions options;
     if (!ParseSaveOptions(args, options)) {
-        std::fprintf(stderr, "%s", kUsage);
+        PrintUsage(CliCommand::Save);
         return 2;
     }
     CliSession session(answerYes);
@@ -370,7 +365,7 @@ int RunSave(const std::vector<std::string>& arguments) {
     case SaveType::Gif:
         return RunGifSave(doc, options, rect, append, prompt);
     case SaveType::Script:
-        return RunScriptSave(doc, options.out, rect, append, prompt);
+        return RunScriptSave(doc, options.out, rect, append, !options.quiet, prompt);
     case SaveType::FullColorBmp:
         // The view is drawn before any output; with an effect on, that drawing is what is written.
         if (!RefreshEffectsSurface(doc, rect) || !RenderFullColorOutput(doc, rect, options.out)) {

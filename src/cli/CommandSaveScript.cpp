@@ -1,3 +1,4 @@
+#include "cli/CliProgress.h"
 #include "cli/Commands.h"
 #include "output/PinoExport.h"
 #include "output/SaveJob.h"
@@ -5,7 +6,7 @@
 #include <cstdio>
 
 int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append,
-                  Prompt& prompt) {
+                  bool showProgress, Prompt& prompt) {
     SaveJob job;
     if (!StartScriptExport(job, doc, out, append, prompt)) {
         std::fprintf(stderr,
@@ -14,9 +15,14 @@ int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect
                      out.c_str());
         return 1;
     }
+    CliProgress progress(stderr, showProgress, job.Last() - job.First() + 1);
     SaveStep step = SaveStep::Continue;
-    while (step == SaveStep::Continue)
+    while (step == SaveStep::Continue) {
         step = job.Step(rect);
+        if (step == SaveStep::Continue)
+            progress.Update(job.Current() - job.First());
+    }
+    progress.End();
     if (job.FramesFailed() > 0) {
         std::fprintf(stderr, "tarvo-cli: %s: %d BMP file%s could not be written; the script is as it was\n",
                      out.c_str(), job.FramesFailed(), job.FramesFailed() == 1 ? "" : "s");

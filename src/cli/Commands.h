@@ -13,6 +13,7 @@ int RunContour(const std::vector<std::string>& args);
 struct OutputRect;
 class CFrameDoc;
 class Prompt;
-// The script type of the save command: the export job run to its end.
+// The script type of the save command: the export job run to its end, its progress shown unless
+// showProgress is false.
 int RunScriptSave(CFrameDoc& doc, const std::string& out, const OutputRect& rect, bool append,
-                  Prompt& prompt);
+                  bool showProgress, Prompt& prompt);

@@ -1,26 +1,17 @@
+#include "cli/CliHelp.h"
 #include "cli/Commands.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-namespace {
-
-void PrintUsage(std::FILE* out) {
-    std::fprintf(out, "usage:\n"
-                      "  tarvo-cli info FILE [--yes|--no]\n"
-                      "  tarvo-cli frame FILE N OUT.bmp [--yes|--no]\n"
-                      "  tarvo-cli save FILE OUT [options]   (tarvo-cli save --help for the options)\n"
-                      "  tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no]\n"
-                      "  --yes, --no: the answer to a question while opening (default yes)\n");
-}
-
-} // namespace
+#ifndef TARVO_VERSION
+#define TARVO_VERSION "unknown"
+#endif
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        PrintUsage(stderr);
+        PrintUsage(CliCommand::None);
         return 2;
     }
     const std::string command = argv[1];
@@ -34,10 +25,14 @@ int main(int argc, char** argv) {
     if (command == "contour")
         return RunContour(args);
     if (command == "--help" || command == "-h" || command == "help") {
-        PrintUsage(stdout);
+        PrintHelp(CliCommand::None);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("tarvo-cli %s\n", TARVO_VERSION);
         return 0;
     }
     std::fprintf(stderr, "tarvo-cli: unknown command '%s'\n", command.c_str());
-    PrintUsage(stderr);
+    PrintUsage(CliCommand::None);
     return 2;
 }

@@ -29,7 +29,7 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
-        dialog.setNameFilters(QtNameFilters(ParseFileFilter(filter)));
+        dialog.setNameFilters(OpenDialogNameFilters(filter));
         if (dialog.exec() != QDialog::Accepted)
             return false;
         paths = dialog.selectedFiles();

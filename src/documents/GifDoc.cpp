@@ -12,6 +12,7 @@
 namespace {
 
 constexpr char kNot256ColoursMessage[] = "256色以外のGIFファイルはサポートされていません。";
+constexpr char kCannotOpenMessage[] = "ファイルが開けません";
 constexpr char kMaybeBrokenMessage[] = "ファイルが壊れている可能性があります。処理を続けますか？";
 
 constexpr uint8_t kExtensionIntroducer = 0x21;
@@ -156,6 +157,11 @@ bool CGifDoc::ReadStructure(const std::string& path) {
     uint8_t screen[kScreenDescriptorEnd];
     if (!reader.Read(screen, sizeof screen))
         return false;
+    // Not a GIF file at all (a movie or a picture of another kind named .gif).
+    if (std::memcmp(screen, "GIF8", 4) != 0) {
+        (void)UserPrompt().MessageBox(kCannotOpenMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+        return false;
+    }
     m_nScreenWidth = header->bmiHeader.biWidth = GetLE16(screen + 6);
     m_nScreenHeight = header->bmiHeader.biHeight = GetLE16(screen + 8);
     if ((screen[10] & 0x07) != 0x07) {

@@ -288,6 +288,10 @@ bool CFrameView::OnUpdateCmdUI(CCmdUI& cmdUI) {
         cmdUI.Enable();
         cmdUI.SetText(QString::fromUtf8("ﾌﾚｰﾑ %1").arg(m_document.m_nCurFrame + 1));
         return true;
+    case ID_PANE_FRAME_TOTAL:
+        cmdUI.Enable();
+        cmdUI.SetText(QString::fromUtf8("全 %1 ﾌﾚｰﾑ").arg(m_pScrollBar ? m_pScrollBar->maximum() + 1 : 1));
+        return true;
     case ID_PANE_SIZE: {
         const QSize drawn = DrawSize();
         cmdUI.Enable();

@@ -50,7 +50,7 @@ TEST(HostileMovie, WrongExtensionsEmptyFileAndFolder) {
         int exitCode;
         const char* said; // in standard output on success, standard error on failure
     } cases[] = {
-        {f.Write("movie 動画.gif", clip), 1, "256色以外のGIFファイルはサポートされていません。"},
+        {f.Write("movie 動画.gif", clip), 1, "ファイルが開けません"},
         {f.Write("movie.bmp", clip), 1, "cannot open the file as a bmp document"},
         {f.Write("movie.txt", clip), 1, "cannot open the file as a script document"},
         {f.Write("movie without extension", clip), 0, "kind: movie\n"},

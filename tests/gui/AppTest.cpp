@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -277,8 +278,11 @@ private slots:
             }
         });
         fixture.Frame().SendCommand(ID_FILE_OPEN);
-        QCOMPARE(shownFilters.size(), 8);
-        QCOMPARE(shownFilters[5], QString::fromUtf8("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"));
+        // The filter's own entries, and the movie types it does not name after its movie entries.
+        QCOMPARE(shownFilters.size(), 9);
+        QCOMPARE(shownFilters[0], QString::fromUtf8("すべての画像ﾌｧｲﾙ (*.mpg;*.mov;*.avi;*.gif;*.bmp)"));
+        QCOMPARE(shownFilters[4], QString::fromUtf8("MPEG-4 / Matroska / WebM / MPEG-TS"));
+        QCOMPARE(shownFilters[6], QString::fromUtf8("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"));
         QCOMPARE(fixture.app->ChildFrames().size(), accept ? 1 : 0);
         if (accept)
             QCOMPARE(QString::fromStdString(fixture.Active()->GetDocument().GetPathName()), path);
@@ -294,6 +298,13 @@ private slots:
         QVERIFY(fixture.Frame().acceptDrops());
         fixture.Frame().OnDropFiles(mime);
         QCOMPARE(fixture.app->ChildFrames().size(), 2);
+        // One that does not open says why in the status bar.
+        const QString text = fixture.Write({'n', 'o', 't'}, "text.bmp");
+        mime.setUrls({QUrl::fromLocalFile(text)});
+        fixture.Frame().OnDropFiles(mime);
+        QCOMPARE(fixture.app->ChildFrames().size(), 2);
+        QCOMPARE(fixture.Frame().statusBar()->currentMessage(),
+                 QString::fromUtf8("text.bmp を開けませんでした: このﾌﾟﾛｸﾞﾗﾑで読めるﾋﾞｯﾄﾏｯﾌﾟではありません"));
     }
 
     // A path beginning with "/" is a file unless it names a switch.

@@ -150,7 +150,9 @@ private slots:
         help->ShowContents();
         QVERIFY(help->isVisible());
         QVERIFY(help->toPlainText().contains(QString::fromUtf8("Tarvo の使い方")));
-        QVERIFY(help->toPlainText().contains(QString::fromUtf8("再生とコマ送り")));
+        for (const char* topic : {"再生とコマ送り", "画像の保存", "保存画像の設定とパレット", "最適ﾊﾟﾗﾒｰﾀ",
+                                  "ピノちゃん用データファイルの書き出し", "輪郭データの保存", "連続再生"})
+            QVERIFY2(help->toPlainText().contains(QString::fromUtf8(topic)), topic);
         help->close();
     }
 };

@@ -1,6 +1,7 @@
 #include "GuiFixtures.h"
 #include "GuiTests.h"
 
+#include "app/AppSettings.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/MenuBuilder.h"
@@ -8,8 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -270,11 +274,11 @@ private slots:
             if (label->objectName().startsWith(QLatin1String("Pane")))
                 panes.append(label->objectName().mid(4).toInt());
         }
-        QCOMPARE(panes, (QList<int>{106, 101, 102}));
+        QCOMPARE(panes, (QList<int>{106, 101, 103, 102}));
         QVERIFY(frame.Pane(101)->x() > frame.Pane(106)->x());
         QVERIFY(frame.Pane(102)->x() > frame.Pane(101)->x());
         frame.UpdateCommandUi();
-        for (int id : {101, 102, 106})
+        for (int id : {101, 102, 103, 106})
             QCOMPARE(frame.Pane(id)->text(), QString());
     }
 
@@ -367,9 +371,91 @@ private slots:
         frame.SendCommand(ID_WINDOW_TILE_HORZ);
         // Tiled windows share the area without overlapping.
         QVERIFY(!windows[0]->geometry().intersects(windows[1]->geometry()));
+        windows[0]->resize(300, 200);
+        windows[1]->resize(260, 180);
         frame.SendCommand(ID_WINDOW_CASCADE);
         QVERIFY(windows[0]->geometry().intersects(windows[1]->geometry()));
         QVERIFY(windows[0]->pos() != windows[1]->pos());
+        // Each keeps its size; the active one ends on top.
+        QCOMPARE(windows[0]->size(), QSize(300, 200));
+        QCOMPARE(windows[1]->size(), QSize(260, 180));
+        QCOMPARE(frame.MdiArea()->subWindowList(QMdiArea::StackingOrder).constLast(), frame.ActiveChild());
+    }
+
+    // The window menu lists the open windows, checks the active one and activates the one chosen;
+    // Ctrl+Tab goes to the next window, Ctrl+F4 closes the active one; the frame-count pane.
+    void windowListAndKeys() {
+        AppFixture fixture;
+        CMainFrame& frame = fixture.Frame();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(fixture.app->OpenDocumentFile(fixture.Write(MakeCountingGif(40, 30, 3), "a.gif")));
+        QVERIFY(fixture.app->OpenDocumentFile(fixture.Write(MakeCountingGif(40, 30, 1), "b.gif")));
+        QMenu* menu = nullptr;
+        for (QAction* item : frame.menuBar()->actions()) {
+            if (item->menu() && item->menu()->objectName() == QLatin1String(kWindowMenuName))
+                menu = item->menu();
+        }
+        QVERIFY(menu);
+        emit menu->aboutToShow();
+        QStringList listed;
+        QList<QAction*> entries;
+        for (QAction* action : menu->actions()) {
+            if (action->property("listedWindow").toBool() && !action->isSeparator()) {
+                listed << action->text() + (action->isChecked() ? QStringLiteral(" *") : QString());
+                entries << action;
+            }
+        }
+        QCOMPARE(listed.size(), 2);
+        QVERIFY(listed[0].startsWith(QLatin1String("&1 ")) && listed[0].contains(QLatin1String("a.gif")));
+        QVERIFY(listed[1].startsWith(QLatin1String("&2 ")) && listed[1].endsWith(QLatin1String(" *")));
+        entries[0]->trigger();
+        QVERIFY(frame.ActiveChild()->windowTitle().contains(QLatin1String("a.gif")));
+        frame.UpdateCommandUi();
+        QCOMPARE(frame.Pane(ID_PANE_FRAME_TOTAL)->text(), QString::fromUtf8("全 3 ﾌﾚｰﾑ"));
+        emit menu->aboutToShow(); // listed again, not twice
+        const QList<QAction*> relisted = menu->actions();
+        QCOMPARE(std::count_if(
+                     relisted.begin(), relisted.end(),
+                     [](QAction* a) { return a->property("listedWindow").toBool() && !a->isSeparator(); }),
+                 2);
+
+        QTest::keyClick(frame.ActiveChild()->widget(), Qt::Key_Tab, Qt::ControlModifier);
+        QTRY_VERIFY(frame.ActiveChild()->windowTitle().contains(QLatin1String("b.gif")));
+        QTest::keyClick(frame.ActiveChild()->widget(), Qt::Key_F4, Qt::ControlModifier);
+        QTRY_COMPARE(frame.MdiArea()->subWindowList().size(), 1);
+        QVERIFY(frame.ActiveChild()->windowTitle().contains(QLatin1String("a.gif")));
+    }
+
+    // A child larger than the MDI area can be scrolled into reach.
+    void bigChildScrollsIntoView() {
+        AppFixture fixture;
+        CMainFrame& frame = fixture.Frame();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(fixture.app->OpenDocumentFile(fixture.Write(MakeCountingGif(1280, 720, 1), "big.gif")));
+        frame.SendCommand(ID_ZOOM_200);
+        QScrollBar* horizontal = frame.MdiArea()->horizontalScrollBar();
+        QScrollBar* vertical = frame.MdiArea()->verticalScrollBar();
+        QTRY_VERIFY(horizontal->isVisible() && vertical->isVisible());
+        horizontal->setValue(horizontal->maximum());
+        vertical->setValue(vertical->maximum());
+        const QRect child = frame.ActiveChild()->geometry();
+        const QRect viewport = frame.MdiArea()->viewport()->rect();
+        QTRY_VERIFY(frame.ActiveChild()->geometry().right() <= viewport.right() + 1);
+        QVERIFY(frame.ActiveChild()->geometry().bottom() <= viewport.bottom() + 1);
+        QVERIFY(child.width() > viewport.width());
+    }
+
+    // Every command says what it does in the status bar; the main window's placement outlives it.
+    void promptsAndPlacement() {
+        {
+            AppFixture fixture;
+            for (QAction* action : fixture.Frame().Actions().All())
+                QVERIFY2(!action->statusTip().isEmpty(), qPrintable(action->text()));
+            fixture.Frame().setGeometry(40, 50, 700, 500);
+            fixture.Frame().close();
+        }
+        AppFixture again(false);
+        QCOMPARE(again.Frame().size(), QSize(700, 500));
     }
 };
 

@@ -1,8 +1,13 @@
 #include "GuiTests.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 int main(int argc, char** argv) {
+    // The program's settings go to a folder of this run, never to the user's own.
+    QTemporaryDir settings;
+    if (!settings.isValid() || !qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit()))
+        return 1;
     QApplication app(argc, argv);
     int status = 0;
     status |= RunMainFrameTests(argc, argv);

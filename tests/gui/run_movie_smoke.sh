@@ -10,4 +10,8 @@ if [ ! -s "$clip" ]; then
         -c:v libx264 -pix_fmt yuv420p "$clip.part.mp4"
     mv "$clip.part.mp4" "$clip"
 fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$program" --smoke-test="$out/gui_smoke_xvfb_movie.png" "$clip"
+# The program's settings (recent files, window placement) go to a folder of this run.
+settings=$(mktemp -d)
+trap 'rm -rf "$settings"' EXIT
+export XDG_CONFIG_HOME="$settings"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$program" --smoke-test="$out/gui_smoke_xvfb_movie.png" "$clip"

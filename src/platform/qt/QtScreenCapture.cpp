@@ -24,7 +24,7 @@ QImage GrabScreen(const QRect& area) {
 // The program's own top-level window under the area, rendered with its children.
 QImage RenderWindow(const QRect& area) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible())
+        if (!window->isVisible() || window->inherits("QDialog"))
             continue;
         const QRect global(window->mapToGlobal(QPoint(0, 0)), window->size());
         if (!global.contains(area))
@@ -40,9 +40,11 @@ std::unique_ptr<DibSurface> CQtScreenCapture::CopyScreen(const ScreenRect& rect)
     const QRect area(QPoint(rect.left, rect.top), QPoint(rect.right, rect.bottom));
     if (area.isEmpty())
         return nullptr;
-    QImage picture = GrabScreen(area);
+    // The program's own pixels first: a screen grab would also take whatever lies over the view
+    // at that moment (a message box just answered, another program's window).
+    QImage picture = RenderWindow(area);
     if (picture.isNull() || picture.size() != area.size())
-        picture = RenderWindow(area);
+        picture = GrabScreen(area);
     return SurfaceFromImage(picture);
 }
 

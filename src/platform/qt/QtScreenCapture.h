@@ -7,8 +7,8 @@
 class QImage;
 
 // The desktop program's screen services: the capture option is the application's setting, read at
-// every grab; the screen is copied with the window system's grab where it allows one, else the
-// program's own window under the rectangle is rendered.
+// every grab; the program's own window under the rectangle is rendered (never what lies over it),
+// else the screen is copied with the window system's grab where it allows one.
 class CQtScreenCapture final : public ScreenCapture {
 public:
     explicit CQtScreenCapture(const int32_t& useCapture) : m_useCapture(useCapture) {}

@@ -1,0 +1,135 @@
+#include "cli/CliHelp.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+// Each text starts with its usage lines, ended by a blank line. The man page says the same.
+constexpr char kProgramHelp[] =
+    "usage: tarvo-cli COMMAND ARGUMENTS [options]\n"
+    "       tarvo-cli COMMAND --help | --help | --version\n"
+    "\n"
+    "Opens a movie, GIF, BMP or script file as the desktop program does and writes what its save,\n"
+    "contour and export commands write. The kind of FILE is told by its extension: .gif, .bmp,\n"
+    ".txt (a script), anything else a movie.\n"
+    "\n"
+    "commands:\n"
+    "  info FILE              the document's kind, frames, size, depth, intervals, GIF settings\n"
+    "  frame FILE N OUT.bmp   the picture of frame N (from 1) as a BMP file\n"
+    "  save FILE OUT          a GIF, BMP (full colour or 256 colours) or script file\n"
+    "  contour FILE OUT.dat   the contour data of the picture\n"
+    "\n"
+    "options:\n"
+    "  --yes, --no            after a command: the answer to a question while opening (a\n"
+    "                         truncated GIF); default yes\n"
+    "  -h, --help             this help; after a command, that command's help\n"
+    "  --version              the version\n"
+    "\n"
+    "Messages go to standard error. Exit status: 0 success, 1 the file does not open or the output\n"
+    "is refused, 2 a usage error.\n";
+
+constexpr char kInfoHelp[] =
+    "usage: tarvo-cli info FILE [--yes|--no]\n"
+    "\n"
+    "Prints the document as key: value lines: kind (movie, gif, bmp, script), frames, width and\n"
+    "height (a GIF's logical screen, a movie's video size), depth, interval, save-interval,\n"
+    "transparent, background, gif-flags; loop-frame for scripts; frame-time and duration (seconds)\n"
+    "for movies.\n"
+    "\n"
+    "  --yes, --no   the answer to a question while opening (default yes)\n";
+
+constexpr char kFrameHelp[] =
+    "usage: tarvo-cli frame FILE N OUT.bmp [--yes|--no]\n"
+    "\n"
+    "Positions the document on frame N (counted from 1) and writes its picture as it stands (its\n"
+    "own size, depth and colour table) as a BMP file. For a GIF frame it also prints left, top and\n"
+    "flags.\n"
+    "\n"
+    "  --yes, --no   the answer to a question while opening (default yes)\n";
+
+constexpr char kSaveHelp[] =
+    "usage: tarvo-cli save FILE OUT [--type gif|bmp|bmp8|script] [--frames all|current|A-B]\n"
+    "         [--current N] [--zoom 50|75|100|150|200] [--size WxH]\n"
+    "         [--palette standard|mono|optimal[:T]] [--adjust R,G,B] [--glass] [--invert]\n"
+    "         [--interval MS] [--once] [--transparent I|--no-transparent]\n"
+    "         [--background I|--no-background] [--append] [--quiet] [--yes|--no]\n"
+    "\n"
+    "Writes what the save command writes, with the options set as in the save-settings dialog.\n"
+    "\n"
+    "  --type T             gif, bmp (full colour), bmp8 (256 colours) or script; default from\n"
+    "                       OUT: .gif GIF, .bmp full-colour BMP, .txt script\n"
+    "  --frames F           all, current or A-B (from 1); default all for GIF and script,\n"
+    "                       current for the BMP types\n"
+    "  --current N          the current frame before saving (from 1); default 1\n"
+    "  --zoom P             the output size as the zoom command sizes the view: 50, 75, 100,\n"
+    "                       150 or 200 percent; default 100\n"
+    "  --size WxH           the output size in pixels; overrides --zoom\n"
+    "  --palette P          standard, mono or optimal[:T] (T 0 to 16, default 2), as the palette\n"
+    "                       page's buttons\n"
+    "  --adjust R,G,B       colour adjustments, each -255 to 255\n"
+    "  --glass, --invert    the two effects\n"
+    "  --interval MS        the frame interval in milliseconds\n"
+    "  --once               play once instead of looping\n"
+    "  --transparent I      the transparent colour's palette index; --no-transparent: none\n"
+    "  --background I       the background colour's palette index; --no-background: none\n"
+    "  --append             add to an existing GIF or script instead of replacing it\n"
+    "  --quiet              no progress line\n"
+    "  --yes, --no          the answer to a question while opening (default yes)\n"
+    "\n"
+    "A GIF or script save that runs longer than a second shows its progress on standard error\n"
+    "when that is a terminal. An interrupt ends a GIF save early: the frames written so far make\n"
+    "a complete file.\n";
+
+constexpr char kContourHelp[] =
+    "usage: tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no]\n"
+    "\n"
+    "Traces the outline of the shape in the picture of frame N (from 1, default 1), simplifies\n"
+    "it and writes the contour data file. Movies have no contour data.\n"
+    "\n"
+    "  --current N   the frame to trace\n"
+    "  --yes, --no   the answer to a question while opening (default yes)\n";
+
+struct CommandHelp {
+    const char* name;
+    const char* text;
+};
+
+CommandHelp HelpOf(CliCommand command) {
+    switch (command) {
+    case CliCommand::Info:
+        return {"info", kInfoHelp};
+    case CliCommand::Frame:
+        return {"frame", kFrameHelp};
+    case CliCommand::Save:
+        return {"save", kSaveHelp};
+    case CliCommand::Contour:
+        return {"contour", kContourHelp};
+    case CliCommand::None:
+        break;
+    }
+    return {nullptr, kProgramHelp};
+}
+
+} // namespace
+
+void PrintHelp(CliCommand command) {
+    std::fputs(HelpOf(command).text, stdout);
+}
+
+void PrintUsage(CliCommand command) {
+    const CommandHelp help = HelpOf(command);
+    const std::string_view text = help.text;
+    const std::string_view usage = text.substr(0, text.find("\n\n") + 1);
+    std::fprintf(stderr, "%.*s", int(usage.size()), usage.data());
+    if (help.name)
+        std::fprintf(stderr, "Try 'tarvo-cli %s --help' for more.\n", help.name);
+    else
+        std::fprintf(stderr, "Try 'tarvo-cli --help' for more.\n");
+}
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+}
