@@ -4,6 +4,7 @@
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "documents/GifDoc.h"
+#include "output/GifFramePool.h"
 #include "output/OutputRender.h"
 #include "output/Palette.h"
 #include "output/SaveCommand.h"
@@ -44,6 +45,7 @@ struct SaveOptions {
     std::optional<long> background;  // -1: none chosen
     bool append = false;
     bool quiet = false;
+    int threads = 0; // 0: one per processor, at most 8
 };
 
 bool ParseInRange(const std::string& text, long low, long high, long& value) {
@@ -167,6 +169,10 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
                     return bad("--adjust takes R,G,B, each -255 to 255");
             }
             options.adjust = adjust;
+        } else if (arg == "--threads") {
+            if (!ParseInRange(value, 1, 64, number))
+                return bad("--threads takes a count, 1 to 64");
+            options.threads = int(number);
         } else if (arg == "--interval") {
             if (!ParseInRange(value, 0, 655359, number))
                 return bad("--interval takes milliseconds, 0 to 655359");
@@ -363,6 +369,7 @@ int RunSave(const std::vector<std::string>& arguments) {
 
     switch (*options.type) {
     case SaveType::Gif:
+        SetGifSaveThreads(options.threads);
         return RunGifSave(doc, options, rect, append, prompt);
     case SaveType::Script:
         return RunScriptSave(doc, options.out, rect, append, !options.quiet, prompt);

@@ -5,6 +5,8 @@
 #include "platform/io/InputFile.h"
 #include "platform/io/LittleEndian.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr size_t kHeaderBytes = 13;
@@ -99,8 +101,22 @@ bool GifWriter::Fail(CFrameDoc& doc) {
 }
 
 void GifWriter::Discard(CFrameDoc& doc) {
+    m_pool.reset();
     ReleaseOutputSurface(doc);
     m_file.Abort();
+}
+
+void GifWriter::StartPool() {
+    m_pool.reset();
+    const int threads = GifSaveThreads();
+    if (threads <= 1)
+        return;
+    m_pool = std::make_unique<GifFramePool>();
+    // Without its threads the save goes on with one.
+    if (!m_pool->Start(threads, [this](const std::vector<uint8_t>& block) {
+            return m_file.Write(block.data(), block.size());
+        }))
+        m_pool.reset();
 }
 
 bool GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRect& rect) {
@@ -117,6 +133,7 @@ bool GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRe
     doc.m_bLocalColorTable = 0;
     if (!m_file.Write(m_block.data(), m_block.size()))
         return Fail(doc);
+    StartPool();
     return true;
 }
 
@@ -144,6 +161,7 @@ bool GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Outpu
         (void)prompt.MessageBox(kAppendOpenFailedMessage, PromptButtons::Ok, PromptIcon::Exclamation);
         return Fail(doc);
     }
+    StartPool();
     return true;
 }
 
@@ -168,6 +186,14 @@ bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
     Put8(m_block, kMinimumCodeSize);
     const size_t rowBytes = size_t(DibRowBytes(width, 8));
     const uint8_t* topRow = doc.m_pOutBits + size_t(height - 1) * rowBytes;
+    if (m_pool) {
+        // The indices, top row first, go with the frame: the surface is drawn over by the next one.
+        std::vector<uint8_t> pixels(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(pixels.data() + size_t(y) * size_t(width),
+                        topRow - ptrdiff_t(y) * ptrdiff_t(rowBytes), size_t(width));
+        return m_pool->Submit(std::move(m_block), std::move(pixels), width, height);
+    }
     m_encoder.Encode(topRow, -ptrdiff_t(rowBytes), width, height, m_block);
     Put8(m_block, 0);
     return m_file.Write(m_block.data(), m_block.size());
@@ -177,6 +203,14 @@ bool GifWriter::Finish(CFrameDoc& doc) {
     ReleaseOutputSurface(doc);
     if (!m_file.IsOpen())
         return false;
+    if (m_pool) {
+        const bool drained = m_pool->Drain();
+        m_pool.reset();
+        if (!drained) {
+            m_file.Abort();
+            return false;
+        }
+    }
     const uint8_t trailer = kTrailer;
     const bool written = m_file.Write(&trailer, 1);
     return m_file.Commit() && written;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/FrameDoc.h"
+#include "output/GifFramePool.h"
 #include "output/LzwEncoder.h"
 #include "output/OutputKind.h"
 #include "platform/io/AtomicOutputFile.h"
@@ -29,7 +30,8 @@ public:
                                    Prompt& prompt);
     // Renders the current frame and writes it: graphic control extension, image descriptor, local
     // colour table if needed, LZW data. False, with nothing written, when there is no surface to
-    // write from or an earlier write has failed.
+    // write from or an earlier write has failed. On several threads the frame is encoded and written
+    // later, in turn; a write that fails then fails Finish.
     [[nodiscard]] bool WriteFrame(CFrameDoc& doc, const OutputRect& rect);
     // Releases the surface, writes the trailer and gives the file the target's name. False when any
     // write failed; the target is then as it was.
@@ -43,6 +45,10 @@ public:
 
 private:
     [[nodiscard]] bool Fail(CFrameDoc& doc);
+    // With more than one save thread, frames are encoded by a pool and written in order.
+    void StartPool();
+
+    std::unique_ptr<GifFramePool> m_pool;
 
     AtomicOutputFile m_file;
     LzwEncoder m_encoder;
