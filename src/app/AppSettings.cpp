@@ -23,6 +23,7 @@ CAppSettings::Options CAppSettings::ReadOptions() {
     Options options;
     options.nSaveFlag = settings.value(QStringLiteral("SaveFlag"), 0).toInt();
     options.nAutoPlayTimer = settings.value(QStringLiteral("AutoPlayTimer"), 1000).toInt();
+    options.nAnyPalette = settings.value(QStringLiteral("AnyPalette"), 0).toInt();
     return options;
 }
 
@@ -31,6 +32,7 @@ void CAppSettings::WriteOptions(const Options& options) {
     settings.beginGroup(kOptionSection);
     settings.setValue(QStringLiteral("SaveFlag"), options.nSaveFlag);
     settings.setValue(QStringLiteral("AutoPlayTimer"), options.nAutoPlayTimer);
+    settings.setValue(QStringLiteral("AnyPalette"), options.nAnyPalette);
 }
 
 QByteArray CAppSettings::ReadWindowPlacement() {

@@ -144,7 +144,9 @@ bool CTarvoApp::InitInstance(const QStringList& arguments) {
     if (info.bRunEmbedded || info.bRunAutomated)
         return true;
 
-    // The window is shown before the file opens, so that the child window sizes itself in it.
+    // The window is shown before the file opens, so that the child window sizes itself in it. The
+    // file opens under the GIF option already.
+    m_environment.anyPalette = CAppSettings::ReadOptions().nAnyPalette != 0;
     m_pMainFrame->show();
     // A file of the command line that does not open ends the program, saying why first.
     if (!info.strFileName.isEmpty() && !OpenDocumentFile(info.strFileName)) {
@@ -163,7 +165,7 @@ bool CTarvoApp::InitInstance(const QStringList& arguments) {
 }
 
 void CTarvoApp::ExitInstance() {
-    CAppSettings::WriteOptions({m_bUseCapture, m_nAutoPlayTimer});
+    CAppSettings::WriteOptions({m_bUseCapture, m_nAutoPlayTimer, m_environment.anyPalette ? 1 : 0});
     CAppSettings::WriteRecentFiles(m_recentFiles.Files());
 }
 
@@ -330,8 +332,11 @@ void CTarvoApp::OnAppAbout() {
 void CTarvoApp::OnOptions() {
     COptionDlg dialog(m_pMainFrame.get());
     dialog.m_nValue = m_bUseCapture;
-    if (dialog.exec() == QDialog::Accepted)
+    dialog.m_nAnyPalette = m_environment.anyPalette ? 1 : 0;
+    if (dialog.exec() == QDialog::Accepted) {
         m_bUseCapture = dialog.m_nValue;
+        m_environment.anyPalette = dialog.m_nAnyPalette != 0;
+    }
 }
 
 bool CTarvoApp::OnCmdMsg(int id) {

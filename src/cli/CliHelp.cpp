@@ -24,6 +24,8 @@ constexpr char kProgramHelp[] =
     "options:\n"
     "  --yes, --no            after a command: the answer to a question while opening (a\n"
     "                         truncated GIF); default yes\n"
+    "  --any-palette          after a command: open GIFs with a global colour table of fewer\n"
+    "                         than 256 entries, and GIFs of more than 1024 frames whole\n"
     "  -h, --help             this help; after a command, that command's help\n"
     "  --version              the version\n"
     "\n"
@@ -31,23 +33,25 @@ constexpr char kProgramHelp[] =
     "is refused, 2 a usage error.\n";
 
 constexpr char kInfoHelp[] =
-    "usage: tarvo-cli info FILE [--yes|--no]\n"
+    "usage: tarvo-cli info FILE [--yes|--no] [--any-palette]\n"
     "\n"
     "Prints the document as key: value lines: kind (movie, gif, bmp, script), frames, width and\n"
     "height (a GIF's logical screen, a movie's video size), depth, interval, save-interval,\n"
     "transparent, background, gif-flags; loop-frame for scripts; frame-time and duration (seconds)\n"
     "for movies.\n"
     "\n"
-    "  --yes, --no   the answer to a question while opening (default yes)\n";
+    "  --yes, --no   the answer to a question while opening (default yes)\n"
+    "  --any-palette GIFs of any global colour table size and of any length open\n";
 
 constexpr char kFrameHelp[] =
-    "usage: tarvo-cli frame FILE N OUT.bmp [--yes|--no]\n"
+    "usage: tarvo-cli frame FILE N OUT.bmp [--yes|--no] [--any-palette]\n"
     "\n"
     "Positions the document on frame N (counted from 1) and writes its picture as it stands (its\n"
     "own size, depth and colour table) as a BMP file. For a GIF frame it also prints left, top and\n"
     "flags.\n"
     "\n"
-    "  --yes, --no   the answer to a question while opening (default yes)\n";
+    "  --yes, --no   the answer to a question while opening (default yes)\n"
+    "  --any-palette GIFs of any global colour table size and of any length open\n";
 
 constexpr char kSaveHelp[] =
     "usage: tarvo-cli save FILE OUT [--type gif|bmp|bmp8|script] [--frames all|current|A-B]\n"
@@ -55,6 +59,7 @@ constexpr char kSaveHelp[] =
     "         [--palette standard|mono|optimal[:T]] [--adjust R,G,B] [--glass] [--invert]\n"
     "         [--interval MS] [--once] [--transparent I|--no-transparent]\n"
     "         [--background I|--no-background] [--append] [--threads N] [--quiet] [--yes|--no]\n"
+    "         [--any-palette]\n"
     "\n"
     "Writes what the save command writes, with the options set as in the save-settings dialog.\n"
     "\n"
@@ -79,19 +84,21 @@ constexpr char kSaveHelp[] =
     "                       most 8; the file is the same whatever N\n"
     "  --quiet              no progress line\n"
     "  --yes, --no          the answer to a question while opening (default yes)\n"
+    "  --any-palette        GIFs of any global colour table size and of any length open\n"
     "\n"
     "A GIF or script save that runs longer than a second shows its progress on standard error\n"
     "when that is a terminal. An interrupt ends a GIF save early: the frames written so far make\n"
     "a complete file.\n";
 
 constexpr char kContourHelp[] =
-    "usage: tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no]\n"
+    "usage: tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no] [--any-palette]\n"
     "\n"
     "Traces the outline of the shape in the picture of frame N (from 1, default 1), simplifies\n"
     "it and writes the contour data file. Movies have no contour data.\n"
     "\n"
     "  --current N   the frame to trace\n"
-    "  --yes, --no   the answer to a question while opening (default yes)\n";
+    "  --yes, --no   the answer to a question while opening (default yes)\n"
+    "  --any-palette GIFs of any global colour table size and of any length open\n";
 
 struct CommandHelp {
     const char* name;

@@ -1,6 +1,7 @@
 #include "cli/CliPrompt.h"
 
 #include "cli/CliProgress.h"
+#include "documents/GifDoc.h"
 
 #include <cstdio>
 
@@ -8,6 +9,8 @@ PromptAnswer CliPrompt::MessageBox(std::string_view text, PromptButtons buttons,
     CliProgress::ClearShown();
     if (buttons == PromptButtons::Ok) {
         std::fprintf(stderr, "tarvo-cli: %.*s\n", int(text.size()), text.data());
+        if (m_hints && text == kGifTableSizeMessage)
+            std::fprintf(stderr, "tarvo-cli: hint: --any-palette opens GIFs of any colour table size\n");
         return PromptAnswer::Ok;
     }
     std::fprintf(stderr, "tarvo-cli: %.*s -> %s\n", int(text.size()), text.data(),

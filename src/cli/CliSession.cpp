@@ -63,19 +63,21 @@ bool CliSession::PositionOn(long frame) {
     return true;
 }
 
-bool TakeAnswerOption(std::vector<std::string>& args) {
-    bool answerYes = true;
+OpenChoices TakeOpenOptions(std::vector<std::string>& args) {
+    OpenChoices choices;
     std::vector<std::string> rest;
     for (const std::string& arg : args) {
         if (arg == "--yes")
-            answerYes = true;
+            choices.answerYes = true;
         else if (arg == "--no")
-            answerYes = false;
+            choices.answerYes = false;
+        else if (arg == "--any-palette")
+            choices.anyPalette = true;
         else
             rest.push_back(arg);
     }
     args = std::move(rest);
-    return answerYes;
+    return choices;
 }
 
 bool ParseNumber(const std::string& text, long& value) {

@@ -8,10 +8,18 @@
 #include <string>
 #include <vector>
 
+// The options of every command that opens a file.
+struct OpenChoices {
+    bool answerYes = true;
+    bool anyPalette = false;
+};
+
 // One opened document of a command, closed (and its counters settled) when the session ends.
 class CliSession {
 public:
-    explicit CliSession(bool answerYes) : m_prompt(answerYes), m_environment{m_counters, m_prompt} {}
+    explicit CliSession(const OpenChoices& choices)
+        : m_prompt(choices.answerYes, !choices.anyPalette), m_environment{m_counters, m_prompt,
+                                                                          choices.anyPalette} {}
     ~CliSession();
     CliSession(const CliSession&) = delete;
     CliSession& operator=(const CliSession&) = delete;
@@ -32,8 +40,8 @@ private:
     std::unique_ptr<CFrameDoc> m_document;
 };
 
-// Takes --yes and --no (the answer to a question while opening) out of the arguments; the last one
-// given wins, yes when there is none.
-bool TakeAnswerOption(std::vector<std::string>& args);
+// Takes --yes and --no (the answer to a question while opening; the last one given wins, yes when
+// there is none) and --any-palette out of the arguments.
+OpenChoices TakeOpenOptions(std::vector<std::string>& args);
 // Parses a whole decimal number; false for anything else.
 [[nodiscard]] bool ParseNumber(const std::string& text, long& value);

@@ -11,7 +11,7 @@ int RunContour(const std::vector<std::string>& arguments) {
         return 0;
     }
     std::vector<std::string> args = arguments;
-    const bool answerYes = TakeAnswerOption(args);
+    const OpenChoices choices = TakeOpenOptions(args);
     long current = 1;
     std::vector<std::string> files;
     bool usage = false;
@@ -27,7 +27,7 @@ int RunContour(const std::vector<std::string>& arguments) {
         PrintUsage(CliCommand::Contour);
         return 2;
     }
-    CliSession session(answerYes);
+    CliSession session(choices);
     if (!session.Open(files[0]))
         return 1;
     if (session.Kind() == DocumentKind::Movie) {

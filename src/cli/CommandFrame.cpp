@@ -12,13 +12,13 @@ int RunFrame(const std::vector<std::string>& arguments) {
         return 0;
     }
     std::vector<std::string> args = arguments;
-    const bool answerYes = TakeAnswerOption(args);
+    const OpenChoices choices = TakeOpenOptions(args);
     long number = 0;
     if (args.size() != 3 || !ParseNumber(args[1], number)) {
         PrintUsage(CliCommand::Frame);
         return 2;
     }
-    CliSession session(answerYes);
+    CliSession session(choices);
     if (!session.Open(args[0]) || !session.PositionOn(number))
         return 1;
     CFrameDoc& doc = session.Document();

@@ -13,12 +13,12 @@ int RunInfo(const std::vector<std::string>& arguments) {
         return 0;
     }
     std::vector<std::string> args = arguments;
-    const bool answerYes = TakeAnswerOption(args);
+    const OpenChoices choices = TakeOpenOptions(args);
     if (args.size() != 1) {
         PrintUsage(CliCommand::Info);
         return 2;
     }
-    CliSession session(answerYes);
+    CliSession session(choices);
     if (!session.Open(args[0]))
         return 1;
     CFrameDoc& doc = session.Document();

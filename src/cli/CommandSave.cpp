@@ -345,13 +345,13 @@ int RunSave(const std::vector<std::string>& arguments) {
         return 0;
     }
     std::vector<std::string> args = arguments;
-    const bool answerYes = TakeAnswerOption(args);
+    const OpenChoices choices = TakeOpenOptions(args);
     SaveOptions options;
     if (!ParseSaveOptions(args, options)) {
         PrintUsage(CliCommand::Save);
         return 2;
     }
-    CliSession session(answerYes);
+    CliSession session(choices);
     if (!session.Open(options.file) || !session.PositionOn(options.current))
         return 1;
     CFrameDoc& doc = session.Document();
@@ -359,7 +359,7 @@ int RunSave(const std::vector<std::string>& arguments) {
         return 1;
     const OutputRect rect = OutputRectFor(session, options);
 
-    CliPrompt cliPrompt(answerYes);
+    CliPrompt cliPrompt(choices.answerYes);
     CountingPrompt prompt(cliPrompt);
     if (IsSameFile(doc.GetPathName(), options.out)) {
         (void)prompt.MessageBox(kSameNameMessage, PromptButtons::Ok, PromptIcon::Exclamation);

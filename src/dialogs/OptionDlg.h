@@ -4,7 +4,8 @@
 
 class QCheckBox;
 
-// The option dialog: whether movie frames are taken by screen capture.
+// The option dialog: whether movie frames are taken by screen capture, and whether GIFs of any
+// global colour table size and of any length open.
 class COptionDlg : public QDialog {
     Q_OBJECT
 
@@ -12,16 +13,19 @@ public:
     explicit COptionDlg(QWidget* parent = nullptr);
 
     QCheckBox* CheckBox() const { return m_pCheck; }
+    QCheckBox* AnyPaletteCheckBox() const { return m_pAnyPalette; }
     // Ticks the check box from the value; done when the dialog is shown.
     void OnInitDialog();
     void accept() override;
 
     int m_nValue = 0;
+    int m_nAnyPalette = 0;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     QCheckBox* m_pCheck = nullptr; // control 1020
+    QCheckBox* m_pAnyPalette = nullptr;
     bool m_bInitialized = false;
 };

@@ -24,4 +24,7 @@ struct AppCounters {
 struct DocumentEnvironment {
     AppCounters& counters;
     Prompt& prompt;
+    // GIFs with a global colour table of fewer than 256 entries open, and GIFs of any number of
+    // frames open whole. Off: such tables are refused and only the first kMaxGifFrames frames open.
+    bool anyPalette = false;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "documents/BmpLayout.h"
 #include "documents/FrameDoc.h"
 
-// A single uncompressed bitmap file: one frame in the file's own depth.
+// A single bitmap file: one frame, in the file's own depth where the program shows it, else in the
+// one its pixels become (BmpLayout.h).
 class CBmpDoc : public CFrameDoc {
 public:
     explicit CBmpDoc(DocumentEnvironment& environment) : CFrameDoc(environment) {}
@@ -12,4 +14,10 @@ public:
     [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
 
     uint32_t m_frameOffsets[1] = {};
+    // How the file stores its pixels.
+    BmpLayout m_layout;
+
+private:
+    [[nodiscard]] bool ReadLayoutStructure(const std::string& path);
+    [[nodiscard]] bool LoadDecodedFrame(const std::string& path);
 };

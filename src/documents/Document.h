@@ -24,6 +24,7 @@ public:
 
 protected:
     AppCounters& Counters() { return m_environment.counters; }
+    bool AnyPalette() const { return m_environment.anyPalette; }
 
     DocumentEnvironment& m_environment;
     std::string m_strPathName;

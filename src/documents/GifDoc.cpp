@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr char kNot256ColoursMessage[] = "256色以外のGIFファイルはサポートされていません。";
 constexpr char kCannotOpenMessage[] = "ファイルが開けません";
 constexpr char kMaybeBrokenMessage[] = "ファイルが壊れている可能性があります。処理を続けますか？";
 
@@ -86,6 +85,10 @@ bool ReadImageDescriptor(GifFileReader& reader, ImageDescriptor& descriptor) {
 
 } // namespace
 
+const char kGifTableSizeMessage[] = "256色以外のGIFファイルはサポートされていません。";
+const char kGifFirstFramesMessage[] =
+    "このGIFファイルには1024を超えるフレームがあります。最初の1024フレームだけを表示します。";
+
 struct GifReadingWorkspace {
     GifFileReader reader;
     GifLzwDecoder decoder;
@@ -127,7 +130,7 @@ void CGifDoc::FreeScriptText() {
 void CGifDoc::ResetState() {
     CFrameDoc::ResetState();
     std::memset(static_cast<void*>(m_globalPalette), 0, sizeof m_globalPalette);
-    std::memset(m_frameOffsets, 0, sizeof m_frameOffsets);
+    m_frameOffsets.clear();
     m_strTitle.clear();
     m_nScreenWidth = m_nScreenHeight = 0;
     m_nFrameLeft = m_nFrameTop = 0;
@@ -164,26 +167,33 @@ bool CGifDoc::ReadStructure(const std::string& path) {
     }
     m_nScreenWidth = header->bmiHeader.biWidth = GetLE16(screen + 6);
     m_nScreenHeight = header->bmiHeader.biHeight = GetLE16(screen + 8);
-    if ((screen[10] & 0x07) != 0x07) {
-        (void)UserPrompt().MessageBox(kNot256ColoursMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+    if ((screen[10] & 0x07) != 0x07 && !AnyPalette()) {
+        (void)UserPrompt().MessageBox(kGifTableSizeMessage, PromptButtons::Ok, PromptIcon::Exclamation);
         return false;
     }
     m_save.nBackground = screen[11];
 
-    uint8_t globalTable[kGlobalTableBytes];
-    if (!reader.Read(globalTable, sizeof globalTable))
+    // A smaller table is padded with black entries.
+    const size_t globalEntries = size_t(2) << (screen[10] & 0x07);
+    uint8_t globalTable[kGlobalTableBytes] = {};
+    if (!reader.Read(globalTable, 3 * globalEntries))
         return false;
     ConvertColorTable(globalTable, kPaletteEntries, header->bmiColors);
     std::memcpy(m_globalPalette, header->bmiColors, sizeof(Palette));
 
-    // Frames past the table's end (or at offsets it cannot hold) are walked but change nothing.
+    // Frames past the table's end (or at offsets it cannot hold) are walked but change nothing. The
+    // table grows with the file; the file's size bounds it, as each frame takes bytes of its own.
+    const int32_t frameLimit = AnyPalette() ? INT32_MAX : kMaxGifFrames;
     bool tableOpen = true;
+    bool framesLeftOut = false;
     auto recordFrame = [&](uint64_t offset) {
-        if (!tableOpen || m_nFrameCount >= kMaxGifFrames || offset > UINT32_MAX) {
+        if (!tableOpen || m_nFrameCount >= frameLimit || offset > UINT32_MAX) {
+            framesLeftOut = framesLeftOut || (tableOpen && m_nFrameCount >= frameLimit);
             tableOpen = false;
             return false;
         }
-        m_frameOffsets[m_nFrameCount++] = uint32_t(offset);
+        m_frameOffsets.push_back(uint32_t(offset));
+        ++m_nFrameCount;
         return true;
     };
     bool recordedByControl = false; // the coming image's frame began at a Graphic Control Extension
@@ -257,11 +267,14 @@ bool CGifDoc::ReadStructure(const std::string& path) {
         return false;
     std::memcpy(m_pOutHeader->bmiColors, header->bmiColors, sizeof(Palette));
     std::memcpy(m_outputPalette, header->bmiColors, sizeof(Palette));
+    // So that no one saves the shortened document unknowingly.
+    if (framesLeftOut)
+        (void)UserPrompt().MessageBox(kGifFirstFramesMessage, PromptButtons::Ok, PromptIcon::Information);
     return true;
 }
 
 bool CGifDoc::LoadFrame(const std::string& path) {
-    if (m_nCurFrame < 0 || m_nCurFrame >= m_nFrameCount)
+    if (m_nCurFrame < 0 || m_nCurFrame >= m_nFrameCount || size_t(m_nCurFrame) >= m_frameOffsets.size())
         return false;
     BlockLocker<BitmapInfo256> header(m_image.hHeader);
     if (!header)

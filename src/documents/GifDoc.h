@@ -5,14 +5,22 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+// Frames a GIF opens with unless the environment's anyPalette is on.
 constexpr int kMaxGifFrames = 1024;
+
+// The message of a GIF refused for a global colour table of fewer than 256 entries.
+extern const char kGifTableSizeMessage[];
+// The message of a GIF opened with its first kMaxGifFrames frames only.
+extern const char kGifFirstFramesMessage[];
 
 struct GifReadingWorkspace;
 
-// An animated GIF file of 256 global colours. The open scans the file once and records where each
-// frame begins; each frame is then decoded from the file when it becomes the current one, into a
-// picture of the frame's own size placed at m_nFrameLeft, m_nFrameTop on the logical screen.
+// An animated GIF file of 256 global colours (of 2 to 256 with the environment's anyPalette). The open scans
+// the file once and records where each frame begins; each frame is then decoded from the file when it becomes
+// the current one, into a picture of the frame's own size placed at m_nFrameLeft, m_nFrameTop on the logical
+// screen.
 class CGifDoc : public CFrameDoc {
 public:
     explicit CGifDoc(DocumentEnvironment& environment);
@@ -24,7 +32,7 @@ public:
 
     Palette m_globalPalette = {};
     // Where each frame's blocks begin: its Graphic Control Extension, else its Image Descriptor.
-    uint32_t m_frameOffsets[kMaxGifFrames] = {};
+    std::vector<uint32_t> m_frameOffsets;
     // The file name without folder and extension.
     std::string m_strTitle;
     int32_t m_nScreenWidth = 0;

@@ -2,12 +2,16 @@
 #include "GuiTests.h"
 
 #include "app/CommandIds.h"
+#include "dialogs/OptionDlg.h"
 #include "documents/FrameDoc.h"
+#include "documents/GifDoc.h"
+#include "gif_test_files.h"
 #include "views/BmpView.h"
 #include "views/GifView.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMimeData>
@@ -122,6 +126,93 @@ private slots:
         QVERIFY(fixture.app->ChildFrames().isEmpty());
         QCOMPARE(fixture.app->m_counters.m_nOpenDocs, 0);
         QCOMPARE(fixture.Frame().CurrentMenuId(), 128);
+    }
+
+    // The GIF option of the Options dialog, driven through the menu command and the open dialog: off,
+    // a small global table is refused with its message and a long GIF opens with a message that
+    // only its first 1024 frames are shown; ticked, both open whole and silently; the choice is
+    // written at exit and read at start, before a file named on the command line opens.
+    void anyPaletteOption() {
+        ClearSettings();
+        testing_support::TempDir dir;
+        const std::string small = dir.File("small.gif");
+        gif_test::GifBuilder two;
+        gif_test::ImageBlock picture;
+        picture.width = 3;
+        picture.height = 2;
+        picture.pixels = {0, 1, 1, 0, 1, 0};
+        two.Screen(3, 2, 0x80).Image(picture).Trailer();
+        testing_support::WriteFileBytes(small, two.Data());
+        const std::string longGif = dir.File("long.gif");
+        gif_test::GifBuilder many;
+        many.Screen(2, 2);
+        gif_test::ImageBlock pixel;
+        for (int i = 0; i < 1100; ++i) {
+            pixel.pixels = {uint8_t(i)};
+            many.Image(pixel);
+        }
+        testing_support::WriteFileBytes(longGif, many.Trailer().Data());
+
+        auto openThroughDialog = [](AppFixture& fixture, const std::string& path) {
+            QTimer::singleShot(0, [&] {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                    dialog->selectFile(QString::fromStdString(path));
+                    static_cast<QDialog*>(dialog)->accept();
+                }
+            });
+            fixture.Frame().SendCommand(ID_FILE_OPEN);
+        };
+        auto setOption = [](AppFixture& fixture, bool on) {
+            QString label;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<COptionDlg*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                label = dialog->AnyPaletteCheckBox()->text();
+                if (dialog->AnyPaletteCheckBox()->isChecked() != on)
+                    dialog->AnyPaletteCheckBox()->click();
+                dialog->accept();
+            });
+            fixture.Frame().Actions().Get(ID_OPTIONS)->trigger();
+            return label;
+        };
+        {
+            AppFixture fixture(false);
+            openThroughDialog(fixture, small);
+            QCOMPARE(fixture.app->ChildFrames().size(), 0);
+            QCOMPARE(fixture.prompt.messages, std::vector<std::string>{kGifTableSizeMessage});
+            fixture.prompt.messages.clear();
+            openThroughDialog(fixture, longGif);
+            QCOMPARE(fixture.app->ChildFrames().size(), 1);
+            QCOMPARE(fixture.Active()->GetDocument().m_nFrameCount, kMaxGifFrames);
+            QCOMPARE(fixture.prompt.messages, std::vector<std::string>{kGifFirstFramesMessage});
+            fixture.prompt.messages.clear();
+
+            QCOMPARE(setOption(fixture, true),
+                     QString::fromUtf8("256色未満のGIFと1024フレームを超えるGIFも開く"));
+            openThroughDialog(fixture, small);
+            QCOMPARE(fixture.app->ChildFrames().size(), 2);
+            QCOMPARE(fixture.Active()->GetDocument().m_nFrameCount, 1);
+            fixture.Active()->close();
+            QTRY_COMPARE(fixture.app->ChildFrames().size(), 1);
+            fixture.Active()->close();
+            QTRY_COMPARE(fixture.app->ChildFrames().size(), 0);
+            openThroughDialog(fixture, longGif);
+            QCOMPARE(fixture.app->ChildFrames().size(), 1);
+            QCOMPARE(fixture.Active()->GetDocument().m_nFrameCount, 1100);
+            QVERIFY(fixture.prompt.messages.empty());
+            fixture.app->ExitInstance();
+        }
+        QSettings settings(QStringLiteral("Zirovazu"), QStringLiteral("Tarvo"));
+        QCOMPARE(settings.value(QStringLiteral("Option/AnyPalette")).toInt(), 1);
+        {
+            testing_support::RecordingPrompt prompt;
+            CTarvoApp app(&prompt);
+            QVERIFY(app.InitInstance({"tarvo", QString::fromStdString(small)}));
+            QCOMPARE(app.ChildFrames().size(), 1);
+            QVERIFY(prompt.messages.empty());
+        }
+        ClearSettings();
     }
 
     // The recent-file list (four, newest first) and SaveFlag are written at exit and read at start.

@@ -252,12 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
                        v[0] = 'X';
                        return v;
                    }},
-        BrokenCase{"v5_info_header", [] { return With([](BmpFields& f) { f.infoSize = 124; }); }},
-        BrokenCase{"core_info_header", [] { return With([](BmpFields& f) { f.infoSize = 12; }); }},
-        BrokenCase{"rle8", [] { return With([](BmpFields& f) { f.compression = 1; }); }},
         BrokenCase{"two_bits", [] { return With([](BmpFields& f) { f.bitCount = 2; }); }},
+        BrokenCase{"embedded_jpeg", [] { return With([](BmpFields& f) { f.compression = 4; }); }},
+        BrokenCase{"info_header_of_unknown_size", [] { return With([](BmpFields& f) { f.infoSize = 41; }); }},
         BrokenCase{"zero_width", [] { return With([](BmpFields& f) { f.width = 0; }); }},
-        BrokenCase{"top_down", [] { return With([](BmpFields& f) { f.height = -3; }); }},
         BrokenCase{"absurd_width", [] { return Patched(18, 0x7FFFFFFF); }},
         BrokenCase{"absurd_height", [] { return Patched(22, 0x40000000); }},
         BrokenCase{"pixels_offset_past_end", [] { return Patched(10, 0xFFFFFF00); }}),

@@ -81,18 +81,9 @@ std::string PathOf(const std::string& name) {
 
 class GifFromOtherPrograms : public testing::TestWithParam<const char*> {};
 
-TEST_P(GifFromOtherPrograms, EveryFrameDecodesAsGiflibDecodesIt) {
-    const std::string name = GetParam();
-    ASSERT_EQ(GeneratedFiles().failures.count(name), 0u) << GeneratedFiles().failures.at(name);
-    const std::string path = PathOf(name);
-    const OracleGif oracle = testing_support::ReadWithGiflib(path);
-    ASSERT_TRUE(oracle.ok) << oracle.error;
-    ASSERT_EQ(oracle.globalEntries, 256);
-
-    DocFixture fx;
-    CGifDoc doc(fx.env);
-    ASSERT_TRUE(doc.OnOpenDocument(path));
-    EXPECT_TRUE(fx.prompt.messages.empty());
+// The document opened on path holds giflib's screen, settings and frames; a global table of fewer
+// entries is padded with black ones.
+void ExpectFramesAsGiflib(CGifDoc& doc, const std::string& name, const OracleGif& oracle) {
     EXPECT_EQ(doc.m_nScreenWidth, oracle.screenWidth);
     EXPECT_EQ(doc.m_nScreenHeight, oracle.screenHeight);
     ASSERT_EQ(doc.m_nFrameCount, int(oracle.frames.size()));
@@ -138,11 +129,85 @@ TEST_P(GifFromOtherPrograms, EveryFrameDecodesAsGiflibDecodesIt) {
     }
 }
 
+TEST_P(GifFromOtherPrograms, EveryFrameDecodesAsGiflibDecodesIt) {
+    const std::string name = GetParam();
+    ASSERT_EQ(GeneratedFiles().failures.count(name), 0u) << GeneratedFiles().failures.at(name);
+    const std::string path = PathOf(name);
+    const OracleGif oracle = testing_support::ReadWithGiflib(path);
+    ASSERT_TRUE(oracle.ok) << oracle.error;
+    ASSERT_EQ(oracle.globalEntries, 256);
+
+    DocFixture fx;
+    CGifDoc doc(fx.env);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_TRUE(fx.prompt.messages.empty());
+    ExpectFramesAsGiflib(doc, name, oracle);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, GifFromOtherPrograms, testing::ValuesIn(kFiles),
                          [](const testing::TestParamInfo<const char*>& param) {
                              std::string n = param.param;
                              return n.substr(0, n.find('.'));
                          });
+
+struct SmallTableCase {
+    const char* name;
+    int globalEntries;   // as the file holds it
+    std::string command; // writes the file named last
+};
+
+// Small global tables as the other programs size them to the colours used. The ffmpeg command
+// (5.1) always writes 256 global entries: its files come here through gifsicle.
+class GifOfAnyPalette : public testing::TestWithParam<SmallTableCase> {};
+
+TEST_P(GifOfAnyPalette, OpensWithTheOptionAndDecodesAsGiflibElseIsRefused) {
+    const SmallTableCase& c = GetParam();
+    DocFixture fx;
+    const std::string path = fx.dir.File(std::string(c.name) + ".gif");
+    std::string command = c.command;
+    for (size_t at; (at = command.find("SRC")) != std::string::npos;)
+        command.replace(at, 3, Quote(fx.dir.File("src.gif")));
+    const auto made = RunCommand("timeout 120 " + command + " " + Quote(path));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const OracleGif oracle = testing_support::ReadWithGiflib(path);
+    ASSERT_TRUE(oracle.ok) << oracle.error;
+    ASSERT_EQ(oracle.globalEntries, c.globalEntries);
+
+    {
+        CGifDoc refused(fx.env);
+        EXPECT_FALSE(refused.OnOpenDocument(path));
+        refused.OnCloseDocument();
+        EXPECT_EQ(fx.prompt.messages, std::vector<std::string>{kGifTableSizeMessage});
+        fx.prompt.messages.clear();
+    }
+    fx.env.anyPalette = true;
+    CGifDoc doc(fx.env);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_TRUE(fx.prompt.messages.empty());
+    ExpectFramesAsGiflib(doc, c.name, oracle);
+    doc.OnCloseDocument();
+}
+
+const std::string kFfmpegSource =
+    "ffmpeg -v error -y -f lavfi -i testsrc=size=48x30:rate=10:duration=0.4 "
+    "-vf 'split[a][b];[a]palettegen=max_colors=100[p];[b][p]paletteuse' SRC && ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GifOfAnyPalette,
+    testing::Values(
+        SmallTableCase{"imagemagick_2", 2, "convert -size 37x23 xc:red"},
+        SmallTableCase{
+            "imagemagick_4_animated", 4,
+            "convert -size 37x23 gradient:blue-yellow -colors 4 SRC && convert -delay 7 SRC -page +3+2 "
+            "-size 9x5 xc:red"},
+        SmallTableCase{"imagemagick_8_interlaced", 8,
+                       "convert -size 31x19 gradient:red-green -colors 8 -interlace GIF"},
+        SmallTableCase{"imagemagick_128", 128, "convert -seed 5 -size 40x30 plasma:fractal -colors 100"},
+        SmallTableCase{"gifsicle_4_from_ffmpeg", 4, kFfmpegSource + "gifsicle --colors 2 SRC -o"},
+        SmallTableCase{"gifsicle_16_from_ffmpeg", 16, kFfmpegSource + "gifsicle --colors 16 SRC -o"},
+        SmallTableCase{"gifsicle_64_optimised_from_ffmpeg", 64,
+                       kFfmpegSource + "gifsicle -O3 --colors 64 SRC -o"}),
+    [](const testing::TestParamInfo<SmallTableCase>& param) { return std::string(param.param.name); });
 
 // The files above are worth comparing only if they hold what they are meant to.
 TEST(GifFromOtherProgramsCoverage, FilesHoldLocalTablesCodeSizesInterlaceAndOffsets) {

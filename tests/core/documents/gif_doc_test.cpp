@@ -282,6 +282,7 @@ TEST(GifDoc, FileWithoutAnImageFailsToOpen) {
     }
 }
 
+// Without the option; the open says that only the first 1024 frames are shown.
 TEST(GifDoc, FramesAfterThe1024thChangeNothing) {
     GifBuilder gif;
     gif.Screen(4, 4);
@@ -297,7 +298,7 @@ TEST(GifDoc, FramesAfterThe1024thChangeNothing) {
     DocFixture fx;
     CGifDoc doc(fx.env);
     ASSERT_TRUE(doc.OnOpenDocument(fx.Write(gif.Data())));
-    EXPECT_TRUE(fx.prompt.messages.empty());
+    EXPECT_EQ(fx.prompt.messages, std::vector<std::string>{kGifFirstFramesMessage});
     EXPECT_EQ(doc.m_nFrameCount, 1024);
     EXPECT_EQ(doc.m_nPlayInterval, 30);
     EXPECT_EQ(doc.m_save.nGifFlags, 0x04);

@@ -1,0 +1,679 @@
+#!/usr/bin/env python3
+"""Drives the real tarvo binary as a user does: a private X server with a window manager, keys and
+mouse clicks sent with xdotool into the program's menus and its own (non-native) file dialogs, and
+the files written checked with tarvo-cli.
+
+usage: e2e.py --tarvo PATH --cli PATH --samples DIR --work DIR SCENARIO
+SCENARIO: gif, bmp, script, movie (open, save in every type, save settings, open the outputs back)
+          or layout (cascade and a child larger than the main window, checked on screenshots).
+"""
+
+import argparse
+import filecmp
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+SAVE_DIALOG = "^名前を付けて保存$"
+OPEN_DIALOG = "^開く$"
+OVERWRITE_DIALOG = "^ファイルの上書き方法の確認$"
+SETTINGS_DIALOG = "^保存画像の設定$"
+MAIN_WINDOW = "^Tarvo$"  # message boxes share the title
+
+# Positions in the save dialog's file-type list.
+TYPE_GIF, TYPE_BMP, TYPE_BMP8, TYPE_SCRIPT = 0, 1, 2, 3
+
+WINDOW_TIMEOUT = 20.0  # a window to appear or go, on a slow machine
+SAVE_TIMEOUT = 30.0  # a save to complete
+PROGRAM_TIMEOUT = 30.0  # a program run to end
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print(text, flush=True)
+
+
+class Session:
+    """One X server with a window manager, and the helpers that drive programs on it."""
+
+    def __init__(self, args):
+        self.args = args
+        self.work = os.path.abspath(args.work)
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        self.out = os.path.join(self.work, "out")
+        self.ref = os.path.join(self.work, "ref")
+        os.makedirs(self.out)
+        os.makedirs(self.ref)
+        self.home = os.path.join(self.work, "home")
+        runtime = os.path.join(self.work, "runtime")
+        os.makedirs(os.path.join(self.home, ".config"))
+        os.makedirs(runtime, mode=0o700)
+        self.env = dict(os.environ)
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER"):
+            self.env.pop(name, None)
+        # The program's settings and recent list go to a folder of this run only.
+        self.env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_RUNTIME_DIR=runtime, XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
+        self.processes = []
+        self.program = None
+        self.program_log = None
+        self.shots = 0
+
+    # --- the X server and the window manager -------------------------------------------------
+
+    def start_display(self):
+        missing = [t for t in ("Xvfb", "openbox", "xdotool", "xprop", "import") if not shutil.which(t)]
+        if missing:
+            raise Failure("missing %s: run scripts/setup" % ", ".join(missing))
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.processes.append(server)
+        number = b""
+        deadline = time.monotonic() + WINDOW_TIMEOUT
+        os.set_blocking(read_end, False)
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline or server.poll() is not None:
+                raise Failure("the X server did not start")
+            try:
+                chunk = os.read(read_end, 16)
+            except BlockingIOError:
+                chunk = b""
+            if chunk:
+                number += chunk
+            else:
+                time.sleep(0.05)
+        os.close(read_end)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(manager)
+        self.poll(lambda: b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
+                  WINDOW_TIMEOUT, "the window manager did not start")
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+    # --- helpers --------------------------------------------------------------------------------
+
+    def run(self, command, check=False, timeout=PROGRAM_TIMEOUT):
+        result = subprocess.run(command, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=timeout)
+        if check and result.returncode != 0:
+            raise Failure("%s failed (%d): %s" % (" ".join(command), result.returncode,
+                                                  result.stderr.decode(errors="replace").strip()))
+        return result.stdout
+
+    def poll(self, condition, timeout, message, step=0.05):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise Failure(message)
+            time.sleep(step)
+
+    def xdo(self, *args):
+        self.run(["xdotool"] + [str(a) for a in args], check=True)
+
+    def windows(self, name):
+        # A window that goes away during the search makes xdotool complain; the next poll retries.
+        text = self.run(["xdotool", "search", "--onlyvisible", "--name", name]).decode()
+        return [w for w in text.split() if w.isdigit()]
+
+    def wait_window(self, name, count=1):
+        self.check_program()
+        found = self.poll(lambda: len(self.windows(name)) >= count and self.windows(name), WINDOW_TIMEOUT,
+                          "no window named %s appeared" % name)
+        window = found[-1]
+        self.xdo("windowactivate", "--sync", window)
+        self.poll(lambda: self.run(["xdotool", "getwindowfocus"]).decode().strip() == window,
+                  WINDOW_TIMEOUT, "the window %s did not take the focus" % name)
+        return window
+
+    def wait_gone(self, name, count=0):
+        self.poll(lambda: len(self.windows(name)) <= count, WINDOW_TIMEOUT,
+                  "the window %s did not close" % name)
+
+    def keys(self, *names):
+        self.xdo("key", "--delay", 60, *names)
+
+    def type_text(self, text):
+        self.xdo("type", "--delay", 15, text)
+
+    def screenshot(self, label):
+        self.shots += 1
+        path = os.path.join(self.work, "%02d-%s.png" % (self.shots, label))
+        self.run(["import", "-window", "root", path])
+        return path
+
+    def grab(self):
+        """The whole screen as (width, height, rows of RGB bytes)."""
+        data = self.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True)
+        # P6 header: magic, width, height, maximum, each followed by white space.
+        fields, position = [], 0
+        while len(fields) < 4:
+            while data[position:position + 1].isspace():
+                position += 1
+            start = position
+            while not data[position:position + 1].isspace():
+                position += 1
+            fields.append(data[start:position])
+        position += 1
+        width, height = int(fields[1]), int(fields[2])
+        pixels = data[position:]
+        return width, height, [pixels[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+
+    # --- the program ----------------------------------------------------------------------------
+
+    def start_program(self, *files):
+        log("start: tarvo %s" % " ".join(os.path.basename(f) for f in files))
+        # Its messages go to a file: a pipe nobody reads could fill and stop it.
+        self.program_log = os.path.join(self.work, "tarvo-%d.log" % len(self.processes))
+        with open(self.program_log, "wb") as messages:
+            self.program = subprocess.Popen([self.args.tarvo] + list(files), env=self.env,
+                                            stdout=subprocess.DEVNULL, stderr=messages)
+        self.processes.append(self.program)
+        return self.main_window()
+
+    def check_program(self):
+        if self.program is not None and self.program.poll() is not None:
+            with open(self.program_log, "rb") as messages:
+                error = messages.read().decode(errors="replace").strip()
+            raise Failure("the program ended (status %d): %s" % (self.program.returncode, error))
+
+    def main_window(self):
+        return self.wait_window(MAIN_WINDOW)
+
+    def no_message_box(self):
+        if len(self.windows(MAIN_WINDOW)) > 1:
+            self.screenshot("message-box")
+            raise Failure("the program shows a message box")
+
+    def menu(self, *keys):
+        """A menu command by its mnemonics, e.g. menu("alt+f", "d")."""
+        self.main_window()
+        self.keys(*keys)
+
+    def exit_program(self):
+        self.menu("alt+f", "x")
+        try:
+            status = self.program.wait(PROGRAM_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end after ファイル > ｱﾌﾟﾘｹｰｼｮﾝの終了")
+        if status != 0:
+            raise Failure("the program ended with status %d" % status)
+        self.program = None
+
+    def fill_file_dialog(self, title, path, file_type=None):
+        self.wait_window(title)
+        if file_type is not None:
+            # The name box has the mnemonic; the type list follows it in the focus chain.
+            self.keys("alt+n", "Tab", "Home", *(["Down"] * file_type))
+        self.keys("alt+n", "ctrl+a")
+        self.type_text(path)
+        self.keys("Return")
+        self.wait_gone(title)
+
+    def open_by_dialog(self, path):
+        log("open: ファイル > 開く %s" % os.path.basename(path))
+        self.main_window()
+        self.keys("ctrl+o")
+        self.fill_file_dialog(OPEN_DIALOG, path)
+
+    def save(self, path, file_type, append=None):
+        """ファイル > 画像の保存 into path as file_type; append answers the overwrite dialog."""
+        log("save: %s type %d%s" % (os.path.relpath(path, self.work), file_type,
+                                    "" if append is None else (" append" if append else " overwrite")))
+        before = stamp(path)
+        self.menu("alt+f", "d")
+        self.fill_file_dialog(SAVE_DIALOG, path, file_type)
+        if append is not None:
+            self.wait_window(OVERWRITE_DIALOG)
+            # The focus starts on the checked choice, "ファイルに上書きする".
+            if append:
+                self.keys("Down")
+            self.keys("Return")
+            self.wait_gone(OVERWRITE_DIALOG)
+        self.wait_written(path, before)
+
+    def save_contour(self, path):
+        log("save: %s contour" % os.path.relpath(path, self.work))
+        before = stamp(path)
+        self.menu("alt+f", "l")
+        self.fill_file_dialog(SAVE_DIALOG, path)
+        self.wait_written(path, before)
+
+    def set_all_frames_optimal_palette(self):
+        """ファイル > 保存画像の設定: 最適 on the palette page, すべてのﾌﾚｰﾑ on the GIF page."""
+        log("settings: optimal palette, all frames")
+        self.menu("alt+f", "m")
+        self.wait_window(SETTINGS_DIALOG)
+        self.keys("alt+o")
+        # The button clicks a moment after its mnemonic.
+        time.sleep(0.4)
+        # Ctrl+Tab leaves the focus on the tab bar; the focus chain then runs OK, ｷｬﾝｾﾙ and the
+        # page's controls (the pages are added after the buttons), first the all-frames choice.
+        self.keys("ctrl+Tab", "Tab", "Tab", "Tab", "space", "Return")
+        self.wait_gone(SETTINGS_DIALOG)
+
+    def wait_written(self, path, before):
+        # Files are written under another name and renamed when complete.
+        def written():
+            self.check_program()
+            self.no_message_box()
+            return stamp(path) != before
+
+        try:
+            self.poll(written, SAVE_TIMEOUT, "%s was not written" % path, step=0.1)
+        except Failure:
+            self.screenshot("not-written")
+            raise
+
+    # --- tarvo-cli ------------------------------------------------------------------------------
+
+    def cli(self, *args):
+        return self.run([self.args.cli] + [str(a) for a in args], check=True)
+
+    def info(self, path):
+        fields = {}
+        for line in self.cli("info", path).decode().splitlines():
+            key, _, value = line.partition(": ")
+            fields[key] = value
+        return fields
+
+    def reference(self, name, source, *options):
+        """What tarvo-cli writes; with no options, as the program's default settings (the current frame)."""
+        path = os.path.join(self.ref, name)
+        self.cli("save", source, path, *(options or ("--frames", "current")))
+        return path
+
+    def open_back(self, paths):
+        """Each file opens in the program from the command line and shows its first frame."""
+        log("open back: %s" % " ".join(os.path.relpath(p, self.work) for p in paths))
+        runs = [(p, subprocess.Popen([self.args.tarvo, "--smoke-test", p], env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)) for p in paths]
+        self.processes.extend(r for _, r in runs)
+        for path, run in runs:
+            try:
+                _, error = run.communicate(timeout=PROGRAM_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                raise Failure("tarvo --smoke-test %s did not end" % path)
+            if run.returncode != 0:
+                raise Failure("%s does not open back in the program (status %d): %s" %
+                              (path, run.returncode, error.decode(errors="replace").strip()))
+
+
+def stamp(path):
+    try:
+        status = os.stat(path)
+        return (status.st_size, status.st_mtime_ns, status.st_ino)
+    except FileNotFoundError:
+        return None
+
+
+def same_file(written, expected):
+    if not filecmp.cmp(written, expected, shallow=False):
+        raise Failure("%s differs from what tarvo-cli writes (%s)" % (written, expected))
+
+
+def same_tree(written, expected):
+    names = sorted(os.listdir(written))
+    if names != sorted(os.listdir(expected)):
+        raise Failure("%s holds %s, tarvo-cli writes %s" % (written, names, sorted(os.listdir(expected))))
+    for name in names:
+        same_file(os.path.join(written, name), os.path.join(expected, name))
+
+
+def expect_info(session, path, frames, width, height):
+    fields = session.info(path)
+    got = (fields.get("frames"), fields.get("width"), fields.get("height"))
+    if got != (str(frames), str(width), str(height)):
+        raise Failure("%s: frames, width, height %s, expected %s" % (path, got, (frames, width, height)))
+
+
+# --- the document kinds ----------------------------------------------------------------------------
+
+
+class Kind:
+    def __init__(self, first, second, script, contour):
+        self.first = first  # opened from the command line
+        self.second = second  # opened from ファイル > 開く
+        self.script = script  # the save dialog offers the script type
+        self.contour = contour  # the menu has 輪郭データの保存
+
+
+def make_kind(session, name):
+    samples = session.args.samples
+    made = os.path.join(session.work, "made")
+    os.makedirs(made, exist_ok=True)
+    if name == "gif":
+        return Kind(os.path.join(samples, "sunrise.gif"), os.path.join(samples, "bounce.gif"), True, True)
+    if name == "bmp":
+        # A full-colour BMP made from a GIF frame, beside the 256-colour sample.
+        second = os.path.join(made, "frame5.bmp")
+        session.cli("frame", os.path.join(samples, "bounce.gif"), 5, second)
+        return Kind(os.path.join(samples, "tiles.bmp"), second, False, True)
+    if name == "script":
+        # A second script exported from a GIF, in a folder of its own.
+        os.makedirs(os.path.join(made, "exported"))
+        second = os.path.join(made, "exported", "sunrise.txt")
+        session.cli("save", os.path.join(samples, "sunrise.gif"), second, "--type", "script", "--frames",
+                    "1-4")
+        return Kind(os.path.join(samples, "pino", "pino.txt"), second, True, True)
+    if name == "movie":
+        second = os.path.join(made, "testsrc.mp4")
+        session.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     "testsrc=size=128x96:rate=10:duration=0.6", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                     second], check=True)
+        return Kind(os.path.join(samples, "clip.avi"), second, False, False)
+    raise Failure("unknown scenario " + name)
+
+
+def save_scenario(session, name):
+    kind = make_kind(session, name)
+    first = os.path.splitext(os.path.basename(kind.first))[0]
+    second = os.path.splitext(os.path.basename(kind.second))[0]
+    out = session.out
+    info = session.info(kind.first)
+    width, height = int(info["width"]), int(info["height"])
+    opened = []
+
+    session.start_program(kind.first)
+
+    # A new GIF, then the same file again with "ファイルに追加する".
+    gif = os.path.join(out, first + ".gif")
+    session.save(gif, TYPE_GIF)
+    reference = session.reference(first + ".gif", kind.first)
+    same_file(gif, reference)
+    expect_info(session, gif, 1, width, height)
+    session.save(gif, TYPE_GIF, append=True)
+    session.cli("save", kind.first, reference, "--frames", "current", "--append")
+    same_file(gif, reference)
+    expect_info(session, gif, 2, width, height)
+    opened.append(gif)
+
+    bmp = os.path.join(out, first + "-full.bmp")
+    session.save(bmp, TYPE_BMP)
+    same_file(bmp, session.reference(first + "-full.bmp", kind.first, "--type", "bmp", "--frames", "current"))
+    bmp8 = os.path.join(out, first + "-256.bmp")
+    session.save(bmp8, TYPE_BMP8)
+    same_file(bmp8, session.reference(first + "-256.bmp", kind.first, "--type", "bmp8", "--frames",
+                                      "current"))
+    opened += [bmp, bmp8]
+
+    if kind.script:
+        folder = os.path.join(out, "script")
+        os.makedirs(folder)
+        script = os.path.join(folder, first + ".txt")
+        session.save(script, TYPE_SCRIPT)
+        reference_folder = os.path.join(session.ref, "script")
+        os.makedirs(reference_folder)
+        session.cli("save", kind.first, os.path.join(reference_folder, first + ".txt"), "--type", "script",
+                    "--frames", "current")
+        # The pictures may still be coming when the script is complete.
+        session.poll(lambda: sorted(os.listdir(folder)) == sorted(os.listdir(reference_folder)),
+                     SAVE_TIMEOUT, "the exported files are missing")
+        same_tree(folder, reference_folder)
+        opened.append(script)
+
+    if kind.contour:
+        contour = os.path.join(out, first + ".dat")
+        session.save_contour(contour)
+        reference = os.path.join(session.ref, first + ".dat")
+        session.cli("contour", kind.first, reference)
+        same_file(contour, reference)
+
+    # The second document, opened through the open dialog, becomes the active one.
+    session.open_by_dialog(kind.second)
+    second_gif = os.path.join(out, second + ".gif")
+    session.save(second_gif, TYPE_GIF)
+    same_file(second_gif, session.reference(second + ".gif", kind.second))
+
+    # Save settings changed in their dialog, then saved again. The palette is built from the frame
+    # shown when 最適 is pressed; an all-frames save leaves another frame shown, so it comes last.
+    session.set_all_frames_optimal_palette()
+    optimal8 = os.path.join(out, second + "-optimal.bmp")
+    session.save(optimal8, TYPE_BMP8)
+    same_file(optimal8, session.reference(second + "-optimal.bmp", kind.second, "--type", "bmp8", "--frames",
+                                          "current", "--palette", "optimal"))
+    all_gif = os.path.join(out, second + "-all.gif")
+    session.save(all_gif, TYPE_GIF)
+    same_file(all_gif, session.reference(second + "-all.gif", kind.second, "--frames", "all", "--palette",
+                                         "optimal"))
+    second_info = session.info(kind.second)
+    # A script's steps repeat pictures; the other kinds write one picture a frame.
+    if name != "script":
+        expect_info(session, all_gif, second_info["frames"], second_info["width"], second_info["height"])
+    opened += [second_gif, all_gif, optimal8]
+
+    session.exit_program()
+    session.open_back(opened)
+
+
+# --- window layout, checked on screenshots --------------------------------------------------------
+
+
+class Screen:
+    def __init__(self, grab):
+        self.width, self.height, self.rows = grab
+
+    def pixel(self, x, y):
+        row = self.rows[y]
+        return tuple(row[x * 3:x * 3 + 3])
+
+
+def empty_area(session):
+    """The MDI area of the main window with no child open: the uniform rectangle around its centre."""
+    window = session.main_window()
+    geometry = session.run(["xdotool", "getwindowgeometry", "--shell", window], check=True).decode()
+    values = dict(line.split("=") for line in geometry.split())
+    x0, y0 = int(values["X"]), int(values["Y"])
+    cx, cy = x0 + int(values["WIDTH"]) // 2, y0 + int(values["HEIGHT"]) // 2
+    screen = Screen(session.grab())
+    background = screen.pixel(cx, cy)
+
+    def extent(dx, dy):
+        x, y = cx, cy
+        while 0 <= x + dx < screen.width and 0 <= y + dy < screen.height and \
+                screen.pixel(x + dx, y + dy) == background:
+            x, y = x + dx, y + dy
+        return x, y
+
+    left, top, right, bottom = extent(-1, 0)[0], extent(0, -1)[1], extent(1, 0)[0], extent(0, 1)[1]
+    if right - left < 400 or bottom - top < 300:
+        session.screenshot("area")
+        raise Failure("no empty MDI area found (%d x %d)" % (right - left + 1, bottom - top + 1))
+    return background, (left, top, right, bottom)
+
+
+def children_box(screen, background, area):
+    """The bounding box of everything drawn over the empty area's colour: the child windows."""
+    left, top, right, bottom = area
+    xs, ys = [], []
+    for y in range(top, bottom + 1):
+        row = screen.rows[y]
+        for x in range(left, right + 1):
+            if tuple(row[x * 3:x * 3 + 3]) != background:
+                xs.append(x)
+                ys.append(y)
+                break
+        for x in range(right, left - 1, -1):
+            if tuple(row[x * 3:x * 3 + 3]) != background:
+                xs.append(x)
+                break
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def settled_box(session, background, area, message):
+    """The children's box once two screenshots in a row agree."""
+    last = [None]
+
+    def settled():
+        box = children_box(Screen(session.grab()), background, area)
+        stable = box is not None and box == last[0]
+        last[0] = box
+        return box if stable else None
+
+    return session.poll(settled, WINDOW_TIMEOUT, message, step=0.2)
+
+
+def run_from_edge(screen, colour, start, step, limit):
+    """How many pixels from start, going by step, until the first pixel of colour (limit if none)."""
+    x, y = start
+    for count in range(limit):
+        if screen.pixel(x, y) == colour:
+            return count
+        x, y = x + step[0], y + step[1]
+    return limit
+
+
+def layout_scenario(session, name):
+    made = os.path.join(session.work, "made")
+    os.makedirs(made)
+    first = os.path.join(made, "sunrise.gif")
+    second = os.path.join(made, "sunrise-copy.gif")
+    shutil.copy(os.path.join(session.args.samples, "sunrise.gif"), first)
+    shutil.copy(first, second)
+    # A one-colour 1280 x 720 picture: its child's edges are found by where the colour stops.
+    big = os.path.join(made, "big.gif")
+    session.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                 "color=c=0xff00ff:s=1280x720", "-frames:v", "1", big], check=True)
+
+    session.start_program()
+    background, area = empty_area(session)
+    left, top, right, bottom = area
+
+    # Cascade: two children of one size, each keeps its size, one title bar apart from the top left.
+    session.open_by_dialog(first)
+    x0, y0, x1, y1 = settled_box(session, background, area, "the child window did not appear")
+    width, height = x1 - x0 + 1, y1 - y0 + 1
+    session.open_by_dialog(second)
+    settled_box(session, background, area, "the second child window did not appear")
+    log("cascade: ｳｨﾝﾄﾞｳ > 重ねて表示 (one child %d x %d)" % (width, height))
+    session.menu("alt+w", "c")
+    last = [None]
+
+    def cascaded():
+        box = children_box(Screen(session.grab()), background, area)
+        last[0] = box
+        if box is None:
+            return False
+        x0, y0, x1, y1 = box
+        return abs(x0 - left) <= 3 and abs(y0 - top) <= 3 and width < x1 - x0 + 1 <= width + 80 and \
+            height < y1 - y0 + 1 <= height + 80
+
+    try:
+        session.poll(cascaded, WINDOW_TIMEOUT, "", step=0.2)
+    except Failure:
+        x0, y0, x1, y1 = last[0] or (left, top, left - 1, top - 1)
+        raise Failure("after cascading the children cover %d x %d at +%d+%d of the area, expected two "
+                      "windows of %d x %d one title bar apart at its top left (%s)" %
+                      (x1 - x0 + 1, y1 - y0 + 1, x0 - left, y0 - top, width, height,
+                       session.screenshot("cascade")))
+    session.screenshot("cascade")
+
+    # A child larger than the main window at 200 %: the area gets scroll bars that bring its right
+    # and bottom edges (its close button, its own scroll bars) into view.
+    session.open_by_dialog(big)
+    log("zoom: 表示 > ｻｲｽﾞ変更 > 200%")
+    session.menu("alt+v", "z", "Down", "Down", "Down", "Down", "Return")
+    # A save writes the picture at the zoom shown: this one is twice the picture's size.
+    zoomed = os.path.join(session.out, "big-200.bmp")
+    session.save(zoomed, TYPE_BMP)
+    expect_info(session, zoomed, 1, 2560, 1440)
+    same_file(zoomed, session.reference("big-200.bmp", big, "--type", "bmp", "--frames", "current", "--zoom",
+                                        200))
+    middle = ((left + right) // 2, (top + bottom) // 2)
+
+    def magenta_in_middle():
+        red, green, blue = Screen(session.grab()).pixel(*middle)
+        return red > 200 and green < 60 and blue > 200 and (red, green, blue)
+
+    # The picture's colour as the screen shows it (the GIF's palette rounds it).
+    magenta = session.poll(magenta_in_middle, WINDOW_TIMEOUT, "the big picture does not fill the area")
+    screen = Screen(session.grab())
+    shot = session.screenshot("zoomed")
+    # Run of other colours from the area's right and bottom edges into the picture: a scroll bar.
+    right_run = run_from_edge(screen, magenta, (right, middle[1]), (-1, 0), 200)
+    bottom_run = run_from_edge(screen, magenta, (middle[0], bottom), (0, -1), 200)
+    if right_run < 8 or bottom_run < 8:
+        raise Failure("no scroll bars in the area beside the big child (%d and %d px from the right and "
+                      "bottom edges before its picture; %s)" % (right_run, bottom_run, shot))
+    # The wheel over the area's own scroll bars moves them to their ends.
+    session.xdo("mousemove", middle[0], bottom - 3)
+    session.xdo("click", "--repeat", 40, "--delay", 15, 5)
+    session.xdo("mousemove", right - 3, middle[1])
+    session.xdo("click", "--repeat", 40, "--delay", 15, 5)
+    runs = [None]
+
+    def edges_in_view():
+        scrolled = Screen(session.grab())
+        runs[0] = (run_from_edge(scrolled, magenta, (right, middle[1]), (-1, 0), 200),
+                   run_from_edge(scrolled, magenta, (middle[0], bottom), (0, -1), 200))
+        return runs[0][0] > right_run + 1 and runs[0][1] > bottom_run + 1
+
+    try:
+        session.poll(edges_in_view, WINDOW_TIMEOUT, "", step=0.2)
+    except Failure:
+        raise Failure("scrolling the area does not bring the big child's right and bottom edges into view "
+                      "(%d -> %d px from the right, %d -> %d px from the bottom; %s)" %
+                      (right_run, runs[0][0], bottom_run, runs[0][1], session.screenshot("scrolled")))
+    session.screenshot("scrolled")
+    right_after, bottom_after = runs[0]
+    log("scroll: edges %d/%d px before, %d/%d px after" % (right_run, bottom_run, right_after, bottom_after))
+    session.exit_program()
+
+
+SCENARIOS = {"gif": save_scenario, "bmp": save_scenario, "script": save_scenario, "movie": save_scenario,
+             "layout": layout_scenario}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tarvo", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    session = Session(args)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    started = time.monotonic()
+    try:
+        session.start_display()
+        SCENARIOS[args.scenario](session, args.scenario)
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        try:
+            log("screenshot: %s" % session.screenshot("failure"))
+        except Exception:
+            pass
+        log("FAIL: %s" % failure)
+        return 1
+    finally:
+        session.close()
+    log("passed in %.1f s" % (time.monotonic() - started))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
