@@ -36,6 +36,10 @@ struct SaveOptions {
     std::optional<std::pair<long, long>> size;
     std::optional<uint32_t> paletteMode;
     long optimalParameter = kOptimalParameterDefault;
+    long qualityColors = 0; // with --palette quality
+    bool qualityLocal = false;
+    std::optional<int32_t> dither;
+    bool optimize = false;
     std::optional<std::array<long, 3>> adjust;
     bool glass = false;
     bool invert = false;
@@ -88,6 +92,21 @@ std::optional<SaveType> TypeFromExtension(const std::string& path) {
     return std::nullopt;
 }
 
+// "quality", "quality:N", "quality-local" or "quality-local:N".
+bool ParseQuality(const std::string& value, SaveOptions& options) {
+    const size_t colon = value.find(':');
+    const std::string name = value.substr(0, colon);
+    if (name != "quality" && name != "quality-local")
+        return false;
+    long colors = kQualityColorsDefault;
+    if (colon != std::string::npos &&
+        !ParseInRange(value.substr(colon + 1), kQualityColorsMin, kPaletteEntries, colors))
+        return false;
+    options.qualityColors = colors;
+    options.qualityLocal = name == "quality-local";
+    return true;
+}
+
 // Reads the options; prints why and returns false on a usage error.
 bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options) {
     std::vector<std::string> positional;
@@ -101,8 +120,8 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
             positional.push_back(arg);
             continue;
         }
-        static const char* const kFlags[] = {"--glass",         "--invert", "--once", "--no-transparent",
-                                             "--no-background", "--append", "--quiet"};
+        static const char* const kFlags[] = {"--glass",         "--invert", "--once",  "--no-transparent",
+                                             "--no-background", "--append", "--quiet", "--optimize"};
         const bool isFlag = std::find(std::begin(kFlags), std::end(kFlags), arg) != std::end(kFlags);
         if (!isFlag && i + 1 >= args.size())
             return bad(arg + " needs a value");
@@ -147,6 +166,7 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
                 return bad("--size takes WxH, each 0 to 65535");
             options.size = std::make_pair(width, height);
         } else if (arg == "--palette") {
+            options.qualityColors = 0;
             if (value == "standard") {
                 options.paletteMode = FDF_PAL_STANDARD;
             } else if (value == "mono") {
@@ -156,9 +176,21 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
             } else if (value.compare(0, 8, "optimal:") == 0 &&
                        ParseInRange(value.substr(8), 0, kOptimalParameterMax, options.optimalParameter)) {
                 options.paletteMode = FDF_PAL_OPTIMAL;
+            } else if (ParseQuality(value, options)) {
+                options.paletteMode.reset();
             } else {
-                return bad("--palette takes standard, mono or optimal[:T] with T 0 to 16");
+                return bad("--palette takes standard, mono, optimal[:T] with T 0 to 16, or quality[:N] or "
+                           "quality-local[:N] with N 2 to 256");
             }
+        } else if (arg == "--dither") {
+            if (value == "none")
+                options.dither = DITHER_NONE;
+            else if (value == "ordered")
+                options.dither = DITHER_ORDERED;
+            else if (value == "fs")
+                options.dither = DITHER_DIFFUSION;
+            else
+                return bad("--dither takes none, ordered or fs");
         } else if (arg == "--adjust") {
             const auto parts = Split(value, ',');
             std::array<long, 3> adjust{};
@@ -193,6 +225,8 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
             options.background = -1;
         } else if (arg == "--append") {
             options.append = true;
+        } else if (arg == "--optimize") {
+            options.optimize = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else {
@@ -224,7 +258,13 @@ bool ApplySettings(CFrameDoc& doc, const SaveOptions& options) {
         std::fprintf(stderr, "tarvo-cli: the optimal palette cannot be built\n");
         return false;
     }
+    if (options.qualityColors > 0)
+        ApplyQualityButton(doc, int(options.qualityColors), options.qualityLocal);
     SaveSettings& save = doc.m_save;
+    if (options.dither)
+        save.nDither = *options.dither;
+    if (options.optimize)
+        save.bOptimize = 1;
     if (options.adjust) {
         save.nAdjustRed = int32_t((*options.adjust)[0]);
         save.nAdjustGreen = int32_t((*options.adjust)[1]);

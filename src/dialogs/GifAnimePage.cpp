@@ -83,6 +83,10 @@ CGifAnimePage::CGifAnimePage(QWidget* parent) : QWidget(parent) {
     m_pLoop->setObjectName(QStringLiteral("Control1020"));
     connect(m_pLoop, &QCheckBox::clicked, this, [this](bool ticked) { m_bNoLoop = ticked ? 0 : 1; });
     loopLayout->addWidget(m_pLoop);
+    m_pOptimize = new QCheckBox(QString::fromUtf8("ﾌﾚｰﾑを最適化する"), loop);
+    m_pOptimize->setObjectName(QStringLiteral("Control1032"));
+    connect(m_pOptimize, &QCheckBox::clicked, this, [this](bool ticked) { m_bOptimize = ticked ? 1 : 0; });
+    loopLayout->addWidget(m_pOptimize);
     layout->addWidget(loop);
 }
 
@@ -98,6 +102,7 @@ void CGifAnimePage::OnInitDialog() {
     m_pSelect[select]->setChecked(true);
     OnSelect(select);
     m_pLoop->setChecked(m_bNoLoop == 0);
+    m_pOptimize->setChecked(m_bOptimize != 0);
 }
 
 void CGifAnimePage::OnSelect(int32_t select) {

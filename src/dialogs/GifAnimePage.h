@@ -52,6 +52,7 @@ public:
     CUpDown* EndUpDown() const { return m_pEndSpin; }
     CUpDown* IntervalUpDown() const { return m_pIntervalSpin; }
     QCheckBox* LoopBox() const { return m_pLoop; }
+    QCheckBox* OptimizeBox() const { return m_pOptimize; }
 
     int32_t m_nFrameSelect = SAVE_CURRENT;
     int32_t m_nStartFrame = 1;
@@ -59,6 +60,7 @@ public:
     int32_t m_nInterval = 100;
     int32_t m_bNoLoop = 0;
     int32_t m_nFrameCount = 0;
+    int32_t m_bOptimize = 0; // frames stored as the rectangles that change
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,4 +74,5 @@ private:
     CUpDown* m_pEndSpin = nullptr;
     CUpDown* m_pIntervalSpin = nullptr;
     QCheckBox* m_pLoop = nullptr;
+    QCheckBox* m_pOptimize = nullptr;
 };

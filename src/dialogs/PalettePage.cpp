@@ -3,8 +3,10 @@
 #include "dialogs/ColorSelectDlg.h"
 #include "documents/FrameDocState.h"
 #include "output/Palette.h"
+#include "output/QualitySave.h"
 #include "platform/qt/DibImage.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,12 +60,13 @@ CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog,
     layout->addWidget(m_pArea, 0, 0, 7, 1, Qt::AlignLeft | Qt::AlignTop);
 
     auto* buttons = new QHBoxLayout;
-    const char* const texts[] = {"標準(&S)", "白黒(&W)", "最適(&O)"};
+    const char* const texts[] = {"標準(&S)", "白黒(&W)", "最適(&O)", "高画質(&Q)"};
     void (CPalettePage::*const handlers[])() = {&CPalettePage::OnStandard, &CPalettePage::OnMono,
-                                                &CPalettePage::OnOptimal};
-    for (int i = 0; i < 3; ++i) {
+                                                &CPalettePage::OnOptimal, &CPalettePage::OnQuality};
+    const int buttonIdsByMode[] = {1007, 1008, 1009, 1030};
+    for (int i = 0; i < 4; ++i) {
         auto* button = new QPushButton(QString::fromUtf8(texts[i]), this);
-        button->setObjectName(QStringLiteral("Control%1").arg(1007 + i));
+        button->setObjectName(QStringLiteral("Control%1").arg(buttonIdsByMode[i]));
         connect(button, &QPushButton::clicked, this, handlers[i]);
         buttons->addWidget(button);
     }
@@ -77,6 +80,11 @@ CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog,
     m_pTrackbar->setTickPosition(QSlider::TicksBelow);
     connect(m_pTrackbar, &QSlider::valueChanged, this, [this](int value) { m_nOptimalParameter = value; });
     layout->addWidget(m_pTrackbar, 1, 2, 1, 2);
+    m_pDither = new QCheckBox(QString::fromUtf8("ディザ(&D)"), this);
+    m_pDither->setObjectName(QStringLiteral("Control1031"));
+    connect(m_pDither, &QCheckBox::clicked, this,
+            [this](bool ticked) { m_nDither = ticked ? DITHER_DIFFUSION : DITHER_NONE; });
+    layout->addWidget(m_pDither, 7, 1, 1, 3);
 
     const char* const colorLabels[] = {"背景色", "透明色"};
     const int swatchIds[] = {1023, 1027};
@@ -138,6 +146,7 @@ void CPalettePage::OnInitDialog() {
             PreviewSize(m_source.Width(), m_source.Height(), m_pArea->width() + 1, m_pArea->height() + 1);
     m_nOptimalParameter = kOptimalParameterDefault;
     m_pTrackbar->setValue(kOptimalParameterDefault);
+    m_pDither->setChecked(m_nDither != DITHER_NONE);
 }
 
 // The preview at the picture's size with the base palette, the picture's pixels mapped to it.
@@ -246,6 +255,7 @@ void CPalettePage::ResetAdjustments() {
 }
 
 void CPalettePage::OnStandard() {
+    m_nQualityColors = m_bQualityLocal = 0;
     BuildStandardPalette(m_palette);
     m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_STANDARD;
     RebuildPreview();
@@ -254,6 +264,7 @@ void CPalettePage::OnStandard() {
 }
 
 void CPalettePage::OnMono() {
+    m_nQualityColors = m_bQualityLocal = 0;
     BuildMonoPalette(m_palette);
     m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_MONO;
     RebuildPreview();
@@ -262,6 +273,7 @@ void CPalettePage::OnMono() {
 }
 
 void CPalettePage::OnOptimal() {
+    m_nQualityColors = m_bQualityLocal = 0;
     m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_OPTIMAL;
     // The colours shown are the seeds.
     Palette built;
@@ -271,6 +283,23 @@ void CPalettePage::OnOptimal() {
         std::memcpy(built, m_palette, sizeof built);
     if (m_source.header && BuildOptimalPalette(m_source, m_nOptimalParameter, built))
         std::memcpy(m_palette, built, sizeof built);
+    RebuildPreview();
+    ResetAdjustments();
+    Redraw();
+}
+
+void CPalettePage::OnQuality() {
+    m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_OPTIMAL;
+    m_nQualityColors = kQualityColorsDefault;
+    ColorHistogram colors;
+    SaveSettings used;
+    used.nGifFlags = m_nGifFlags;
+    used.nTransparent = m_nTransparent;
+    used.nBackground = m_nBackground;
+    bool fixed[256];
+    UsedPaletteEntries(used, fixed);
+    if (m_source.header && colors.AddPicture(m_source, 1))
+        (void)BuildQualityPalette(colors, m_nQualityColors, fixed, m_palette);
     RebuildPreview();
     ResetAdjustments();
     Redraw();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QDialog;
 class QLineEdit;
 class QPainter;
@@ -33,6 +34,9 @@ public:
     void OnStandard();
     void OnMono();
     void OnOptimal();
+    // 高画質: a palette fitted to the frames saved, built for the preview from the current picture
+    // and built again over all the frames when the save starts.
+    void OnQuality();
     void OnBackgroundColor();
     void OnTransparentColor();
 
@@ -45,6 +49,7 @@ public:
     QScrollBar* AdjustBar(int channel) const { return m_pBars[channel]; }
     QLineEdit* AdjustEdit(int channel) const { return m_pEdits[channel]; }
     QSlider* Trackbar() const { return m_pTrackbar; }
+    QCheckBox* DitherBox() const { return m_pDither; }
     QWidget* PictureArea() const { return m_pArea; }
     // The colour a swatch shows: 0 background, 1 transparent.
     QColor SwatchColor(int which) const;
@@ -57,6 +62,9 @@ public:
     int32_t m_nTransparent = 0;
     int32_t m_nGifFlags = 0;
     int m_nOptimalParameter = 2;
+    int32_t m_nQualityColors = 0; // 0 unless 高画質 is chosen
+    int32_t m_bQualityLocal = 0;
+    int32_t m_nDither = DITHER_NONE;
 
 private:
     void RebuildPreview();
@@ -73,6 +81,7 @@ private:
     QScrollBar* m_pBars[3] = {};
     QLineEdit* m_pEdits[3] = {};
     QSlider* m_pTrackbar = nullptr;
+    QCheckBox* m_pDither = nullptr;
     QWidget* m_pArea = nullptr;
     QWidget* m_pSwatches[2] = {};
 };

@@ -38,6 +38,9 @@ void CSaveSettingsDlg::OnInitDialog() {
     m_pPalettePage->m_nBackground = m_save.nBackground;
     m_pPalettePage->m_nTransparent = m_save.nTransparent;
     m_pPalettePage->m_nGifFlags = m_save.nGifFlags;
+    m_pPalettePage->m_nQualityColors = m_save.nQualityColors;
+    m_pPalettePage->m_bQualityLocal = m_save.bQualityLocal;
+    m_pPalettePage->m_nDither = m_save.nDither;
     m_pGifPage = new CGifAnimePage;
     m_pGifPage->m_nFrameSelect = m_save.nFrameSelect;
     m_pGifPage->m_nStartFrame = m_save.nStartFrame;
@@ -45,6 +48,7 @@ void CSaveSettingsDlg::OnInitDialog() {
     m_pGifPage->m_nInterval = m_save.nInterval;
     m_pGifPage->m_bNoLoop = m_save.bNoLoop;
     m_pGifPage->m_nFrameCount = m_nFrameCount;
+    m_pGifPage->m_bOptimize = m_save.bOptimize;
     m_pTabs->addTab(m_pPalettePage, m_pPalettePage->windowTitle());
     m_pTabs->addTab(m_pGifPage, m_pGifPage->windowTitle());
     m_pPalettePage->OnInitDialog();
@@ -67,6 +71,9 @@ void CSaveSettingsDlg::done(int result) {
         m_save.nBackground = m_pPalettePage->m_nBackground;
         m_save.nTransparent = m_pPalettePage->m_nTransparent;
         m_save.nGifFlags = m_pPalettePage->m_nGifFlags;
+        m_save.nQualityColors = m_pPalettePage->m_nQualityColors;
+        m_save.bQualityLocal = m_pPalettePage->m_bQualityLocal;
+        m_save.nDither = m_pPalettePage->m_nDither;
     }
     if (m_pGifPage) {
         m_save.nFrameSelect = m_pGifPage->m_nFrameSelect;
@@ -74,6 +81,7 @@ void CSaveSettingsDlg::done(int result) {
         m_save.nEndFrame = m_pGifPage->m_nEndFrame;
         m_save.nInterval = m_pGifPage->m_nInterval;
         m_save.bNoLoop = m_pGifPage->m_bNoLoop;
+        m_save.bOptimize = m_pGifPage->m_bOptimize;
     }
     QDialog::done(result);
 }

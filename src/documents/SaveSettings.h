@@ -14,6 +14,15 @@ constexpr int32_t GIF_FLAG_TRANSPARENT = 0x01;
 constexpr int32_t GIF_FLAG_DISPOSAL_MASK = 0x1C;
 constexpr int32_t GIF_FLAG_RESTORE_BACKGROUND = 2 << 2;
 
+// How full-colour pixels become palette indices (nDither).
+enum : int32_t {
+    DITHER_NONE = 0,
+    DITHER_ORDERED = 1,   // Bayer 8 x 8
+    DITHER_DIFFUSION = 2, // Floyd-Steinberg, serpentine
+};
+
+constexpr int32_t kQualityColorsDefault = 256;
+
 // The output settings of a document.
 struct SaveSettings {
     int32_t nFrameSelect = SAVE_CURRENT;
@@ -27,4 +36,9 @@ struct SaveSettings {
     int32_t nGifFlags = 0;
     int32_t nTransparent = 0;
     int32_t nBackground = 0;
+    // Opt-in output beyond the plain save; 0 in each leaves the output as it always was.
+    int32_t nQualityColors = 0; // one palette of this many colours built over the frames saved
+    int32_t bQualityLocal = 0;  // with it, a palette of its own for frames that gain from one
+    int32_t nDither = DITHER_NONE;
+    int32_t bOptimize = 0; // frames cut to what they change, unchanged pixels transparent
 };

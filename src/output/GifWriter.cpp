@@ -1,6 +1,8 @@
 #include "output/GifWriter.h"
 
+#include "output/GifComposer.h"
 #include "output/OutputRender.h"
+#include "output/QualitySave.h"
 #include "platform/host/Prompt.h"
 #include "platform/io/InputFile.h"
 #include "platform/io/LittleEndian.h"
@@ -64,14 +66,27 @@ void PutLoopExtension(std::vector<uint8_t>& out, bool playOnce) {
 }
 
 // Frame flags, delay in hundredths of a second, transparent index.
-void PutGraphicControl(std::vector<uint8_t>& out, const SaveSettings& save) {
+void PutGraphicControl(std::vector<uint8_t>& out, const SaveSettings& save, unsigned flags,
+                       unsigned transparent) {
     Put8(out, 0x21);
     Put8(out, 0xF9);
     Put8(out, 4);
-    Put8(out, unsigned(save.nGifFlags) & 0xFF);
+    Put8(out, flags & 0xFF);
     Put16(out, unsigned(save.nInterval / 10));
-    Put8(out, unsigned(save.nTransparent));
+    Put8(out, transparent);
     Put8(out, 0);
+}
+
+void PutGraphicControl(std::vector<uint8_t>& out, const SaveSettings& save) {
+    PutGraphicControl(out, save, unsigned(save.nGifFlags), unsigned(save.nTransparent));
+}
+
+// Optimised frames are drawn over what the frames before left: with restore-background or
+// restore-previous disposal a frame would take its changes away again, so only saves without
+// disposal or with "do not dispose" are optimised.
+bool CanOptimize(const SaveSettings& save) {
+    const int32_t disposal = save.nGifFlags & GIF_FLAG_DISPOSAL_MASK;
+    return save.bOptimize != 0 && (disposal == 0 || disposal == (1 << 2));
 }
 
 void PutImageDescriptor(std::vector<uint8_t>& out, int left, int top, int width, int height,
@@ -106,10 +121,19 @@ void GifWriter::Discard(CFrameDoc& doc) {
     m_file.Abort();
 }
 
+void GifWriter::StartOptions(CFrameDoc& doc, int screenWidth, int screenHeight) {
+    m_ditherer.Reset();
+    m_screen.reset();
+    std::memcpy(m_savePalette, doc.m_outputPalette, sizeof(Palette));
+    if (CanOptimize(doc.m_save))
+        m_screen = std::make_unique<ComposedScreen>(screenWidth, screenHeight);
+}
+
 void GifWriter::StartPool() {
     m_pool.reset();
+    // Optimised frames depend on the ones before them and are written as they come.
     const int threads = GifSaveThreads();
-    if (threads <= 1)
+    if (threads <= 1 || m_screen)
         return;
     m_pool = std::make_unique<GifFramePool>();
     // Without its threads the save goes on with one.
@@ -120,12 +144,13 @@ void GifWriter::StartPool() {
 }
 
 bool GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRect& rect) {
-    if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
+    if (!BuildSavePalette(doc, rect) || !PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
         return Fail(doc);
     const BitmapInfo256& out = *doc.m_pOutHeader;
     if (!FitsSixteenBits(out.bmiHeader.biWidth) || !FitsSixteenBits(out.bmiHeader.biHeight) ||
         !m_file.Begin(path))
         return Fail(doc);
+    StartOptions(doc, out.bmiHeader.biWidth, out.bmiHeader.biHeight);
     m_block.clear();
     PutHeader(m_block, out.bmiHeader.biWidth, out.bmiHeader.biHeight, doc.m_save.nBackground);
     PutColorTable(m_block, out.bmiColors);
@@ -138,7 +163,7 @@ bool GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRe
 }
 
 bool GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const OutputRect& rect, Prompt& prompt) {
-    if (!PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
+    if (!BuildSavePalette(doc, rect) || !PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
         return Fail(doc);
     // A file too short to hold a header and a global colour table cannot be continued either.
     uint8_t header[kHeaderBytes + kColorTableBytes];
@@ -154,6 +179,10 @@ bool GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Outpu
         return Fail(doc);
     }
     doc.m_bLocalColorTable = SameColors(header + kHeaderBytes, out.bmiColors) ? 0 : 1;
+    // The first frame added is compared with the file's last as a decoder shows it.
+    StartOptions(doc, GetLE16(header + 6), GetLE16(header + 8));
+    if (m_screen && !ComposeGifFile(path, *m_screen))
+        m_screen = std::make_unique<ComposedScreen>(GetLE16(header + 6), GetLE16(header + 8));
     const uint64_t size = existing.Size();
     existing.Close();
     // The first frame goes over the old trailer byte.
@@ -165,8 +194,32 @@ bool GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Outpu
     return true;
 }
 
+bool GifWriter::ChooseFramePalette(CFrameDoc& doc, const OutputRect& rect) {
+    if (doc.m_save.nQualityColors <= 0 || !doc.m_save.bQualityLocal ||
+        !OutputKindOf(doc).FetchPicture(doc, rect, OutputStage::FullColor))
+        return false;
+    ColorHistogram colors;
+    {
+        LockedFrame picture(doc.m_image);
+        if (!picture || !colors.AddPicture(picture.Source(), 1))
+            return false;
+    }
+    Palette local;
+    if (!BuildFramePalette(colors, doc.m_save, m_savePalette, local))
+        return false;
+    std::memcpy(doc.m_outputPalette, local, sizeof(Palette));
+    return true;
+}
+
 bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
-    if (!m_file.IsOpen() || m_file.Failed() || !RenderOutputFrame(doc, rect) || !doc.m_pOutBits)
+    if (!m_file.IsOpen() || m_file.Failed())
+        return false;
+    const bool framePalette = ChooseFramePalette(doc, rect);
+    const bool rendered = RenderOutputFrame(doc, rect, &m_ditherer);
+    // The next frame starts from the save's palette again.
+    if (framePalette)
+        std::memcpy(doc.m_outputPalette, m_savePalette, sizeof(Palette));
+    if (!rendered || !doc.m_pOutBits)
         return false;
     const OutputPlacement placement = OutputPlacementOf(doc, rect);
     const BitmapInfo256& out = *doc.m_pOutHeader;
@@ -176,9 +229,13 @@ bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
     if (!FitsSixteenBits(placement.left) || !FitsSixteenBits(placement.top) || !FitsSixteenBits(width) ||
         !FitsSixteenBits(height))
         return false;
-    const bool localTable = doc.m_bLocalColorTable != 0;
+    const bool localTable = doc.m_bLocalColorTable != 0 || framePalette;
 
     m_block.clear();
+    if (m_screen) {
+        PutOptimizedFrame(doc, placement, localTable);
+        return m_file.Write(m_block.data(), m_block.size());
+    }
     PutGraphicControl(m_block, doc.m_save);
     PutImageDescriptor(m_block, placement.left, placement.top, width, height, localTable);
     if (localTable)
@@ -197,6 +254,55 @@ bool GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
     m_encoder.Encode(topRow, -ptrdiff_t(rowBytes), width, height, m_block);
     Put8(m_block, 0);
     return m_file.Write(m_block.data(), m_block.size());
+}
+
+void GifWriter::PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& placement, bool localTable) {
+    const SaveSettings& save = doc.m_save;
+    const BitmapInfo256& out = *doc.m_pOutHeader;
+    const int width = out.bmiHeader.biWidth;
+    const int height = out.bmiHeader.biHeight;
+    const ptrdiff_t rowBytes = ptrdiff_t(DibRowBytes(width, 8));
+    const IndexedFrame frame{placement.left,
+                             placement.top,
+                             width,
+                             height,
+                             doc.m_pOutBits + (height - 1) * rowBytes,
+                             -rowBytes,
+                             out.bmiColors,
+                             (save.nGifFlags & GIF_FLAG_TRANSPARENT) ? (save.nTransparent & 0xFF) : -1};
+    const OptimizedFrame cut = OptimizeFrame(*m_screen, frame);
+    m_screen->Draw(frame);
+
+    // The frame's own pixels or the masked ones, whichever codes smaller. Both are coded only when
+    // it is in doubt: with hardly any pixel unchanged masking cannot gain, and with most of them
+    // unchanged it always does.
+    const size_t area = cut.pixels.size();
+    const bool tryMasked = !cut.masked.empty() && cut.unchanged * 32 >= area;
+    const bool tryPlain = !cut.pixels.empty() && (!tryMasked || cut.unchanged * 4 <= area * 3);
+    const unsigned kept = unsigned(save.nGifFlags) & ~unsigned(GIF_FLAG_DISPOSAL_MASK | GIF_FLAG_TRANSPARENT);
+    const unsigned doNotDispose = 1u << 2;
+    bool masked = !tryPlain;
+    if (tryPlain)
+        m_encoder.Encode(cut.pixels.data(), cut.width, cut.width, cut.height, m_block);
+    if (tryMasked) {
+        m_candidate.clear();
+        m_encoder.Encode(cut.masked.data(), cut.width, cut.width, cut.height, m_candidate);
+        masked = masked || m_candidate.size() < m_block.size();
+    }
+    if (masked)
+        m_block.swap(m_candidate);
+    m_candidate.swap(m_block);
+    m_block.clear();
+    const int transparent = masked ? cut.maskIndex : frame.transparent;
+    PutGraphicControl(m_block, save,
+                      kept | doNotDispose | (transparent >= 0 ? unsigned(GIF_FLAG_TRANSPARENT) : 0u),
+                      transparent >= 0 ? unsigned(transparent) : unsigned(save.nTransparent & 0xFF));
+    PutImageDescriptor(m_block, cut.left, cut.top, cut.width, cut.height, localTable);
+    if (localTable)
+        PutColorTable(m_block, out.bmiColors);
+    Put8(m_block, kMinimumCodeSize);
+    m_block.insert(m_block.end(), m_candidate.begin(), m_candidate.end());
+    Put8(m_block, 0);
 }
 
 bool GifWriter::Finish(CFrameDoc& doc) {

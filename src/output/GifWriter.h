@@ -1,12 +1,15 @@
 #pragma once
 
 #include "documents/FrameDoc.h"
+#include "output/Dither.h"
+#include "output/FrameOptimizer.h"
 #include "output/GifFramePool.h"
 #include "output/LzwEncoder.h"
 #include "output/OutputKind.h"
 #include "platform/io/AtomicOutputFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +33,14 @@ public:
                                    Prompt& prompt);
     // Renders the current frame and writes it: graphic control extension, image descriptor, local
     // colour table if needed, LZW data. False, with nothing written, when there is no surface to
-    // write from or an earlier write has failed. On several threads the frame is encoded and written
-    // later, in turn; a write that fails then fails Finish.
+    // write from or an earlier write has failed. The opt-in settings: a quality palette is built over
+    // the frames at the start, and with quality-local a frame whose colours it fits badly gets a
+    // table of its own; dithering maps the pixels; optimisation (with disposal none or "do not
+    // dispose") stores each frame as the smallest rectangle that changes what the screen shows,
+    // unchanged pixels in it transparent where that makes the data smaller, so that every frame
+    // composes exactly as the whole frame would.
+    // On several threads a frame is encoded and written later, in turn; a write that fails then
+    // fails Finish.
     [[nodiscard]] bool WriteFrame(CFrameDoc& doc, const OutputRect& rect);
     // Releases the surface, writes the trailer and gives the file the target's name. False when any
     // write failed; the target is then as it was.
@@ -45,6 +54,12 @@ public:
 
 private:
     [[nodiscard]] bool Fail(CFrameDoc& doc);
+    // What the opt-in settings need at the start of a save.
+    void StartOptions(CFrameDoc& doc, int screenWidth, int screenHeight);
+    // Picks a frame's own palette for quality-local saves; true when the frame takes one.
+    bool ChooseFramePalette(CFrameDoc& doc, const OutputRect& rect);
+    // The frame on the surface, cut down to what it changes, into m_block.
+    void PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& placement, bool localTable);
     // With more than one save thread, frames are encoded by a pool and written in order.
     void StartPool();
 
@@ -53,6 +68,10 @@ private:
     AtomicOutputFile m_file;
     LzwEncoder m_encoder;
     std::vector<uint8_t> m_block;
+    Ditherer m_ditherer;
+    Palette m_savePalette = {};               // the output palette the save started with, unadjusted
+    std::unique_ptr<ComposedScreen> m_screen; // with optimisation: the screen after the frames so far
+    std::vector<uint8_t> m_candidate;
 };
 
 constexpr char kAppendOpenFailedMessage[] = "書き込みファイルがオープンできません";

@@ -1,8 +1,10 @@
 #include "output/OutputRender.h"
 
 #include "output/BmpOutput.h"
+#include "output/Dither.h"
 #include "output/Effects.h"
 #include "output/Palette.h"
+#include "output/QualitySave.h"
 
 #include <cstring>
 
@@ -38,6 +40,23 @@ bool MakeSurface(CFrameDoc& doc) {
     return doc.m_hOutDC != nullptr;
 }
 
+// The picture scaled in full colour, then mapped by the ditherer onto the unadjusted palette.
+bool RenderDithered(CFrameDoc& doc, const DibSource& source, int width, int height, Ditherer& ditherer) {
+    BitmapInfoHeader header = doc.m_pOutHeader->bmiHeader;
+    header.biBitCount = 24;
+    header.biClrUsed = 0;
+    if (!ComputeSizeImage(header) || header.biSizeImage == 0)
+        return false;
+    std::unique_ptr<DibSurface> full = DibSurface::Create(header, nullptr);
+    if (!full || !StretchBlt(*full, 0, 0, width, height, source, 0, 0, source.Width(), source.Height()))
+        return false;
+    const ptrdiff_t fullRow = ptrdiff_t(full->RowBytes());
+    const ptrdiff_t outRow = ptrdiff_t(doc.m_hOutDC->RowBytes());
+    ditherer.Map(doc.m_save.nDither, full->Bits() + (height - 1) * fullRow, -fullRow, width, height,
+                 doc.m_outputPalette, kPaletteEntries, doc.m_pOutBits + (height - 1) * outRow, -outRow);
+    return true;
+}
+
 } // namespace
 
 OutputPlacement OutputPlacementOf(const CFrameDoc& doc, const OutputRect& rect) {
@@ -62,9 +81,10 @@ bool PrepareOutputSurface(CFrameDoc& doc, const OutputRect& rect) {
     return true;
 }
 
-bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect) {
+bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect, Ditherer* ditherer) {
     const OutputKind& kind = OutputKindOf(doc);
-    if (!kind.FetchPicture(doc, rect, OutputStage::Render))
+    const bool dithered = ditherer && doc.m_save.nDither != DITHER_NONE;
+    if (!kind.FetchPicture(doc, rect, dithered ? OutputStage::FullColor : OutputStage::Render))
         return doc.m_hOutDC != nullptr;
     const OutputPlacement placement = kind.Placement(doc, rect);
     LockedFrame frame(doc.m_image);
@@ -86,9 +106,13 @@ bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect) {
         return false;
 
     const BitmapInfoHeader& picture = frame.Info()->bmiHeader;
-    if (!StretchBlt(*doc.m_hOutDC, 0, 0, width, height, frame.Source(), 0, 0, picture.biWidth,
-                    picture.biHeight))
+    if (dithered) {
+        if (!RenderDithered(doc, frame.Source(), width, height, *ditherer))
+            return false;
+    } else if (!StretchBlt(*doc.m_hOutDC, 0, 0, width, height, frame.Source(), 0, 0, picture.biWidth,
+                           picture.biHeight)) {
         return false;
+    }
     ApplyColorAdjustment(doc.m_pOutHeader->bmiColors, doc.m_save.nAdjustRed, doc.m_save.nAdjustGreen,
                          doc.m_save.nAdjustBlue);
     ApplyGlass(doc.m_pOutHeader->bmiHeader, doc.m_pOutBits, doc.m_dwFlags, doc.m_nGlassTile);
@@ -144,7 +168,9 @@ bool RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::st
 }
 
 bool WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path) {
-    const bool ok = PrepareOutputSurface(doc, rect) && RenderOutputFrame(doc, rect) &&
+    Ditherer ditherer;
+    const bool ok = BuildSavePalette(doc, rect) && PrepareOutputSurface(doc, rect) &&
+                    RenderOutputFrame(doc, rect, &ditherer) &&
                     WriteBmpFile(path, doc.m_pOutHeader->bmiHeader, doc.m_pOutHeader->bmiColors,
                                  doc.m_pOutBits, kPaletteEntries);
     ReleaseOutputSurface(doc);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class Ditherer;
+
 // The pictures a save writes: the document's current picture scaled to the output, either as
 // palette indices on the document's 8-bit output surface or as a 24-bit picture. The 8-bit indices
 // are chosen against the unadjusted output palette; the palette that goes with them (the colour
@@ -16,8 +18,9 @@
 [[nodiscard]] bool PrepareOutputSurface(CFrameDoc& doc, const OutputRect& rect);
 // Renders the current picture into the surface at the size its kind places it (a GIF frame: its
 // scaled rectangle), making the surface anew when that size changes. False when no surface holds
-// anything to write.
-[[nodiscard]] bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect);
+// anything to write. With dithering chosen and a ditherer given, the picture is scaled in full
+// colour and the ditherer, which carries what it needs from frame to frame, chooses the indices.
+[[nodiscard]] bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect, Ditherer* ditherer = nullptr);
 // Destroys the surface; the header block stays with the document.
 void ReleaseOutputSurface(CFrameDoc& doc);
 
@@ -29,5 +32,6 @@ OutputPlacement OutputPlacementOf(const CFrameDoc& doc, const OutputRect& rect);
 // The current picture as a 24-bit BMP file at its output size. With an effect on, the source is the
 // effects surface (the picture as last drawn); it must exist. False when nothing was written.
 [[nodiscard]] bool RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path);
-// The current picture as a 256-colour BMP file: prepare, render, write, release.
+// The current picture as a 256-colour BMP file: prepare, render, write, release; with a quality
+// palette chosen, the palette is built first, and dithering applies.
 [[nodiscard]] bool WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path);

@@ -57,5 +57,14 @@ bool ApplyPaletteButton(FrameDocState& state, uint32_t mode, const DibSource& pi
     }
     state.SetPaletteMode(mode);
     state.m_save.nAdjustRed = state.m_save.nAdjustGreen = state.m_save.nAdjustBlue = 0;
+    state.m_save.nQualityColors = 0;
+    state.m_save.bQualityLocal = 0;
     return true;
+}
+
+void ApplyQualityButton(FrameDocState& state, int colors, bool local) {
+    state.SetPaletteMode(FDF_PAL_OPTIMAL);
+    state.m_save.nAdjustRed = state.m_save.nAdjustGreen = state.m_save.nAdjustBlue = 0;
+    state.m_save.nQualityColors = std::clamp(colors, kQualityColorsMin, kPaletteEntries);
+    state.m_save.bQualityLocal = local ? 1 : 0;
 }

@@ -34,7 +34,14 @@ void ApplyColorAdjustment(RgbQuad* palette, int red, int green, int blue);
 void TakePictureColorTable(FrameDocState& state, const BitmapInfo256& picture);
 
 // The palette page's buttons: the mode (standard, black and white or optimal), the palette built for
-// it (optimal from the current output palette as seeds) and the three adjustments back to 0. False,
-// with nothing changed, when the optimal build fails.
+// it (optimal from the current output palette as seeds) and the three adjustments back to 0; a
+// quality palette chosen before is dropped. False, with nothing changed, when the optimal build
+// fails.
 [[nodiscard]] bool ApplyPaletteButton(FrameDocState& state, uint32_t mode, const DibSource& picture,
                                       int optimalParameter);
+
+constexpr int kQualityColorsMin = 2;
+// The quality button: a palette of `colors` entries (2 to 256) built over the frames of each save,
+// shared by all of them or, with `local`, with tables of their own for frames that gain from one.
+// The mode becomes optimal (the palette as built stands) and the adjustments go back to 0.
+void ApplyQualityButton(FrameDocState& state, int colors, bool local);

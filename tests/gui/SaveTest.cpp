@@ -117,6 +117,49 @@ private slots:
         }
     }
 
+    // "高画質(&Q)", the dither box and the optimise box give tarvo-cli's file for --palette quality
+    // --dither fs --optimize, byte for byte; another palette button drops the quality choice.
+    void qualityOptionsEqualCli() {
+        SavingGif gif;
+        QVERIFY(gif.view);
+        gif.dialogs.onExec = [](QDialog& dialog) {
+            auto& settings = static_cast<CSaveSettingsDlg&>(dialog);
+            CPalettePage* palette = settings.PalettePage();
+            QTest::mouseClick(Button(*palette, 1030), Qt::LeftButton);
+            QCOMPARE(palette->m_nQualityColors, int32_t(kQualityColorsDefault));
+            QTest::mouseClick(Button(*palette, 1007), Qt::LeftButton);
+            QCOMPARE(palette->m_nQualityColors, 0);
+            QTest::mouseClick(Button(*palette, 1030), Qt::LeftButton);
+            QTest::mouseClick(palette->DitherBox(), Qt::LeftButton);
+            QTest::mouseClick(settings.GifPage()->OptimizeBox(), Qt::LeftButton);
+            QTest::mouseClick(settings.GifPage()->SelectButton(SAVE_ALL), Qt::LeftButton);
+            settings.accept();
+        };
+        gif.fixture.Frame().SendCommand(ID_SAVE_SETTINGS);
+        const SaveSettings& save = gif.Doc().m_save;
+        QCOMPARE(save.nQualityColors, int32_t(kQualityColorsDefault));
+        QCOMPARE(save.nDither, int32_t(DITHER_DIFFUSION));
+        QCOMPARE(save.bOptimize, 1);
+        gif.Save("view.gif");
+        gif.RunSteps();
+
+        const std::string cliOut = gif.File("cli.gif");
+        QProcess cli;
+        cli.start(QStringLiteral(TARVO_CLI_PATH),
+                  {QStringLiteral("save"), gif.source, QString::fromStdString(cliOut),
+                   QStringLiteral("--palette"), QStringLiteral("quality"), QStringLiteral("--dither"),
+                   QStringLiteral("fs"), QStringLiteral("--optimize")});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        const auto fromView = testing_support::ReadFileBytes(gif.File("view.gif"));
+        const auto fromCli = testing_support::ReadFileBytes(cliOut);
+        QVERIFY(!fromView.empty());
+        QVERIFY(fromView == fromCli);
+        const auto decoded = ReadWithGiflib(gif.File("view.gif"));
+        QVERIFY2(decoded.ok, decoded.error.c_str());
+        QCOMPARE(int(decoded.frames.size()), 10);
+    }
+
     // A full-colour picture saved as a GIF with the optimal palette of the parameter chosen on the
     // trackbar gives tarvo-cli's file; another parameter gives another palette.
     void optimalParameterEqualsCli() {

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/raster/DibTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// One frame of indices as an unoptimised file would hold it: its place on the logical screen, its
+// pixels, the colour table they index and the index drawn as transparent (-1 for none).
+struct IndexedFrame {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    const uint8_t* topRow = nullptr;
+    ptrdiff_t stride = 0;
+    const RgbQuad* colors = nullptr;
+    int transparent = -1;
+};
+
+// The logical screen as a decoder shows it after the frames drawn so far, each frame drawn over
+// the ones before ("do not dispose"): a colour per pixel, or nothing where no frame has drawn.
+class ComposedScreen {
+public:
+    ComposedScreen(int width, int height)
+        : m_width(width), m_height(height), m_pixels(size_t(width) * size_t(height)) {}
+
+    // Draws a frame: its pixels inside the screen except the transparent ones.
+    void Draw(const IndexedFrame& frame);
+    // Sets one pixel, or clears it when `drawn` is false.
+    void Set(int x, int y, bool drawn, uint8_t r, uint8_t g, uint8_t b) {
+        m_pixels[size_t(y) * size_t(m_width) + size_t(x)] = drawn ? Drawn(r, g, b) : 0;
+    }
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // 0 where nothing is drawn, else 0x01000000 | red << 16 | green << 8 | blue.
+    uint32_t At(int x, int y) const { return m_pixels[size_t(y) * size_t(m_width) + size_t(x)]; }
+    static uint32_t Drawn(uint8_t r, uint8_t g, uint8_t b) {
+        return 0x01000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    }
+
+private:
+    int m_width;
+    int m_height;
+    std::vector<uint32_t> m_pixels;
+};
+
+// A frame cut down to what it changes on the screen.
+struct OptimizedFrame {
+    int left = 0;
+    int top = 0;
+    int width = 1;
+    int height = 1;
+    // The frame's own pixels inside the rectangle, drawn with the frame's transparent index; empty
+    // when the frame lies wholly off the screen.
+    std::vector<uint8_t> pixels;
+    // The same with the pixels that leave the screen as it is set to `maskIndex`, which is then
+    // drawn as transparent; empty when no index is free for it. Such a pixel keeps its own index
+    // where the pixel before it in the row has that index too, so that runs stay whole.
+    std::vector<uint8_t> masked;
+    int maskIndex = -1;
+    // How many pixels of the rectangle leave the screen as it is.
+    size_t unchanged = 0;
+};
+
+// The smallest rectangle in which drawing the frame changes the screen (one pixel of the frame
+// when it changes nothing). Drawing either version over the screen gives what drawing the whole
+// frame gives. The mask index is the frame's transparent index when it has one, else an index that
+// no changed pixel uses.
+OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& frame);

@@ -1,0 +1,372 @@
+#include "output/QualityPalette.h"
+
+#include "platform/raster/NearestColorMap.h"
+#include "platform/raster/PixelAccess.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool ColorHistogram::AddPicture(const DibSource& picture, int step) {
+    if (!picture.header || !picture.bits || picture.Width() <= 0 || picture.Height() <= 0)
+        return false;
+    step = std::max(step, 1);
+    const int bits = picture.header->biBitCount;
+    const RgbQuad* table = picture.colors;
+    if (pixel::IsIndexed(bits) && !table)
+        return false;
+    for (int y = 0; y < picture.Height(); y += step) {
+        const uint8_t* row = picture.Row(y);
+        for (int x = 0; x < picture.Width(); x += step) {
+            uint32_t value = 0;
+            switch (bits) {
+            case 1:
+                value = pixel::Read<1>(row, x);
+                break;
+            case 4:
+                value = pixel::Read<4>(row, x);
+                break;
+            case 8:
+                value = pixel::Read<8>(row, x);
+                break;
+            case 16:
+                value = pixel::Read<16>(row, x);
+                break;
+            case 24:
+                value = pixel::Read<24>(row, x);
+                break;
+            case 32:
+                value = pixel::Read<32>(row, x);
+                break;
+            default:
+                return false;
+            }
+            if (pixel::IsIndexed(bits)) {
+                const RgbQuad& c = table[value];
+                Add(c.rgbRed, c.rgbGreen, c.rgbBlue);
+            } else {
+                Add(RedOf(value), GreenOf(value), BlueOf(value));
+            }
+        }
+    }
+    return true;
+}
+
+uint64_t ColorHistogram::Total() const {
+    uint64_t total = 0;
+    for (const Cell& cell : m_cells)
+        total += cell.count;
+    return total;
+}
+
+namespace {
+
+// Wu's quantiser over cumulative moments of the histogram: boxes of cells, each cut where the
+// sum of the two halves' variances is least, the box of largest variance cut next.
+class WuQuantizer {
+public:
+    explicit WuQuantizer(const ColorHistogram& histogram);
+    // Up to `count` box means.
+    std::vector<RgbQuad> Boxes(int count);
+
+private:
+    static constexpr int kN = ColorHistogram::kSide + 1;
+    struct Box {
+        int r0, r1, g0, g1, b0, b1; // lower bounds exclusive
+    };
+    struct Moments {
+        int64_t w, r, g, b;
+    };
+    static size_t At(int r, int g, int b) { return size_t((r * kN + g) * kN + b); }
+    template <typename T>
+    static T Volume(const Box& x, const std::vector<T>& m);
+    template <typename T>
+    static T Bottom(const Box& x, int dir, const std::vector<T>& m);
+    template <typename T>
+    static T Top(const Box& x, int dir, int pos, const std::vector<T>& m);
+    Moments VolumeAll(const Box& x) const {
+        return {Volume(x, m_w), Volume(x, m_r), Volume(x, m_g), Volume(x, m_b)};
+    }
+    double Variance(const Box& x) const;
+    double Maximize(const Box& x, int dir, int first, int last, int& cut, const Moments& whole) const;
+    bool Cut(Box& a, Box& b) const;
+
+    std::vector<int64_t> m_w, m_r, m_g, m_b;
+    std::vector<double> m_2;
+};
+
+WuQuantizer::WuQuantizer(const ColorHistogram& histogram)
+    : m_w(size_t(kN) * kN * kN), m_r(m_w.size()), m_g(m_w.size()), m_b(m_w.size()), m_2(m_w.size()) {
+    const auto& cells = histogram.Cells();
+    constexpr int side = ColorHistogram::kSide;
+    for (int r = 0; r < side; ++r)
+        for (int g = 0; g < side; ++g)
+            for (int b = 0; b < side; ++b) {
+                const auto& c = cells[size_t((r * side + g) * side + b)];
+                const size_t i = At(r + 1, g + 1, b + 1);
+                m_w[i] = int64_t(c.count);
+                m_r[i] = int64_t(c.red);
+                m_g[i] = int64_t(c.green);
+                m_b[i] = int64_t(c.blue);
+                m_2[i] = c.squares;
+            }
+    // Running sums over the three axes in turn.
+    for (int r = 1; r < kN; ++r)
+        for (int g = 1; g < kN; ++g)
+            for (int b = 1; b < kN; ++b) {
+                const size_t i = At(r, g, b);
+                m_w[i] += m_w[At(r, g, b - 1)];
+                m_r[i] += m_r[At(r, g, b - 1)];
+                m_g[i] += m_g[At(r, g, b - 1)];
+                m_b[i] += m_b[At(r, g, b - 1)];
+                m_2[i] += m_2[At(r, g, b - 1)];
+            }
+    for (int r = 1; r < kN; ++r)
+        for (int g = 1; g < kN; ++g)
+            for (int b = 1; b < kN; ++b) {
+                const size_t i = At(r, g, b), j = At(r, g - 1, b);
+                m_w[i] += m_w[j];
+                m_r[i] += m_r[j];
+                m_g[i] += m_g[j];
+                m_b[i] += m_b[j];
+                m_2[i] += m_2[j];
+            }
+    for (int r = 1; r < kN; ++r)
+        for (int g = 1; g < kN; ++g)
+            for (int b = 1; b < kN; ++b) {
+                const size_t i = At(r, g, b), j = At(r - 1, g, b);
+                m_w[i] += m_w[j];
+                m_r[i] += m_r[j];
+                m_g[i] += m_g[j];
+                m_b[i] += m_b[j];
+                m_2[i] += m_2[j];
+            }
+}
+
+template <typename T>
+T WuQuantizer::Volume(const Box& x, const std::vector<T>& m) {
+    return m[At(x.r1, x.g1, x.b1)] - m[At(x.r1, x.g1, x.b0)] - m[At(x.r1, x.g0, x.b1)] +
+           m[At(x.r1, x.g0, x.b0)] - m[At(x.r0, x.g1, x.b1)] + m[At(x.r0, x.g1, x.b0)] +
+           m[At(x.r0, x.g0, x.b1)] - m[At(x.r0, x.g0, x.b0)];
+}
+
+template <typename T>
+T WuQuantizer::Bottom(const Box& x, int dir, const std::vector<T>& m) {
+    switch (dir) {
+    case 0:
+        return -m[At(x.r0, x.g1, x.b1)] + m[At(x.r0, x.g1, x.b0)] + m[At(x.r0, x.g0, x.b1)] -
+               m[At(x.r0, x.g0, x.b0)];
+    case 1:
+        return -m[At(x.r1, x.g0, x.b1)] + m[At(x.r1, x.g0, x.b0)] + m[At(x.r0, x.g0, x.b1)] -
+               m[At(x.r0, x.g0, x.b0)];
+    default:
+        return -m[At(x.r1, x.g1, x.b0)] + m[At(x.r1, x.g0, x.b0)] + m[At(x.r0, x.g1, x.b0)] -
+               m[At(x.r0, x.g0, x.b0)];
+    }
+}
+
+template <typename T>
+T WuQuantizer::Top(const Box& x, int dir, int pos, const std::vector<T>& m) {
+    switch (dir) {
+    case 0:
+        return m[At(pos, x.g1, x.b1)] - m[At(pos, x.g1, x.b0)] - m[At(pos, x.g0, x.b1)] +
+               m[At(pos, x.g0, x.b0)];
+    case 1:
+        return m[At(x.r1, pos, x.b1)] - m[At(x.r1, pos, x.b0)] - m[At(x.r0, pos, x.b1)] +
+               m[At(x.r0, pos, x.b0)];
+    default:
+        return m[At(x.r1, x.g1, pos)] - m[At(x.r1, x.g0, pos)] - m[At(x.r0, x.g1, pos)] +
+               m[At(x.r0, x.g0, pos)];
+    }
+}
+
+double WuQuantizer::Variance(const Box& x) const {
+    const Moments v = VolumeAll(x);
+    if (v.w <= 0)
+        return 0;
+    const double r = double(v.r), g = double(v.g), b = double(v.b);
+    return Volume(x, m_2) - (r * r + g * g + b * b) / double(v.w);
+}
+
+double WuQuantizer::Maximize(const Box& x, int dir, int first, int last, int& cut,
+                             const Moments& whole) const {
+    const Moments base{Bottom(x, dir, m_w), Bottom(x, dir, m_r), Bottom(x, dir, m_g), Bottom(x, dir, m_b)};
+    double best = 0;
+    cut = -1;
+    for (int i = first; i < last; ++i) {
+        const Moments half{base.w + Top(x, dir, i, m_w), base.r + Top(x, dir, i, m_r),
+                           base.g + Top(x, dir, i, m_g), base.b + Top(x, dir, i, m_b)};
+        const Moments rest{whole.w - half.w, whole.r - half.r, whole.g - half.g, whole.b - half.b};
+        if (half.w == 0 || rest.w == 0)
+            continue;
+        auto term = [](const Moments& m) {
+            const double r = double(m.r), g = double(m.g), b = double(m.b);
+            return (r * r + g * g + b * b) / double(m.w);
+        };
+        const double score = term(half) + term(rest);
+        if (score > best) {
+            best = score;
+            cut = i;
+        }
+    }
+    return best;
+}
+
+bool WuQuantizer::Cut(Box& a, Box& b) const {
+    const Moments whole = VolumeAll(a);
+    int cutR, cutG, cutB;
+    const double maxR = Maximize(a, 0, a.r0 + 1, a.r1, cutR, whole);
+    const double maxG = Maximize(a, 1, a.g0 + 1, a.g1, cutG, whole);
+    const double maxB = Maximize(a, 2, a.b0 + 1, a.b1, cutB, whole);
+    b = a;
+    if (maxR >= maxG && maxR >= maxB) {
+        if (cutR < 0)
+            return false;
+        a.r1 = b.r0 = cutR;
+    } else if (maxG >= maxR && maxG >= maxB) {
+        if (cutG < 0)
+            return false;
+        a.g1 = b.g0 = cutG;
+    } else {
+        if (cutB < 0)
+            return false;
+        a.b1 = b.b0 = cutB;
+    }
+    return true;
+}
+
+std::vector<RgbQuad> WuQuantizer::Boxes(int count) {
+    std::vector<Box> boxes(size_t(std::max(count, 1)));
+    std::vector<double> variance(boxes.size(), 0.0);
+    boxes[0] = Box{0, kN - 1, 0, kN - 1, 0, kN - 1};
+    auto volumeOf = [](const Box& x) { return (x.r1 - x.r0) * (x.g1 - x.g0) * (x.b1 - x.b0); };
+    int made = 1;
+    int next = 0;
+    while (made < count) {
+        if (Cut(boxes[size_t(next)], boxes[size_t(made)])) {
+            variance[size_t(next)] = volumeOf(boxes[size_t(next)]) > 1 ? Variance(boxes[size_t(next)]) : 0;
+            variance[size_t(made)] = volumeOf(boxes[size_t(made)]) > 1 ? Variance(boxes[size_t(made)]) : 0;
+            ++made;
+        } else {
+            variance[size_t(next)] = 0;
+        }
+        next = int(std::max_element(variance.begin(), variance.begin() + made) - variance.begin());
+        if (variance[size_t(next)] <= 0)
+            break;
+    }
+    std::vector<RgbQuad> means;
+    for (int i = 0; i < made; ++i) {
+        const Moments v = VolumeAll(boxes[size_t(i)]);
+        if (v.w <= 0)
+            continue;
+        auto mean = [&](int64_t sum) { return uint8_t(std::clamp<int64_t>((sum + v.w / 2) / v.w, 0, 255)); };
+        means.push_back(RgbQuad{mean(v.b), mean(v.g), mean(v.r), 0});
+    }
+    return means;
+}
+
+constexpr int kRefinePasses = 4;
+
+} // namespace
+
+bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool fixed[256],
+                         RgbQuad* palette) {
+    if (histogram.Total() == 0)
+        return false;
+    std::vector<int> freeIndices;
+    for (int i = 0; i < kPaletteEntries; ++i) {
+        if (!fixed[i])
+            freeIndices.push_back(i);
+    }
+    if (freeIndices.empty())
+        return true;
+    const int fixedCount = kPaletteEntries - int(freeIndices.size());
+    const int wanted = std::clamp(colors - fixedCount, 1, int(freeIndices.size()));
+    const auto& few = histogram.FewColors();
+    const bool exact = !few.empty() && few.size() <= size_t(wanted);
+    std::vector<RgbQuad> built;
+    if (exact) {
+        for (uint32_t c : few)
+            built.push_back(RgbQuad{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0});
+    } else {
+        built = WuQuantizer(histogram).Boxes(wanted);
+    }
+    if (built.empty())
+        return false;
+
+    // The table as the mapping sees it: fixed entries where they are, built ones at the free
+    // indices. Only the entries up to the last one in use are searched.
+    RgbQuad table[kPaletteEntries];
+    std::copy(palette, palette + kPaletteEntries, table);
+    auto place = [&]() {
+        for (size_t k = 0; k < built.size(); ++k) {
+            const int i = freeIndices[k];
+            table[i].rgbRed = built[k].rgbRed;
+            table[i].rgbGreen = built[k].rgbGreen;
+            table[i].rgbBlue = built[k].rgbBlue;
+        }
+    };
+    int inUse = freeIndices[built.size() - 1] + 1;
+    for (int i = inUse; i < kPaletteEntries; ++i)
+        inUse = fixed[i] ? i + 1 : inUse;
+
+    // k-means over the cells, each cell by its mean and its count, assigned as the mapping assigns
+    // pixels (squared distance over red, green and blue, the lowest index on a tie), so that every
+    // pass can only lower the error that the mapping gives.
+    const auto& cells = histogram.Cells();
+    std::vector<int> slotOf(kPaletteEntries, -1);
+    for (size_t k = 0; k < built.size(); ++k)
+        slotOf[size_t(freeIndices[k])] = int(k);
+    for (int pass = 0; pass < (exact ? 0 : kRefinePasses); ++pass) {
+        place();
+        const NearestColorMap map(table, inUse);
+        std::vector<double> sumR(built.size()), sumG(built.size()), sumB(built.size()), weight(built.size());
+        for (const auto& cell : cells) {
+            if (!cell.count)
+                continue;
+            const double n = double(cell.count);
+            const uint8_t r = uint8_t(std::lround(double(cell.red) / n));
+            const uint8_t g = uint8_t(std::lround(double(cell.green) / n));
+            const uint8_t b = uint8_t(std::lround(double(cell.blue) / n));
+            const int slot = slotOf[map.Nearest(r, g, b)];
+            if (slot < 0)
+                continue;
+            sumR[size_t(slot)] += double(cell.red);
+            sumG[size_t(slot)] += double(cell.green);
+            sumB[size_t(slot)] += double(cell.blue);
+            weight[size_t(slot)] += n;
+        }
+        for (size_t k = 0; k < built.size(); ++k) {
+            if (weight[k] <= 0)
+                continue;
+            built[k].rgbRed = uint8_t(std::clamp(std::lround(sumR[k] / weight[k]), 0L, 255L));
+            built[k].rgbGreen = uint8_t(std::clamp(std::lround(sumG[k] / weight[k]), 0L, 255L));
+            built[k].rgbBlue = uint8_t(std::clamp(std::lround(sumB[k] / weight[k]), 0L, 255L));
+        }
+    }
+    place();
+    const RgbQuad first = table[freeIndices[0]];
+    for (size_t k = built.size(); k < freeIndices.size(); ++k) {
+        RgbQuad& entry = table[freeIndices[k]];
+        entry.rgbRed = first.rgbRed;
+        entry.rgbGreen = first.rgbGreen;
+        entry.rgbBlue = first.rgbBlue;
+    }
+    std::copy(table, table + kPaletteEntries, palette);
+    return true;
+}
+
+double PaletteError(const ColorHistogram& histogram, const RgbQuad* palette, int count) {
+    const NearestColorMap map(palette, count);
+    double error = 0;
+    for (const auto& cell : histogram.Cells()) {
+        if (!cell.count)
+            continue;
+        const double n = double(cell.count);
+        const double r = double(cell.red) / n, g = double(cell.green) / n, b = double(cell.blue) / n;
+        const RgbQuad& e =
+            palette[map.Nearest(uint8_t(std::lround(r)), uint8_t(std::lround(g)), uint8_t(std::lround(b)))];
+        const double dr = r - e.rgbRed, dg = g - e.rgbGreen, db = b - e.rgbBlue;
+        error += n * (dr * dr + dg * dg + db * db);
+    }
+    return error;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/raster/DibSurface.h"
+
+#include <cstdint>
+#include <vector>
+
+// Colours counted at 5 bits a channel, each cell keeping the sums of its exact colours so that a
+// cell stands for their mean.
+class ColorHistogram {
+public:
+    static constexpr int kSide = 32;
+    static constexpr int kCells = kSide * kSide * kSide;
+
+    struct Cell {
+        uint64_t count = 0;
+        uint64_t red = 0, green = 0, blue = 0;
+        double squares = 0; // sum of r^2 + g^2 + b^2
+    };
+
+    ColorHistogram() : m_cells(kCells), m_seen(size_t(1) << 18) {}
+
+    void Add(uint8_t r, uint8_t g, uint8_t b) {
+        if (!m_seen.empty())
+            See(uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+        Cell& cell = m_cells[size_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))];
+        ++cell.count;
+        cell.red += r;
+        cell.green += g;
+        cell.blue += b;
+        cell.squares += double(r * r + g * g + b * b);
+    }
+    // Every step-th pixel of every step-th row of a picture of any depth. False for a picture that
+    // cannot be read.
+    bool AddPicture(const DibSource& picture, int step);
+
+    const std::vector<Cell>& Cells() const { return m_cells; }
+    uint64_t Total() const;
+    // The exact colours counted (0xRRGGBB), while there are no more than 256 of them; empty after.
+    const std::vector<uint32_t>& FewColors() const { return m_few; }
+
+private:
+    void See(uint32_t rgb) {
+        uint64_t& word = m_seen[rgb >> 6];
+        const uint64_t bit = uint64_t(1) << (rgb & 63);
+        if (word & bit)
+            return;
+        word |= bit;
+        m_few.push_back(rgb);
+        if (m_few.size() > 256) {
+            m_few.clear();
+            m_seen.clear();
+            m_seen.shrink_to_fit();
+        }
+    }
+
+    std::vector<Cell> m_cells;
+    std::vector<uint64_t> m_seen; // a bit per colour, while they are few
+    std::vector<uint32_t> m_few;
+};
+
+// Builds a palette of `colors` entries (1 to 256, counting the fixed ones) for the colours of the
+// histogram: its exact colours when there are no more than the entries to fill, else Wu's
+// variance-minimising cut of the colour cube into boxes, then a few k-means passes over the cells. Entries
+// marked in `fixed` keep their colour and take part in the passes as colours pixels may be mapped to; the
+// others are filled from index 0 up, and those left over repeat the first built entry, so that the exact
+// nearest-entry mapping never picks them. False, with the palette unchanged, for an empty histogram.
+[[nodiscard]] bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool fixed[256],
+                                       RgbQuad* palette);
+
+// The sum of squared distances from each colour of the histogram (a cell's mean) to the nearest
+// entry of a table: how well a palette fits.
+double PaletteError(const ColorHistogram& histogram, const RgbQuad* palette, int count);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "documents/FrameDoc.h"
+#include "output/OutputKind.h"
+#include "output/QualityPalette.h"
+
+#include <cstdint>
+
+// A movie's range is sampled at no more than this many frames for the palette: every k-th frame
+// with k the range's length divided by it, rounded up, so that the clip is not decoded twice.
+constexpr int32_t kMaxSampledFrames = 32;
+int32_t SampledFrameStep(int32_t frames);
+
+// The palette entries that the settings use and a quality palette keeps: the transparent index
+// when transparency is chosen, the background index when the background is.
+void UsedPaletteEntries(const SaveSettings& save, bool fixed[256]);
+
+// With a quality palette chosen (nQualityColors), builds the output palette from the colours of
+// the frames the save writes, each brought in as the save brings it; the current frame is brought
+// back at the end. Without one, does nothing. False, with the palette as it was, when no frame's
+// picture could be read.
+[[nodiscard]] bool BuildSavePalette(CFrameDoc& doc, const OutputRect& rect);
+
+// A palette of the frame's own, for quality-local saves: true, with `local` built, when it fits the
+// frame's colours much better than the global one does (a scene change); false to share the global.
+[[nodiscard]] bool BuildFramePalette(const ColorHistogram& frameColors, const SaveSettings& save,
+                                     const RgbQuad* global, RgbQuad* local);

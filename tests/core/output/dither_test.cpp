@@ -1,0 +1,160 @@
+#include "output/Dither.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace {
+
+struct Frame {
+    int width, height;
+    std::vector<uint8_t> bgr;
+    void Set(int x, int y, int r, int g, int b) {
+        uint8_t* p = &bgr[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        p[0] = uint8_t(b);
+        p[1] = uint8_t(g);
+        p[2] = uint8_t(r);
+    }
+};
+
+Frame Flat(int width, int height, int r, int g, int b) {
+    Frame f{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            f.Set(x, y, r, g, b);
+    return f;
+}
+
+std::vector<uint8_t> MapFrame(Ditherer& d, int32_t mode, const Frame& f, const RgbQuad* palette, int count) {
+    std::vector<uint8_t> out(size_t(f.width) * size_t(f.height));
+    d.Map(mode, f.bgr.data(), f.width * 3, f.width, f.height, palette, count, out.data(), f.width);
+    return out;
+}
+
+// A grey ramp of 8 levels, 36 apart.
+std::vector<RgbQuad> CoarseGreys() {
+    std::vector<RgbQuad> palette;
+    for (int i = 0; i < 8; ++i)
+        palette.push_back(RgbQuad{uint8_t(i * 36), uint8_t(i * 36), uint8_t(i * 36), 0});
+    return palette;
+}
+
+double MeanGrey(const std::vector<uint8_t>& indices, const std::vector<RgbQuad>& palette) {
+    double sum = 0;
+    for (uint8_t i : indices)
+        sum += palette[i].rgbGreen;
+    return sum / double(indices.size());
+}
+
+TEST(Dither, ModesKeepTheMeanOfAFlatArea) {
+    // 50 lies between entries 36 and 72: without dithering every pixel is 36; dithered, the area's
+    // mean comes near 50 (ordered within the reach of its offsets, diffusion closely).
+    const auto palette = CoarseGreys();
+    const Frame flat = Flat(64, 64, 50, 50, 50);
+    struct Case {
+        int32_t mode;
+        double low, high;
+    };
+    for (const Case& c :
+         {Case{DITHER_NONE, 36, 36}, Case{DITHER_ORDERED, 40, 52}, Case{DITHER_DIFFUSION, 48, 52}}) {
+        Ditherer d;
+        const auto out = MapFrame(d, c.mode, flat, palette.data(), int(palette.size()));
+        const double mean = MeanGrey(out, palette);
+        EXPECT_GE(mean, c.low) << c.mode;
+        EXPECT_LE(mean, c.high) << c.mode;
+    }
+}
+
+TEST(Dither, OrderedOffsetsAreTheBayerMatrix) {
+    // With a palette of every grey, the index is the grey plus the offset: the 64 offsets of an
+    // 8 x 8 tile are each of -8 to +7 four times, and tiles repeat.
+    std::vector<RgbQuad> greys;
+    for (int i = 0; i < 256; ++i)
+        greys.push_back(RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    Ditherer d;
+    const Frame flat = Flat(16, 16, 100, 100, 100);
+    const auto out = MapFrame(d, DITHER_ORDERED, flat, greys.data(), 256);
+    std::multiset<int> offsets;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            offsets.insert(out[size_t(y) * 16 + size_t(x)] - 100);
+            EXPECT_EQ(out[size_t(y) * 16 + size_t(x)], out[size_t(y + 8) * 16 + size_t(x + 8)]);
+        }
+    for (int v = -8; v <= 7; ++v)
+        EXPECT_EQ(offsets.count(v), 4u) << v;
+    EXPECT_EQ(out[0], 92);
+    EXPECT_EQ(out[1], 100); // the matrix's 32 in place 1
+}
+
+TEST(Dither, DiffusionLeavesStillPixelsAlone) {
+    // A second frame that differs in a small square keeps every index outside it, however the
+    // error from the square would have spread, and maps the square itself afresh.
+    const auto palette = CoarseGreys();
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> grey(0, 255);
+    Frame first = Flat(40, 30, 0, 0, 0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const int v = grey(random);
+            first.Set(x, y, v, v, v);
+        }
+    Ditherer d;
+    const auto a = MapFrame(d, DITHER_DIFFUSION, first, palette.data(), 8);
+    EXPECT_EQ(MapFrame(d, DITHER_DIFFUSION, first, palette.data(), 8), a);
+
+    Frame second = first;
+    for (int y = 10; y < 14; ++y)
+        for (int x = 10; x < 14; ++x)
+            second.Set(x, y, 250, 250, 250);
+    // Changes within the threshold count as still too.
+    second.Set(30, 20, first.bgr[(20 * 40 + 30) * 3 + 2] ^ 1, first.bgr[(20 * 40 + 30) * 3 + 1] ^ 1,
+               first.bgr[(20 * 40 + 30) * 3] ^ 1);
+    const auto b = MapFrame(d, DITHER_DIFFUSION, second, palette.data(), 8);
+    int changedInside = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const size_t i = size_t(y) * 40 + size_t(x);
+            const bool inside = x >= 10 && x < 14 && y >= 10 && y < 14;
+            if (inside)
+                changedInside += b[i] != a[i];
+            else
+                EXPECT_EQ(b[i], a[i]) << x << "," << y;
+        }
+    EXPECT_GT(changedInside, 0);
+    // 250 is nearest 252 (entry 7) whatever error it takes, within the clamp.
+    EXPECT_EQ(b[11 * 40 + 11], 7);
+
+    // Another palette starts afresh: the picture then maps as a first frame does.
+    auto other = palette;
+    other[0].rgbRed = 1;
+    Ditherer fresh;
+    EXPECT_EQ(MapFrame(d, DITHER_DIFFUSION, second, other.data(), 8),
+              MapFrame(fresh, DITHER_DIFFUSION, second, other.data(), 8));
+}
+
+TEST(Dither, SerpentineScanRunsOddRowsBackwards) {
+    // Under a black row, which passes on no error, the second row is dithered right to left: as the
+    // same row mirrored and scanned alone, mirrored back.
+    const auto palette = CoarseGreys();
+    const int values[8] = {18, 20, 25, 18, 40, 18, 55, 18};
+    Frame two = Flat(8, 2, 0, 0, 0);
+    Frame mirrored = Flat(8, 1, 0, 0, 0);
+    for (int x = 0; x < 8; ++x) {
+        two.Set(x, 1, values[x], values[x], values[x]);
+        mirrored.Set(7 - x, 0, values[x], values[x], values[x]);
+    }
+    Ditherer d1, d2;
+    const auto out = MapFrame(d1, DITHER_DIFFUSION, two, palette.data(), 8);
+    const auto alone = MapFrame(d2, DITHER_DIFFUSION, mirrored, palette.data(), 8);
+    std::vector<uint8_t> row1(out.begin() + 8, out.end()), expected(alone.rbegin(), alone.rend());
+    EXPECT_EQ(row1, expected);
+    // and a forward scan would differ on this row
+    Frame forward = Flat(8, 1, 0, 0, 0);
+    for (int x = 0; x < 8; ++x)
+        forward.Set(x, 0, values[x], values[x], values[x]);
+    Ditherer d3;
+    EXPECT_NE(MapFrame(d3, DITHER_DIFFUSION, forward, palette.data(), 8), row1);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "output/FrameOptimizer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+struct Pixels {
+    int left, top, width, height;
+    std::vector<uint8_t> indices;
+    IndexedFrame Frame(const RgbQuad* colors, int transparent) const {
+        return IndexedFrame{left, top, width, height, indices.data(), width, colors, transparent};
+    }
+};
+
+std::vector<RgbQuad> Table(int used) {
+    std::vector<RgbQuad> colors(256);
+    for (int i = 0; i < 256; ++i)
+        colors[size_t(i)] = RgbQuad{uint8_t(i % used), uint8_t((i % used) * 7), uint8_t(i % used / 3), 0};
+    return colors;
+}
+
+bool SameScreen(const ComposedScreen& a, const ComposedScreen& b) {
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.At(x, y) != b.At(x, y))
+                return false;
+    return true;
+}
+
+// Draws the optimised frame both ways over the screen before and checks each gives the screen
+// that drawing the whole frame gives.
+void ExpectSameResult(const ComposedScreen& before, const IndexedFrame& frame, const OptimizedFrame& opt) {
+    ComposedScreen whole = before;
+    whole.Draw(frame);
+    ASSERT_FALSE(opt.pixels.empty() && opt.masked.empty());
+    if (!opt.pixels.empty()) {
+        ComposedScreen plain = before;
+        plain.Draw(IndexedFrame{opt.left, opt.top, opt.width, opt.height, opt.pixels.data(), opt.width,
+                                frame.colors, frame.transparent});
+        EXPECT_TRUE(SameScreen(plain, whole));
+    }
+    if (!opt.masked.empty()) {
+        ComposedScreen masked = before;
+        masked.Draw(IndexedFrame{opt.left, opt.top, opt.width, opt.height, opt.masked.data(), opt.width,
+                                 frame.colors, opt.maskIndex});
+        EXPECT_TRUE(SameScreen(masked, whole));
+    }
+}
+
+TEST(FrameOptimizer, CutsToTheChangeAndMasksTheRest) {
+    const auto colors = Table(16);
+    ComposedScreen screen(20, 10);
+    Pixels first{0, 0, 20, 10, std::vector<uint8_t>(200, 3)};
+    // Nothing drawn yet: the whole frame changes the screen.
+    OptimizedFrame opt = OptimizeFrame(screen, first.Frame(colors.data(), -1));
+    EXPECT_EQ(opt.width, 20);
+    EXPECT_EQ(opt.height, 10);
+    screen.Draw(first.Frame(colors.data(), -1));
+
+    Pixels second = first;
+    second.indices[size_t(2 * 20 + 5)] = 7;
+    second.indices[size_t(6 * 20 + 9)] = 8;
+    opt = OptimizeFrame(screen, second.Frame(colors.data(), -1));
+    EXPECT_EQ(opt.left, 5);
+    EXPECT_EQ(opt.top, 2);
+    EXPECT_EQ(opt.width, 5);
+    EXPECT_EQ(opt.height, 5);
+    // The first index no changed pixel uses is the mask; everything but the two changes is masked.
+    EXPECT_EQ(opt.maskIndex, 0);
+    int kept = 0;
+    for (uint8_t v : opt.masked)
+        kept += v != 0;
+    EXPECT_EQ(kept, 2);
+    ExpectSameResult(screen, second.Frame(colors.data(), -1), opt);
+
+    // An index of the same colour as the screen (16 repeats 0's colour ... ) changes nothing.
+    Pixels same = first;
+    same.indices[0] = 19; // colour of 3
+    opt = OptimizeFrame(screen, same.Frame(colors.data(), -1));
+    EXPECT_EQ(opt.width * opt.height, 1);
+    ExpectSameResult(screen, same.Frame(colors.data(), -1), opt);
+}
+
+TEST(FrameOptimizer, ComposedScreensMatchTheWholeFrames) {
+    // Random frames, placed anywhere (partly off the screen too), with and without a transparent
+    // index and with every index in use: each optimised frame draws what its whole frame draws.
+    std::mt19937 random(11);
+    for (int used : {4, 256}) {
+        for (int transparent : {-1, 2}) {
+            const auto colors = Table(used);
+            ComposedScreen screen(24, 16);
+            for (int n = 0; n < 30; ++n) {
+                std::uniform_int_distribution<int> side(1, 20), pos(-4, 20), index(0, 255);
+                Pixels p{pos(random), pos(random), side(random), side(random), {}};
+                p.indices.resize(size_t(p.width) * size_t(p.height));
+                // Mostly what is there already, with a few changes.
+                for (int y = 0; y < p.height; ++y)
+                    for (int x = 0; x < p.width; ++x) {
+                        const int sx = std::clamp(p.left + x, 0, 23), sy = std::clamp(p.top + y, 0, 15);
+                        const uint32_t c = screen.At(sx, sy);
+                        const int fromScreen = c ? int((c >> 16) & 0xFF) : 0;
+                        p.indices[size_t(y * p.width + x)] =
+                            uint8_t(index(random) < 40 ? index(random) % used : fromScreen % used);
+                    }
+                const IndexedFrame frame = p.Frame(colors.data(), transparent);
+                const OptimizedFrame opt = OptimizeFrame(screen, frame);
+                EXPECT_GE(opt.left, 0);
+                EXPECT_GE(opt.top, 0);
+                EXPECT_LE(opt.left + opt.width, 24);
+                EXPECT_LE(opt.top + opt.height, 16);
+                ExpectSameResult(screen, frame, opt);
+                if (transparent >= 0 && opt.width * opt.height > 1) {
+                    EXPECT_EQ(opt.maskIndex, transparent);
+                }
+                screen.Draw(frame);
+            }
+        }
+    }
+}
+
+TEST(FrameOptimizer, NoFreeIndexMeansNoMask) {
+    const auto colors = Table(256);
+    ComposedScreen screen(16, 16);
+    Pixels p{0, 0, 16, 16, std::vector<uint8_t>(256)};
+    for (int i = 0; i < 256; ++i)
+        p.indices[size_t(i)] = uint8_t(i);
+    const OptimizedFrame opt = OptimizeFrame(screen, p.Frame(colors.data(), -1));
+    EXPECT_EQ(opt.maskIndex, -1);
+    EXPECT_TRUE(opt.masked.empty());
+    EXPECT_EQ(opt.pixels, p.indices);
+}
+
+} // namespace
