@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreadsCase{"gif", "gif", ""},
                       ThreadsCase{"gif_range_half", "gif", "--frames 2-9 --zoom 50"},
                       ThreadsCase{"gif_append", "gif", "--append --frames 4-12 --palette standard"},
-                      ThreadsCase{"gif_once_interval", "gif", "--once --interval 70 --transparent 3"}),
+                      ThreadsCase{"gif_once_interval", "gif", "--once --interval 70 --transparent 3"},
+                      ThreadsCase{"movie_quality_fs", "movie", "--palette quality-local:64 --dither fs"},
+                      ThreadsCase{"movie_ordered", "movie", "--palette standard --dither ordered"},
+                      ThreadsCase{"gif_optimized", "gif", "--optimize --palette quality"}),
     [](const ::testing::TestParamInfo<ThreadsCase>& param) { return param.param.name; });
 
 } // namespace
