@@ -69,6 +69,10 @@ public:
         return uint8_t(best);
     }
 
+    // Builds every cell, after which lookups change nothing and may run on several threads at once.
+    // False when the map has no cells to build (its memory was not had): it then searches in full.
+    [[nodiscard]] bool BuildAllCells();
+
     // The plain search over every entry, for reference.
     uint8_t NearestByFullSearch(uint8_t r, uint8_t g, uint8_t b) const;
 

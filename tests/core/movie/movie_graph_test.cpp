@@ -412,6 +412,49 @@ TEST(MovieGraph, IndexedImageHoldsTheNearestEntryOfEachPixel) {
     }
 }
 
+// A picture large enough to be mapped in bands of rows on several threads: every pixel takes the
+// nearest entry all the same, on a random table with repeated colours and on the standard one.
+TEST(MovieGraph, LargeIndexedImagesMappedInBandsHoldTheNearestEntries) {
+    const std::string clip =
+        ClipOrFail({"colours-large.mp4", "25", 2,
+                    "-c:v libx264 -pix_fmt yuv420p -vf "
+                    "\"scale=640:480,format=rgb24,geq=r='X/3':g='Y/2+40*N':b='255-X/5-Y/4'\""});
+    MovieGraph graph;
+    ASSERT_TRUE(graph.RenderFile(clip));
+    ASSERT_TRUE(graph.Pause());
+    std::mt19937 random(11);
+    Palette randomColors;
+    for (int i = 0; i < kPaletteEntries; ++i)
+        randomColors[i] = RgbQuad{uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
+    for (int i = 180; i < kPaletteEntries; ++i)
+        randomColors[i] = randomColors[i - 120];
+    Palette standard;
+    for (int i = 0; i < kPaletteEntries; ++i)
+        standard[i] = RgbQuad{uint8_t(32 * (i % 8)), uint8_t(32 * ((i / 8) % 8)), uint8_t(64 * (i / 64)), 0};
+    std::vector<uint8_t> full(graph.CurrentImageBytes());
+    std::vector<uint8_t> indexed(graph.IndexedImageBytes());
+    double frameTime = 0;
+    ASSERT_TRUE(graph.GetFrameTime(frameTime));
+    for (const Palette* colors : {&randomColors, &standard}) {
+        const NearestColorMap reference(*colors, kPaletteEntries);
+        for (int n : {0, 1}) {
+            ASSERT_TRUE(graph.SetPosition(n * frameTime));
+            ASSERT_TRUE(graph.GetCurrentImage(full.size(), full.data()));
+            ASSERT_TRUE(graph.GetIndexedImage(*colors, indexed.size(), indexed.data()));
+            int wrong = 0;
+            for (int y = 0; y < 480; ++y) {
+                for (int x = 0; x < 640; ++x) {
+                    const uint8_t* pixel = full.data() + 40 + (size_t(y) * 640 + size_t(x)) * 4;
+                    const uint8_t index = indexed[1064 + size_t(y) * 640 + size_t(x)];
+                    wrong += index != reference.NearestByFullSearch(pixel[2], pixel[1], pixel[0]);
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "frame " << n
+                                << (colors == &standard ? ", standard table" : ", random table");
+        }
+    }
+}
+
 TEST(MovieGraph, DamagedStreamDecodesWhatItCan) {
     TempDir dir;
     for (const char* name : {"damaged.mp4", "damaged.ts", "damaged.mpg"}) {
