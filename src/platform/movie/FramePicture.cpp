@@ -86,7 +86,8 @@ bool FramePicture::UseTable(const RgbQuad* colors) {
     m_map.reset(new (std::nothrow) NearestColorMap(colors, kPaletteEntries));
     if (!m_map)
         return false;
-    m_mapShared = MappingThreads() > 1 && m_map->BuildAllCells();
+    // The standard palette's lookups are cheaper than sharing them out.
+    m_mapShared = MappingThreads() > 1 && !m_map->IsGrid() && m_map->BuildAllCells();
     std::memcpy(m_mapColors, colors, sizeof(Palette));
     return true;
 }

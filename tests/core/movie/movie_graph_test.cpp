@@ -413,7 +413,8 @@ TEST(MovieGraph, IndexedImageHoldsTheNearestEntryOfEachPixel) {
 }
 
 // A picture large enough to be mapped in bands of rows on several threads: every pixel takes the
-// nearest entry all the same, on a random table with repeated colours and on the standard one.
+// nearest entry all the same, on a random table with repeated colours (in bands) and on the
+// standard one (by channel).
 TEST(MovieGraph, LargeIndexedImagesMappedInBandsHoldTheNearestEntries) {
     const std::string clip =
         ClipOrFail({"colours-large.mp4", "25", 2,
