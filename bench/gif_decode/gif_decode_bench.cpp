@@ -89,7 +89,7 @@ bool CheckAgainstGiflib(const std::string& path, uint64_t& pixels) {
     pixels = 0;
     for (int i = 0; same && i < gif->ImageCount; ++i) {
         doc->m_nCurFrame = i;
-        same = doc->LoadFrame();
+        same = doc->LoadFrame().IsOk();
         const GifImageDesc& desc = gif->SavedImages[i].ImageDesc;
         LockedFrame frame(doc->m_image);
         const BitmapInfoHeader& h = frame.Info()->bmiHeader;

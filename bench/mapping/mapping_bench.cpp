@@ -6,7 +6,7 @@
 // are the output's own blit of an indexed frame: onto the same table, onto a reordered table, and
 // scaled.
 
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "platform/raster/DibSurface.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 //   optimal RGB W H         build the optimal palette of the first frame
 // Each prints its figures; bench/output/run puts them side by side with the peers' commands.
 
+#include "documents/Palette.h"
 #include "output/LzwEncoder.h"
-#include "output/Palette.h"
 #include "platform/raster/DibSurface.h"
 
 #include <gif_lib.h>

@@ -1,6 +1,6 @@
 #include "app/AppSettings.h"
 
-#include "app/CommandIds.h"
+#include "qt/CommandIds.h"
 
 #include <QDir>
 #include <QSettings>

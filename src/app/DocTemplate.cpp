@@ -1,10 +1,10 @@
 #include "app/DocTemplate.h"
 
-#include "app/CommandIds.h"
 #include "documents/BmpDoc.h"
 #include "documents/GifDoc.h"
 #include "documents/PinoDoc.h"
 #include "documents/TarvoDoc.h"
+#include "qt/CommandIds.h"
 #include "views/BmpView.h"
 #include "views/GifView.h"
 #include "views/PinoView.h"

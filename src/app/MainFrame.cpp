@@ -2,9 +2,9 @@
 
 #include "app/AppSettings.h"
 #include "app/ChildFrame.h"
-#include "app/CommandIds.h"
-#include "app/Resources.h"
 #include "app/TarvoApp.h"
+#include "qt/CommandIds.h"
+#include "qt/Resources.h"
 #include "views/FrameView.h"
 
 #include <QAbstractEventDispatcher>

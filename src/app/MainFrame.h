@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CmdUI.h"
 #include "app/MenuBuilder.h"
-#include "platform/qt/WindowTimers.h"
+#include "qt/CmdUI.h"
+#include "qt/WindowTimers.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -32,7 +32,7 @@ public:
     [[nodiscard]] QMdiArea* MdiArea() const { return m_pMdiArea; }
     [[nodiscard]] QToolBar* MainToolBar() const { return m_pMainToolBar; }
     [[nodiscard]] QToolBar* PlayToolBar() const { return m_pPlayToolBar; }
-    // The status bar pane of indicator id 101, 102 or 106.
+    // The status bar pane of an indicator id (ID_PANE_FRAME, ID_PANE_SIZE, ID_PANE_SAVING, ...).
     [[nodiscard]] QLabel* Pane(int id) const { return m_panes.value(id); }
     [[nodiscard]] const CommandActions& Actions() const { return m_actions; }
     // The menu resource shown now.

@@ -1,6 +1,6 @@
 #include "app/MenuBuilder.h"
 
-#include "app/CommandIds.h"
+#include "qt/CommandIds.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -25,7 +25,7 @@ private:
 // The object name of the window menu, which lists the open windows after its commands.
 inline constexpr char kWindowMenuName[] = "WindowMenu";
 
-// Builds the menus of the main window from the menu resources 128 (no document) to 132.
+// Builds the menus of the main window for each menu id, IDR_MAINFRAME (no document) to IDR_PINO.
 class MenuBuilder {
 public:
     // The top-level menus of menu resource menuId, children of parent, built of the shared actions.

@@ -1,7 +1,6 @@
 #include "app/TarvoApp.h"
 
 #include "app/ChildFrame.h"
-#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/OpenFailure.h"
 #include "dialogs/AboutDlg.h"
@@ -11,7 +10,9 @@
 #include "documents/FrameDoc.h"
 #include "documents/PinoDoc.h"
 #include "documents/TarvoDoc.h"
-#include "platform/qt/QtPrompt.h"
+#include "qt/CommandIds.h"
+#include "qt/FileFilters.h"
+#include "qt/QtPrompt.h"
 #include "views/FrameView.h"
 
 #include <QFileDialog>
@@ -25,70 +26,6 @@ const char kOpenFilter[] =
     "すべての画像ﾌｧｲﾙ (*.mpg;*.mov;*.avi;*.gif;*.bmp)|*.mpg;*.mov;*.avi;*.gif;*.bmp|MPEG File "
     "(*.mpg)|*.mpg|Quick Time Movie (*.mov)|*.mov|Video for Windows (*.avi)|*.avi|Gif File "
     "(*.gif)|*.gif|ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)|*.bmp|ﾋﾟﾉちゃん用ﾃﾞｰﾀﾌｧｲﾙ (*.txt)|*.txt|すべてのﾌｧｲﾙ (*.*)|*.*||";
-
-QList<FileFilterEntry> ParseFileFilter(const QString& filter) {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QList<FileFilterEntry> entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        entries.append({parts[i], parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)});
-    }
-    return entries;
-}
-
-QStringList QtNameFilters(const QList<FileFilterEntry>& entries) {
-    QStringList filters;
-    for (const FileFilterEntry& entry : entries) {
-        // "*.*" means every file, with or without an extension.
-        QStringList patterns = entry.patterns;
-        patterns.replaceInStrings(QStringLiteral("*.*"), QStringLiteral("*"));
-        filters.append(entry.description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')'));
-    }
-    return filters;
-}
-
-QStringList OpenDialogNameFilters(const QString& filter) {
-    static const QStringList kMoreMovies = {QStringLiteral("*.mp4"), QStringLiteral("*.mkv"),
-                                            QStringLiteral("*.webm"), QStringLiteral("*.m4v"),
-                                            QStringLiteral("*.ts")};
-    QList<FileFilterEntry> entries = ParseFileFilter(filter);
-    qsizetype lastMovie = -1;
-    for (qsizetype i = 1; i < entries.size(); ++i) {
-        if (entries[i].patterns.contains(QStringLiteral("*.avi")))
-            lastMovie = i;
-    }
-    if (lastMovie > 0) {
-        entries[0].patterns.append(kMoreMovies);
-        entries.insert(lastMovie + 1, {QStringLiteral("MPEG-4 / Matroska / WebM / MPEG-TS"), kMoreMovies});
-    }
-    return QtNameFilters(entries);
-}
-
-qsizetype SelectedFilterIndex(const QList<FileFilterEntry>& entries, const QString& selected) {
-    const QStringList filters = QtNameFilters(entries);
-    const QString wanted = selected.simplified();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (filters[i].simplified() == wanted || entries[i].description.simplified() == wanted)
-            return i;
-    }
-    return -1;
-}
-
-qsizetype FilterIndexForName(const QList<FileFilterEntry>& entries, const QString& fileName) {
-    const QString suffix = QFileInfo(fileName).suffix();
-    if (suffix.isEmpty())
-        return -1;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        for (const QString& pattern : entries[i].patterns) {
-            if (pattern.startsWith(QStringLiteral("*.")) &&
-                pattern.mid(2).compare(suffix, Qt::CaseInsensitive) == 0)
-                return i;
-        }
-    }
-    return -1;
-}
 
 CommandLineInfo ParseCommandLine(const QStringList& arguments) {
     CommandLineInfo info;
@@ -118,7 +55,8 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments) {
 CTarvoApp::CTarvoApp(Prompt* prompt)
     : m_pOwnPrompt(prompt ? nullptr : std::make_unique<QtPrompt>()),
       m_prompt(prompt ? *prompt : *m_pOwnPrompt),
-      m_pAutoPlayDialogs(&ProgramAutoPlayDialogs()), m_environment{m_counters, m_prompt} {}
+      m_pAutoPlayDialogs(&ProgramAutoPlayDialogs()), m_environment{m_counters, m_prompt, false,
+                                                                   &m_soundPlayer, &m_screenCapture} {}
 
 CTarvoApp::~CTarvoApp() {
     // Windows close their documents while the application's counters still exist.
@@ -194,10 +132,6 @@ CFrameDoc* CTarvoApp::OpenDocumentFile(const QString& path) {
         ReportOpenFailure(path, docTemplate->kind);
         return nullptr;
     }
-    if (auto* movie = dynamic_cast<CTarvoDoc*>(document.get()))
-        movie->SetScreenCapture(&m_screenCapture);
-    if (auto* script = dynamic_cast<CPinoDoc*>(document.get()))
-        script->SetSoundPlayer(m_soundPlayer);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (!document->OnOpenDocument(absolute.toStdString())) {
         document->OnCloseDocument();
@@ -344,7 +278,7 @@ bool CTarvoApp::OnCmdMsg(int id) {
         const int index = id - ID_FILE_MRU_FILE1;
         if (index < m_recentFiles.Files().size()) {
             const QString path = m_recentFiles.Files()[index];
-            // A file that no longer opens leaves the list, as the framework does.
+            // A file that no longer opens leaves the list, so that the list names only files that open.
             if (!OpenDocumentFile(path)) {
                 m_recentFiles.Remove(index);
                 ShowRecentFiles();

@@ -2,7 +2,7 @@
 #include "app/Localization.h"
 #include "app/MainFrame.h"
 #include "app/TarvoApp.h"
-#include "platform/qt/VideoWindow.h"
+#include "qt/VideoWindow.h"
 #include "views/FrameView.h"
 #include "views/TarvoView.h"
 

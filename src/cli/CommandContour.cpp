@@ -1,6 +1,6 @@
 #include "cli/CliHelp.h"
-#include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/OpenedDocument.h"
 #include "output/Contour.h"
 
 #include <cstdio>
@@ -27,16 +27,16 @@ int RunContour(const std::vector<std::string>& arguments) {
         PrintUsage(CliCommand::Contour);
         return 2;
     }
-    CliSession session(choices);
-    if (!session.Open(files[0]))
+    OpenedDocument opened(choices);
+    if (!opened.Open(files[0]))
         return 1;
-    if (session.Kind() == DocumentKind::Movie) {
+    if (opened.Kind() == DocumentKind::Movie) {
         std::fprintf(stderr, "tarvo-cli: %s: movies have no contour data\n", files[0].c_str());
         return 1;
     }
-    if (!session.PositionOn(current))
+    if (!opened.PositionOn(current))
         return 1;
-    CFrameDoc& doc = session.Document();
+    CFrameDoc& doc = opened.Document();
     LockedFrame frame(doc.m_image);
     if (!frame)
         return 1;
@@ -47,8 +47,8 @@ int RunContour(const std::vector<std::string>& arguments) {
                      ContourFailureText(failure));
         return 1;
     }
-    if (!WriteContourFile(files[1], doc.m_contour)) {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", files[1].c_str());
+    if (const Status written = WriteContourFile(files[1], doc.m_contour); !written) {
+        PrintWriteFailure(files[1], written);
         return 1;
     }
     return 0;

@@ -1,8 +1,8 @@
 #include "cli/CliHelp.h"
-#include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
-#include "output/BmpWriter.h"
+#include "output/BmpOutput.h"
 
 #include <cstdio>
 
@@ -18,16 +18,18 @@ int RunFrame(const std::vector<std::string>& arguments) {
         PrintUsage(CliCommand::Frame);
         return 2;
     }
-    CliSession session(choices);
-    if (!session.Open(args[0]) || !session.PositionOn(number))
+    OpenedDocument opened(choices);
+    if (!opened.Open(args[0]) || !opened.PositionOn(number))
         return 1;
-    CFrameDoc& doc = session.Document();
+    CFrameDoc& doc = opened.Document();
     LockedFrame frame(doc.m_image);
-    if (!frame || !WritePictureAsBmp(args[2], *frame.Info(), frame.Bits())) {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", args[2].c_str());
+    const Status written = frame ? WritePictureAsBmp(args[2], *frame.Info(), frame.Bits())
+                                 : Status(StatusCode::Refused, "the document holds no picture");
+    if (!written) {
+        PrintWriteFailure(args[2], written);
         return 1;
     }
-    if (session.Kind() == DocumentKind::Gif) {
+    if (opened.Kind() == DocumentKind::Gif) {
         const auto& gif = static_cast<const CGifDoc&>(doc);
         std::printf("left: %d\n", gif.m_nFrameLeft);
         std::printf("top: %d\n", gif.m_nFrameTop);

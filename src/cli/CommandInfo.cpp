@@ -1,6 +1,6 @@
 #include "cli/CliHelp.h"
-#include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
 #include "documents/PinoDoc.h"
 #include "documents/TarvoDoc.h"
@@ -18,12 +18,12 @@ int RunInfo(const std::vector<std::string>& arguments) {
         PrintUsage(CliCommand::Info);
         return 2;
     }
-    CliSession session(choices);
-    if (!session.Open(args[0]))
+    OpenedDocument opened(choices);
+    if (!opened.Open(args[0]))
         return 1;
-    CFrameDoc& doc = session.Document();
+    CFrameDoc& doc = opened.Document();
     // A movie's picture is the frame at position 0, as the view shows it.
-    if (session.Kind() == DocumentKind::Movie && !doc.LoadFrame())
+    if (opened.Kind() == DocumentKind::Movie && !doc.LoadFrame())
         return 1;
     LockedFrame frame(doc.m_image);
     if (!frame)
@@ -31,12 +31,12 @@ int RunInfo(const std::vector<std::string>& arguments) {
     const BitmapInfoHeader& header = frame.Info()->bmiHeader;
     int32_t width = header.biWidth;
     int32_t height = header.biHeight;
-    if (session.Kind() == DocumentKind::Gif) {
+    if (opened.Kind() == DocumentKind::Gif) {
         const auto& gif = static_cast<const CGifDoc&>(doc);
         width = gif.m_nScreenWidth;
         height = gif.m_nScreenHeight;
     }
-    std::printf("kind: %s\n", KindName(session.Kind()));
+    std::printf("kind: %s\n", KindName(opened.Kind()));
     std::printf("frames: %d\n", doc.m_nFrameCount);
     std::printf("width: %d\n", width);
     std::printf("height: %d\n", height);
@@ -46,9 +46,9 @@ int RunInfo(const std::vector<std::string>& arguments) {
     std::printf("transparent: %d\n", doc.m_save.nTransparent);
     std::printf("background: %d\n", doc.m_save.nBackground);
     std::printf("gif-flags: %d\n", doc.m_save.nGifFlags);
-    if (session.Kind() == DocumentKind::Script)
+    if (opened.Kind() == DocumentKind::Script)
         std::printf("loop-frame: %d\n", static_cast<const CPinoDoc&>(doc).m_nLoopFrame);
-    if (session.Kind() == DocumentKind::Movie) {
+    if (opened.Kind() == DocumentKind::Movie) {
         const auto& movie = static_cast<const CTarvoDoc&>(doc);
         std::printf("frame-time: %.6f\n", movie.m_dFrameTime);
         std::printf("duration: %.6f\n", movie.m_dDuration);

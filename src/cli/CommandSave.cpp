@@ -1,19 +1,18 @@
 #include "cli/CliHelp.h"
 #include "cli/CliProgress.h"
-#include "cli/CliPrompt.h"
-#include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
+#include "documents/Palette.h"
 #include "output/GifFramePool.h"
 #include "output/OutputRender.h"
-#include "output/Palette.h"
 #include "output/SaveCommand.h"
 #include "output/SaveJob.h"
+#include "output/SaveRequest.h"
 #include "platform/io/InputFile.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -73,23 +72,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
             return parts;
         start = at + 1;
     }
-}
-
-std::optional<SaveType> TypeFromExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::nullopt;
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".gif")
-        return SaveType::Gif;
-    if (ext == ".bmp")
-        return SaveType::FullColorBmp;
-    if (ext == ".txt")
-        return SaveType::Script;
-    return std::nullopt;
 }
 
 // "quality", "quality:N", "quality-local" or "quality-local:N".
@@ -238,7 +220,7 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
     options.file = positional[0];
     options.out = positional[1];
     if (!options.type)
-        options.type = TypeFromExtension(options.out);
+        options.type = SaveTypeForPath(options.out);
     if (!options.type)
         return bad("the type cannot be told from '" + options.out + "'; give --type");
     if (options.append && options.type != SaveType::Gif && options.type != SaveType::Script)
@@ -281,15 +263,12 @@ bool ApplySettings(CFrameDoc& doc, const SaveOptions& options) {
     if (options.transparent) {
         const bool chosen = *options.transparent >= 0;
         save.nTransparent = chosen ? int32_t(*options.transparent) : 0;
-        save.nGifFlags =
-            chosen ? (save.nGifFlags | GIF_FLAG_TRANSPARENT) : (save.nGifFlags & ~GIF_FLAG_TRANSPARENT);
+        save.nGifFlags = WithTransparentChosen(save.nGifFlags, chosen);
     }
     if (options.background) {
         const bool chosen = *options.background >= 0;
         save.nBackground = chosen ? int32_t(*options.background) : 0;
-        save.nGifFlags &= ~GIF_FLAG_DISPOSAL_MASK;
-        if (chosen)
-            save.nGifFlags |= GIF_FLAG_RESTORE_BACKGROUND;
+        save.nGifFlags = WithBackgroundChosen(save.nGifFlags, chosen);
     }
     const bool bmpType = options.type == SaveType::FullColorBmp || options.type == SaveType::PaletteBmp;
     save.nFrameSelect = options.frameSelect.value_or(bmpType ? SAVE_CURRENT : SAVE_ALL);
@@ -302,12 +281,12 @@ bool ApplySettings(CFrameDoc& doc, const SaveOptions& options) {
 
 // The output as the zoom command sizes the view: p x W / 100 by p x H / 100 of the picture's size
 // (a GIF's logical screen), or the size given.
-OutputRect OutputRectFor(CliSession& session, const SaveOptions& options) {
+OutputRect OutputRectFor(OpenedDocument& opened, const SaveOptions& options) {
     if (options.size)
         return OutputRect::OfSize(int(options.size->first), int(options.size->second));
-    CFrameDoc& doc = session.Document();
+    CFrameDoc& doc = opened.Document();
     int64_t width = 0, height = 0;
-    if (session.Kind() == DocumentKind::Gif) {
+    if (opened.Kind() == DocumentKind::Gif) {
         const auto& gif = static_cast<const CGifDoc&>(doc);
         width = gif.m_nScreenWidth;
         height = gif.m_nScreenHeight;
@@ -328,22 +307,19 @@ void RequestAbort(int) {
     g_abortRequested = 1;
 }
 
-int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rect, bool append,
-               CountingPrompt& prompt) {
-    // An interrupt ends the save as the abort command does: the frames so far make a complete file.
-    // It is caught from before the file is started until the program ends, so that none can end the
-    // program in between; one that comes after the file is complete changes nothing.
+// An interrupt ends a GIF save as the abort command does: the frames so far make a complete file.
+// It is caught from before the file is started until the program ends, so that none can end the
+// program in between; one that comes after the file is complete changes nothing.
+void CatchInterrupts() {
     struct sigaction action {};
     action.sa_handler = RequestAbort;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    SaveJob job;
-    if (!job.StartGif(doc, options.out, append, rect, prompt)) {
-        if (prompt.Count() == 0)
-            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
-        return 1;
-    }
+}
+
+// The started GIF job run to its end or to an interrupt.
+int RunGifJob(SaveJob& job, const SaveOptions& options, const OutputRect& rect) {
     CliProgress progress(stderr, !options.quiet, job.Last() - job.First() + 1);
     SaveStep step = SaveStep::Continue;
     bool aborted = false;
@@ -361,7 +337,8 @@ int RunGifSave(CFrameDoc& doc, const SaveOptions& options, const OutputRect& rec
 
     // A frame that could not be written fails the whole file, which then stays as it was.
     if (step == SaveStep::Failed) {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file; it is as it was\n", options.out.c_str());
+        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file; it is as it was: %s\n",
+                     options.out.c_str(), job.Failure().Message().c_str());
         return 1;
     }
     if (aborted) {
@@ -391,40 +368,33 @@ int RunSave(const std::vector<std::string>& arguments) {
         PrintUsage(CliCommand::Save);
         return 2;
     }
-    CliSession session(choices);
-    if (!session.Open(options.file) || !session.PositionOn(options.current))
+    OpenedDocument opened(choices);
+    if (!opened.Open(options.file) || !opened.PositionOn(options.current))
         return 1;
-    CFrameDoc& doc = session.Document();
+    CFrameDoc& doc = opened.Document();
     if (!ApplySettings(doc, options))
         return 1;
-    const OutputRect rect = OutputRectFor(session, options);
+    const OutputRect rect = OutputRectFor(opened, options);
 
-    CliPrompt cliPrompt(choices.answerYes);
-    CountingPrompt prompt(cliPrompt);
     if (IsSameFile(doc.GetPathName(), options.out)) {
-        (void)prompt.MessageBox(kSameNameMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+        PrintWriteFailure(options.out, Status::ForUser(StatusCode::Refused, kSameNameMessage));
         return 1;
     }
     const bool append = options.append && CanOpenForReading(options.out);
 
-    switch (*options.type) {
-    case SaveType::Gif:
-        SetGifSaveThreads(options.threads);
-        return RunGifSave(doc, options, rect, append, prompt);
-    case SaveType::Script:
-        return RunScriptSave(doc, options.out, rect, append, !options.quiet, prompt);
-    case SaveType::FullColorBmp:
-        // The view is drawn before any output; with an effect on, that drawing is what is written.
-        if (!RefreshEffectsSurface(doc, rect) || !RenderFullColorOutput(doc, rect, options.out)) {
-            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
-            return 1;
-        }
-        return 0;
-    default:
-        if (!WritePaletteBmpOutput(doc, rect, options.out)) {
-            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file\n", options.out.c_str());
-            return 1;
-        }
-        return 0;
+    if (options.type == SaveType::Gif)
+        CatchInterrupts();
+    SetGifSaveThreads(options.threads);
+    SaveJob job;
+    SaveStarted started = SaveStarted::Written;
+    if (const Status status =
+            StartSave(SaveRequest{doc, options.out, *options.type, append, rect}, job, started);
+        !status) {
+        PrintWriteFailure(options.out, status);
+        return 1;
     }
+    if (started == SaveStarted::Written)
+        return 0;
+    return options.type == SaveType::Gif ? RunGifJob(job, options, rect)
+                                         : RunScriptJob(job, options.out, rect, !options.quiet);
 }

@@ -1,7 +1,7 @@
 #include "dialogs/AboutDlg.h"
 
-#include "app/CommandIds.h"
-#include "app/Resources.h"
+#include "qt/CommandIds.h"
+#include "qt/Resources.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

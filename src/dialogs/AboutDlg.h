@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/qt/WindowTimers.h"
+#include "qt/WindowTimers.h"
 
 #include <QDialog>
 
 class QLabel;
 
 // The About box: the program's icon, which turns into its second picture for one second in every
-// eight (timer 109), and the version line.
+// eight (the IDT_ABOUT_ICON timer), and the version line.
 class CAboutDlg : public QDialog {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr);
     ~CAboutDlg() override;
 
-    // One tick of timer 109.
+    // One tick of the IDT_ABOUT_ICON timer.
     void OnTimer(int id);
 
     // The icon resource the icon control shows: 128 or 139.

@@ -1,6 +1,6 @@
 #include "dialogs/AutoPlayDlg.h"
 
-#include "app/TarvoApp.h"
+#include "qt/FileFilters.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

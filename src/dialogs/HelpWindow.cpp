@@ -1,6 +1,6 @@
 #include "dialogs/HelpWindow.h"
 
-#include "app/Resources.h"
+#include "qt/Resources.h"
 
 #include <QUrl>
 

@@ -2,9 +2,9 @@
 
 #include "dialogs/ColorSelectDlg.h"
 #include "documents/FrameDocState.h"
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "output/QualitySave.h"
-#include "platform/qt/DibImage.h"
+#include "qt/DibImage.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -314,13 +314,8 @@ void CPalettePage::PickColor(int32_t& index, int32_t bit) {
     if (m_runColorDialog(dialog) != QDialog::Accepted)
         return;
     index = dialog.m_nIndex;
-    if (bit == GIF_FLAG_TRANSPARENT) {
-        m_nGifFlags = dialog.m_bSelected ? (m_nGifFlags | bit) : (m_nGifFlags & ~bit);
-    } else {
-        m_nGifFlags &= ~GIF_FLAG_DISPOSAL_MASK;
-        if (dialog.m_bSelected)
-            m_nGifFlags |= GIF_FLAG_RESTORE_BACKGROUND;
-    }
+    m_nGifFlags = bit == GIF_FLAG_TRANSPARENT ? WithTransparentChosen(m_nGifFlags, dialog.m_bSelected)
+                                              : WithBackgroundChosen(m_nGifFlags, dialog.m_bSelected);
     Redraw();
 }
 

@@ -2,7 +2,7 @@
 
 #include "dialogs/GifAnimePage.h"
 #include "documents/FrameDoc.h"
-#include "output/Palette.h"
+#include "documents/Palette.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

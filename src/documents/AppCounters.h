@@ -4,6 +4,8 @@
 
 class CDocument;
 class Prompt;
+class ScreenCapture;
+class SoundPlayer;
 
 // Continuous-playback states.
 enum AutoPlayState : int32_t {
@@ -27,4 +29,8 @@ struct DocumentEnvironment {
     // GIFs with a global colour table of fewer than 256 entries open, and GIFs of any number of
     // frames open whole. Off: such tables are refused and only the first kMaxGifFrames frames open.
     bool anyPalette = false;
+    // The services of the desktop program; without them scripts play no sound and movie frames
+    // always come from the graph.
+    SoundPlayer* soundPlayer = nullptr;
+    ScreenCapture* screenCapture = nullptr;
 };

@@ -6,6 +6,23 @@
 #include <memory>
 #include <new>
 
+namespace {
+
+// Why a file's layout was refused: a file that is no BMP or ends early says so; any other refusal
+// is a layout that is not read or is damaged.
+Status LayoutFailure(const std::string& path) {
+    BitmapInfo256 info;
+    uint32_t offset = 0;
+    Status plain = ReadBmpHeaderBlock(path, info, offset);
+    if (!plain && (plain.Code() == StatusCode::WrongFormat || plain.Code() == StatusCode::Truncated ||
+                   plain.Code() == StatusCode::NotFound || plain.Code() == StatusCode::IsFolder ||
+                   plain.Code() == StatusCode::NoAccess))
+        return plain;
+    return Status(StatusCode::Unsupported, "a BMP layout the program does not read, or a damaged one");
+}
+
+} // namespace
+
 void CBmpDoc::ResetState() {
     CFrameDoc::ResetState();
     m_nFrameCount = 1;
@@ -13,67 +30,75 @@ void CBmpDoc::ResetState() {
     m_layout = BmpLayout{};
 }
 
-bool CBmpDoc::ReadStructure(const std::string& path) {
+Status CBmpDoc::ReadStructure(const std::string& path) {
     BitmapInfo256 info;
     uint32_t offset = 0;
     if (!ReadBmpLayout(path, info, offset, m_layout))
-        return false;
+        return LayoutFailure(path);
     if (m_layout.plain)
         return ReadBmpStructure(path, m_frameOffsets[0]);
     return ReadLayoutStructure(path);
 }
 
-bool CBmpDoc::ReadLayoutStructure(const std::string& path) {
+Status CBmpDoc::ReadLayoutStructure(const std::string& path) {
     m_image.hHeader = BlockAlloc(kHeaderBlockSize);
     if (!m_image.hHeader)
-        return false;
+        return NoMemoryStatus();
     BlockLocker<BitmapInfo256> header(m_image.hHeader);
     if (!ReadBmpLayout(path, *header.get(), m_frameOffsets[0], m_layout) || m_layout.plain)
-        return false;
+        return LayoutFailure(path);
     m_image.hBits = BlockAlloc(header->bmiHeader.biSizeImage);
     if (!m_image.hBits)
-        return false;
-    if (!AllocateWorkHeaders())
-        return false;
+        return NoMemoryStatus();
+    if (Status status = AllocateWorkHeaders(); !status)
+        return status;
     TakePicturePalettes(*this, *header.get());
-    return true;
+    return Status::Ok();
 }
 
-bool CBmpDoc::LoadFrame(const std::string& path) {
+Status CBmpDoc::LoadFrame(const std::string& path) {
     if (m_nCurFrame != 0)
-        return false;
+        return Status(StatusCode::Refused, "a BMP file has one frame");
     if (!m_layout.plain)
         return LoadDecodedFrame(path);
     LockedFrame frame(m_image);
     if (!frame)
-        return false;
+        return Status(StatusCode::Refused, "no picture");
     InputFile file;
-    if (!file.Open(PathOr(path)) || !file.Seek(m_frameOffsets[0]))
-        return false;
+    if (Status status = file.Open(PathOr(path)); !status)
+        return status;
     // A file cut since it was opened leaves the picture as it was.
     const size_t size = frame.Info()->bmiHeader.biSizeImage;
     const uint64_t offset = m_frameOffsets[0];
     if (offset > file.Size() || file.Size() - offset < size)
-        return false;
-    return file.ReadExact(frame.Bits(), size);
+        return Status(StatusCode::Truncated, "the file ends before the picture's rows");
+    if (!file.Seek(offset) || !file.ReadExact(frame.Bits(), size))
+        return Status(StatusCode::ReadFailed, "the picture's rows cannot be read");
+    return Status::Ok();
 }
 
-bool CBmpDoc::LoadDecodedFrame(const std::string& path) {
+Status CBmpDoc::LoadDecodedFrame(const std::string& path) {
     LockedFrame frame(m_image);
     if (!frame)
-        return false;
+        return Status(StatusCode::Refused, "no picture");
     InputFile file;
-    if (!file.Open(PathOr(path)) || !file.Seek(m_frameOffsets[0]))
-        return false;
+    if (Status status = file.Open(PathOr(path)); !status)
+        return status;
+    if (!file.Seek(m_frameOffsets[0]))
+        return Status(StatusCode::ReadFailed, "the picture's data cannot be read");
     const uint64_t offset = m_frameOffsets[0];
     const uint64_t size = m_layout.dataBytes;
     if (offset > file.Size() || file.Size() - offset < size)
-        return false;
+        return Status(StatusCode::Truncated, "the file ends before the picture's data");
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(size)]);
-    if (!data || !file.ReadExact(data.get(), size_t(size)))
-        return false;
+    if (!data)
+        return NoMemoryStatus();
+    if (!file.ReadExact(data.get(), size_t(size)))
+        return Status(StatusCode::ReadFailed, "the picture's data cannot be read");
     // The data is checked whole first: a file changed since it was opened leaves the picture as it was.
     const BitmapInfoHeader& picture = frame.Info()->bmiHeader;
-    return DecodeBmpPixels(data.get(), m_layout, picture, nullptr) &&
-           DecodeBmpPixels(data.get(), m_layout, picture, frame.Bits());
+    if (!DecodeBmpPixels(data.get(), m_layout, picture, nullptr) ||
+        !DecodeBmpPixels(data.get(), m_layout, picture, frame.Bits()))
+        return Status(StatusCode::Damaged, "the picture's data does not decode");
+    return Status::Ok();
 }

@@ -9,15 +9,16 @@ class CBmpDoc : public CFrameDoc {
 public:
     explicit CBmpDoc(DocumentEnvironment& environment) : CFrameDoc(environment) {}
 
+    DocumentKind Kind() const override { return DocumentKind::Bmp; }
     void ResetState() override;
-    [[nodiscard]] bool ReadStructure(const std::string& path) override;
-    [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+    Status ReadStructure(const std::string& path) override;
+    Status LoadFrame(const std::string& path = {}) override;
 
     uint32_t m_frameOffsets[1] = {};
     // How the file stores its pixels.
     BmpLayout m_layout;
 
 private:
-    [[nodiscard]] bool ReadLayoutStructure(const std::string& path);
-    [[nodiscard]] bool LoadDecodedFrame(const std::string& path);
+    Status ReadLayoutStructure(const std::string& path);
+    Status LoadDecodedFrame(const std::string& path);
 };

@@ -1,7 +1,7 @@
 #include "documents/BmpFile.h"
 
 #include "documents/FrameDoc.h"
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "platform/io/InputFile.h"
 #include "platform/io/LittleEndian.h"
 
@@ -12,40 +12,56 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
 
+Status NotBmp() {
+    return Status(StatusCode::WrongFormat, "not a BMP file");
+}
+
 // Checked before anything is allocated.
-bool IsReadable(const uint8_t* fileHeader, const BitmapInfoHeader& info, uint64_t fileSize) {
+Status CheckReadable(const uint8_t* fileHeader, const BitmapInfoHeader& info, uint64_t fileSize) {
     if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
-        return false;
-    if (info.biSize != kInfoHeaderSize || info.biCompression != BI_RGB ||
-        !IsSupportedBitCount(info.biBitCount))
-        return false;
+        return NotBmp();
+    if (info.biSize != kInfoHeaderSize)
+        return Status(StatusCode::Unsupported, "a BMP header other than the 40-byte one");
+    if (info.biCompression != BI_RGB)
+        return Status(StatusCode::Unsupported, "a compressed BMP file");
+    if (!IsSupportedBitCount(info.biBitCount))
+        return Status(StatusCode::Unsupported, "a BMP depth of " + std::to_string(info.biBitCount) + " bits");
     if (info.biWidth <= 0 || info.biHeight <= 0)
-        return false;
+        return Status(StatusCode::Unsupported, "an empty or top-down BMP picture");
     const uint64_t imageSize = DibImageSize(info.biWidth, info.biHeight, info.biBitCount);
     const uint64_t offset = GetLE32(fileHeader + 10);
-    return imageSize != 0 && imageSize <= kMaxBlockBytes && offset <= fileSize &&
-           imageSize <= fileSize - offset;
+    if (imageSize == 0 || imageSize > kMaxBlockBytes)
+        return Status(StatusCode::TooLarge, "the picture is too large");
+    if (offset > fileSize || imageSize > fileSize - offset)
+        return Status(StatusCode::Truncated, "the file ends before the picture's rows");
+    return Status::Ok();
 }
 
 } // namespace
 
-bool ReadBmpHeaderBlock(const std::string& path, BitmapInfo256& info, uint32_t& pixelOffset) {
+Status ReadBmpHeaderBlock(const std::string& path, BitmapInfo256& info, uint32_t& pixelOffset) {
     InputFile file;
-    if (!file.Open(path))
-        return false;
+    if (Status status = file.Open(path); !status)
+        return status;
     uint8_t fileHeader[kFileHeaderSize];
     if (!file.ReadExact(fileHeader, sizeof fileHeader))
-        return false;
+        return file.Size() >= 2 && fileHeader[0] == 'B' && fileHeader[1] == 'M'
+                   ? Status(StatusCode::Truncated, "the file ends inside the BMP header")
+                   : NotBmp();
     uint8_t block[kHeaderBlockSize] = {};
     if (file.Read(block, sizeof block) < kInfoHeaderSize)
-        return false;
+        return fileHeader[0] == 'B' && fileHeader[1] == 'M'
+                   ? Status(StatusCode::Truncated, "the file ends inside the BMP header")
+                   : NotBmp();
     BitmapInfo256 read;
     std::memcpy(static_cast<void*>(&read), block, sizeof block);
-    if (!IsReadable(fileHeader, read.bmiHeader, file.Size()) || !ComputeSizeImage(read.bmiHeader))
-        return false;
+    if (Status status = CheckReadable(fileHeader, read.bmiHeader, file.Size()); !status)
+        return status;
+    if (!ComputeSizeImage(read.bmiHeader))
+        return Status(StatusCode::TooLarge, "the picture is too large");
     info = read;
     pixelOffset = GetLE32(fileHeader + 10);
-    return true;
+    return Status::Ok();
 }
 
 void TakePicturePalettes(FrameDocState& state, const BitmapInfo256& info) {
@@ -57,19 +73,19 @@ void TakePicturePalettes(FrameDocState& state, const BitmapInfo256& info) {
     std::memcpy(state.m_outputPalette, state.m_pOutHeader->bmiColors, sizeof(Palette));
 }
 
-bool CFrameDoc::ReadBmpStructure(const std::string& file, uint32_t& pixelOffset) {
+Status CFrameDoc::ReadBmpStructure(const std::string& file, uint32_t& pixelOffset) {
     m_image.hHeader = BlockAlloc(kHeaderBlockSize);
     if (!m_image.hHeader)
-        return false;
+        return NoMemoryStatus();
     BlockLocker<BitmapInfo256> header(m_image.hHeader);
     PresetHeader(header->bmiHeader);
-    if (!ReadBmpHeaderBlock(file, *header.get(), pixelOffset))
-        return false;
+    if (Status status = ReadBmpHeaderBlock(file, *header.get(), pixelOffset); !status)
+        return status;
     m_image.hBits = BlockAlloc(header->bmiHeader.biSizeImage);
     if (!m_image.hBits)
-        return false;
-    if (!AllocateWorkHeaders())
-        return false;
+        return NoMemoryStatus();
+    if (Status status = AllocateWorkHeaders(); !status)
+        return status;
     TakePicturePalettes(*this, *header.get());
-    return true;
+    return Status::Ok();
 }

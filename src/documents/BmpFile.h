@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/FrameDocState.h"
+#include "platform/io/Status.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +13,7 @@
 // zero), with biSizeImage computed. Files this reading would misinterpret are refused: no "BM", an
 // info header other than the 40-byte one, compression, an unknown depth, rows stored top-down, an
 // empty picture, or pixel rows that the file does not hold.
-[[nodiscard]] bool ReadBmpHeaderBlock(const std::string& path, BitmapInfo256& info, uint32_t& pixelOffset);
+Status ReadBmpHeaderBlock(const std::string& path, BitmapInfo256& info, uint32_t& pixelOffset);
 
 // The output header's palette and the output palette from a picture just read: its colour table
 // for 8 bits per pixel or fewer, else the palette of the document's palette mode.

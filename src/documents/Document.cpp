@@ -2,9 +2,10 @@
 
 #include "platform/io/InputFile.h"
 
-bool CDocument::OnOpenDocument(const std::string& path) {
-    if (!CanOpenForReading(path))
-        return false;
+Status CDocument::OnOpenDocument(const std::string& path) {
+    InputFile file;
+    if (Status status = file.Open(path); !status)
+        return status;
     m_strPathName = path;
-    return true;
+    return Status::Ok();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/AppCounters.h"
+#include "platform/io/Status.h"
 
 #include <string>
 
@@ -13,7 +14,7 @@ public:
     CDocument& operator=(const CDocument&) = delete;
 
     // Checks that the file can be opened and takes its path name.
-    [[nodiscard]] virtual bool OnOpenDocument(const std::string& path);
+    virtual Status OnOpenDocument(const std::string& path);
     virtual void OnCloseDocument() {}
 
     const std::string& GetPathName() const { return m_strPathName; }

@@ -4,18 +4,10 @@
 #include "documents/GifDoc.h"
 #include "documents/PinoDoc.h"
 #include "documents/TarvoDoc.h"
-
-#include <algorithm>
-#include <cctype>
+#include "platform/text/PathNames.h"
 
 DocumentKind KindForPath(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return DocumentKind::Movie;
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string ext = LowerCaseExtension(path);
     if (ext == ".gif")
         return DocumentKind::Gif;
     if (ext == ".bmp")

@@ -6,8 +6,6 @@
 #include <string>
 
 // The document kind a path opens as, by its extension (case-insensitive).
-enum class DocumentKind { Movie, Gif, Bmp, Script };
-
 DocumentKind KindForPath(const std::string& path);
 const char* KindName(DocumentKind kind);
 // A new, unopened document of the kind; nullptr for kinds this build does not read yet.

@@ -17,19 +17,19 @@ void CFrameDoc::ResetState() {
     m_hDrawDib = drawDib;
 }
 
-bool CFrameDoc::OnOpenDocument(const std::string& path) {
-    if (!CDocument::OnOpenDocument(path))
-        return false;
+Status CFrameDoc::OnOpenDocument(const std::string& path) {
+    if (Status status = CDocument::OnOpenDocument(path); !status)
+        return status;
     ResetState();
-    if (!OpenContent(path))
-        return false;
+    if (Status status = OpenContent(path); !status)
+        return status;
     FinishOpen(true);
-    return true;
+    return Status::Ok();
 }
 
-bool CFrameDoc::OpenContent(const std::string& path) {
-    if (!ReadStructure(path))
-        return false;
+Status CFrameDoc::OpenContent(const std::string& path) {
+    if (Status status = ReadStructure(path); !status)
+        return status;
     m_nCurFrame = 0;
     if (!m_hDrawDib)
         m_hDrawDib = DrawDibOpen();
@@ -77,17 +77,21 @@ void CFrameDoc::FreeImages() {
     m_pFxHeader = m_pOutHeader = nullptr;
 }
 
-bool CFrameDoc::AllocateWorkHeaders() {
+Status NoMemoryStatus() {
+    return Status(StatusCode::NoMemory, "out of memory");
+}
+
+Status CFrameDoc::AllocateWorkHeaders() {
     m_hFxHeader = BlockAlloc(kHeaderBlockSize);
     if (!m_hFxHeader)
-        return false;
+        return NoMemoryStatus();
     m_pFxHeader = static_cast<BitmapInfo256*>(BlockLock(m_hFxHeader));
     std::memset(static_cast<void*>(m_pFxHeader), 0, kHeaderBlockSize);
     m_hOutHeader = BlockAlloc(kHeaderBlockSize);
     if (!m_hOutHeader)
-        return false;
+        return NoMemoryStatus();
     m_pOutHeader = static_cast<BitmapInfo256*>(BlockLock(m_hOutHeader));
-    return true;
+    return Status::Ok();
 }
 
 void CFrameDoc::ReleaseSurfaces() {

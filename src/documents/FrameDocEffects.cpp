@@ -1,6 +1,6 @@
 #include "documents/FrameDoc.h"
 
-#include "output/Effects.h"
+#include "documents/Effects.h"
 
 #include <cstring>
 

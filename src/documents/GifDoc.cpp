@@ -1,6 +1,7 @@
 #include "documents/GifDoc.h"
 
 #include "documents/GifFileReader.h"
+#include "documents/GifFormat.h"
 #include "documents/GifLzwDecoder.h"
 #include "platform/host/Prompt.h"
 #include "platform/io/LittleEndian.h"
@@ -13,14 +14,6 @@ namespace {
 
 constexpr char kCannotOpenMessage[] = "ファイルが開けません";
 constexpr char kMaybeBrokenMessage[] = "ファイルが壊れている可能性があります。処理を続けますか？";
-
-constexpr uint8_t kExtensionIntroducer = 0x21;
-constexpr uint8_t kImageSeparator = 0x2C;
-constexpr uint8_t kTrailer = 0x3B;
-constexpr uint8_t kGraphicControlLabel = 0xF9;
-
-constexpr size_t kScreenDescriptorEnd = 13;
-constexpr size_t kGlobalTableBytes = 3 * kPaletteEntries;
 
 #ifdef _WIN32
 constexpr char kFolderSeparators[] = "/\\";
@@ -75,7 +68,7 @@ struct ImageDescriptor {
 
 // The nine bytes behind the image separator.
 bool ReadImageDescriptor(GifFileReader& reader, ImageDescriptor& descriptor) {
-    uint8_t bytes[9];
+    uint8_t bytes[kGifImageDescriptorBytes];
     if (!reader.Read(bytes, sizeof bytes))
         return false;
     descriptor =
@@ -112,19 +105,14 @@ private:
 
 CGifDoc::CGifDoc(DocumentEnvironment& environment) : CFrameDoc(environment) {}
 
-CGifDoc::~CGifDoc() {
-    FreeScriptText();
-}
+CGifDoc::~CGifDoc() = default;
 
-bool CGifDoc::OpenInWorkspace(const std::string& path) {
+Status CGifDoc::OpenInWorkspace(const std::string& path) {
     if (!m_pWorkspace)
         m_pWorkspace.reset(new (std::nothrow) GifReadingWorkspace);
-    return m_pWorkspace && m_pWorkspace->reader.Open(path);
-}
-
-void CGifDoc::FreeScriptText() {
-    BlockFree(m_hScriptText);
-    m_hScriptText = nullptr;
+    if (!m_pWorkspace)
+        return NoMemoryStatus();
+    return m_pWorkspace->reader.Open(path);
 }
 
 void CGifDoc::ResetState() {
@@ -135,57 +123,20 @@ void CGifDoc::ResetState() {
     m_nScreenWidth = m_nScreenHeight = 0;
     m_nFrameLeft = m_nFrameTop = 0;
     m_nFrameGifFlags = 0;
-    FreeScriptText();
-    m_nScriptPos = m_nScriptLine = 0;
+    ResetScriptExport();
     m_nFrameCount = 0;
 }
 
-bool CGifDoc::OpenContent(const std::string& path) {
+Status CGifDoc::OpenContent(const std::string& path) {
     m_strTitle = FileTitle(path);
     return CFrameDoc::OpenContent(path);
 }
 
-bool CGifDoc::ReadStructure(const std::string& path) {
-    m_image.hHeader = BlockAlloc(kHeaderBlockSize);
-    if (!m_image.hHeader)
-        return false;
-    BlockLocker<BitmapInfo256> header(m_image.hHeader);
-    PresetHeader(header->bmiHeader);
-
-    if (!OpenInWorkspace(path))
-        return false;
-    GifFileReader& reader = m_pWorkspace->reader;
-    CloseAtReturn closer(reader);
-
-    uint8_t screen[kScreenDescriptorEnd];
-    if (!reader.Read(screen, sizeof screen))
-        return false;
-    // Not a GIF file at all (a movie or a picture of another kind named .gif).
-    if (std::memcmp(screen, "GIF8", 4) != 0) {
-        (void)UserPrompt().MessageBox(kCannotOpenMessage, PromptButtons::Ok, PromptIcon::Exclamation);
-        return false;
-    }
-    m_nScreenWidth = header->bmiHeader.biWidth = GetLE16(screen + 6);
-    m_nScreenHeight = header->bmiHeader.biHeight = GetLE16(screen + 8);
-    if ((screen[10] & 0x07) != 0x07 && !AnyPalette()) {
-        (void)UserPrompt().MessageBox(kGifTableSizeMessage, PromptButtons::Ok, PromptIcon::Exclamation);
-        return false;
-    }
-    m_save.nBackground = screen[11];
-
-    // A smaller table is padded with black entries.
-    const size_t globalEntries = size_t(2) << (screen[10] & 0x07);
-    uint8_t globalTable[kGlobalTableBytes] = {};
-    if (!reader.Read(globalTable, 3 * globalEntries))
-        return false;
-    ConvertColorTable(globalTable, kPaletteEntries, header->bmiColors);
-    std::memcpy(m_globalPalette, header->bmiColors, sizeof(Palette));
-
+GifScanEnd CGifDoc::ScanFrames(GifFileReader& reader, uint64_t& largestImage, bool& framesLeftOut) {
     // Frames past the table's end (or at offsets it cannot hold) are walked but change nothing. The
     // table grows with the file; the file's size bounds it, as each frame takes bytes of its own.
     const int32_t frameLimit = AnyPalette() ? INT32_MAX : kMaxGifFrames;
     bool tableOpen = true;
-    bool framesLeftOut = false;
     auto recordFrame = [&](uint64_t offset) {
         if (!tableOpen || m_nFrameCount >= frameLimit || offset > UINT32_MAX) {
             framesLeftOut = framesLeftOut || (tableOpen && m_nFrameCount >= frameLimit);
@@ -198,124 +149,176 @@ bool CGifDoc::ReadStructure(const std::string& path) {
     };
     bool recordedByControl = false; // the coming image's frame began at a Graphic Control Extension
     bool imageInTable = false;      // a recorded frame decodes the coming image
-    uint64_t largestImage = 0;
-    bool complete = false;
 
-    while (!complete) {
+    for (;;) {
         uint8_t introducer = 0;
-        bool truncated = reader.AtEnd() || !reader.ReadByte(introducer);
-        if (!truncated && introducer == kExtensionIntroducer) {
+        if (reader.AtEnd() || !reader.ReadByte(introducer))
+            return GifScanEnd::Truncated;
+        if (introducer == kGifExtensionIntroducer) {
             const uint64_t offset = reader.Position() - 1;
             uint8_t label = 0;
-            truncated = !reader.ReadByte(label);
-            if (!truncated && label == kGraphicControlLabel) {
-                const bool recorded = recordFrame(offset);
-                recordedByControl = true;
-                imageInTable = imageInTable || recorded;
-                GraphicControl control;
-                truncated = !ReadGraphicControl(reader, control);
-                if (!truncated && recorded) {
-                    m_save.nGifFlags = control.packed & 0x0F;
-                    m_save.nTransparent = control.transparent;
-                    if (control.delay != 0)
-                        m_nPlayInterval = m_save.nInterval = int32_t(control.delay) * 10;
-                }
-            } else if (!truncated) {
-                truncated = !reader.SkipSubBlocks();
+            if (!reader.ReadByte(label))
+                return GifScanEnd::Truncated;
+            if (label != kGifGraphicControlLabel) {
+                if (!reader.SkipSubBlocks())
+                    return GifScanEnd::Truncated;
+                continue;
             }
-        } else if (!truncated && introducer == kImageSeparator) {
+            const bool recorded = recordFrame(offset);
+            recordedByControl = true;
+            imageInTable = imageInTable || recorded;
+            GraphicControl control;
+            if (!ReadGraphicControl(reader, control))
+                return GifScanEnd::Truncated;
+            if (recorded) {
+                m_save.nGifFlags = control.packed & 0x0F;
+                m_save.nTransparent = control.transparent;
+                if (control.delay != 0)
+                    m_nPlayInterval = m_save.nInterval = int32_t(control.delay) * 10;
+            }
+        } else if (introducer == kGifImageSeparator) {
             if (!recordedByControl && recordFrame(reader.Position() - 1))
                 imageInTable = true;
             recordedByControl = false;
-            ImageDescriptor descriptor;
-            uint8_t minCodeSize = 0;
-            truncated = !ReadImageDescriptor(reader, descriptor);
-            if (!truncated) {
-                if (imageInTable)
-                    largestImage =
-                        std::max(largestImage, DibImageSize(descriptor.width, descriptor.height, 8));
-                if (descriptor.HasLocalTable())
-                    reader.Skip(3 * descriptor.LocalTableEntries());
-                truncated = !reader.ReadByte(minCodeSize) || !reader.SkipSubBlocks();
-            }
+            const bool measured = imageInTable;
             imageInTable = false;
-        } else if (!truncated && introducer == kTrailer) {
-            complete = true;
-        } else if (!truncated) {
-            return false;
-        }
-        if (truncated) {
-            if (UserPrompt().MessageBox(kMaybeBrokenMessage, PromptButtons::YesNo, PromptIcon::Exclamation) !=
-                PromptAnswer::Yes)
-                return false;
-            complete = true;
+            ImageDescriptor descriptor;
+            if (!ReadImageDescriptor(reader, descriptor))
+                return GifScanEnd::Truncated;
+            if (measured)
+                largestImage = std::max(largestImage, DibImageSize(descriptor.width, descriptor.height, 8));
+            if (descriptor.HasLocalTable())
+                reader.Skip(3 * descriptor.LocalTableEntries());
+            uint8_t minCodeSize = 0;
+            if (!reader.ReadByte(minCodeSize) || !reader.SkipSubBlocks())
+                return GifScanEnd::Truncated;
+        } else if (introducer == kGifTrailer) {
+            return GifScanEnd::Trailer;
+        } else {
+            return GifScanEnd::UnknownBlock;
         }
     }
+}
+
+Status CGifDoc::ReadStructure(const std::string& path) {
+    m_image.hHeader = BlockAlloc(kHeaderBlockSize);
+    if (!m_image.hHeader)
+        return NoMemoryStatus();
+    BlockLocker<BitmapInfo256> header(m_image.hHeader);
+    PresetHeader(header->bmiHeader);
+
+    if (Status status = OpenInWorkspace(path); !status)
+        return status;
+    GifFileReader& reader = m_pWorkspace->reader;
+    CloseAtReturn closer(reader);
+
+    uint8_t screen[kGifHeaderBytes] = {};
+    const bool read = reader.Read(screen, sizeof screen);
+    const bool signature = std::memcmp(screen, "GIF8", 4) == 0;
+    if (!read)
+        return signature ? Status(StatusCode::Truncated, "the file ends inside the GIF header")
+                         : Status(StatusCode::WrongFormat, "not a GIF file");
+    // Not a GIF file at all (a movie or a picture of another kind named .gif).
+    if (!signature) {
+        (void)UserPrompt().MessageBox(kCannotOpenMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+        return Status(StatusCode::WrongFormat, "not a GIF file");
+    }
+    m_nScreenWidth = header->bmiHeader.biWidth = GetLE16(screen + 6);
+    m_nScreenHeight = header->bmiHeader.biHeight = GetLE16(screen + 8);
+    if ((screen[10] & 0x07) != 0x07 && !AnyPalette()) {
+        (void)UserPrompt().MessageBox(kGifTableSizeMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+        return Status(StatusCode::Unsupported, "not a GIF of 256 global colours");
+    }
+    m_save.nBackground = screen[11];
+
+    // A smaller table is padded with black entries.
+    const size_t globalEntries = size_t(2) << (screen[10] & 0x07);
+    uint8_t globalTable[kGifColorTableBytes] = {};
+    if (!reader.Read(globalTable, 3 * globalEntries))
+        return Status(StatusCode::Truncated, "the file ends inside the global colour table");
+    ConvertColorTable(globalTable, kPaletteEntries, header->bmiColors);
+    std::memcpy(m_globalPalette, header->bmiColors, sizeof(Palette));
+
+    uint64_t largestImage = 0;
+    bool framesLeftOut = false;
+    switch (ScanFrames(reader, largestImage, framesLeftOut)) {
+    case GifScanEnd::Trailer:
+        break;
+    case GifScanEnd::Truncated:
+        // The frames up to the cut open when the user wants them.
+        if (UserPrompt().MessageBox(kMaybeBrokenMessage, PromptButtons::YesNo, PromptIcon::Exclamation) !=
+            PromptAnswer::Yes)
+            return Status(StatusCode::Truncated, "the file ends early (truncated)");
+        break;
+    case GifScanEnd::UnknownBlock:
+        return Status(StatusCode::Damaged, "a byte that starts no GIF block");
+    }
     if (m_nFrameCount == 0)
-        return false;
+        return Status(StatusCode::Damaged, "the file holds no frame");
 
     // Room for the logical screen and for every frame, wherever it is placed.
     if (!ComputeSizeImage(header->bmiHeader))
-        return false;
+        return Status(StatusCode::TooLarge, "the logical screen is too large");
     const uint64_t blockBytes = std::max<uint64_t>(header->bmiHeader.biSizeImage, largestImage);
     if (blockBytes > kMaxBlockBytes)
-        return false;
+        return Status(StatusCode::TooLarge, "the pictures are too large");
     m_image.hBits = BlockAlloc(size_t(blockBytes));
     if (!m_image.hBits)
-        return false;
-    if (!AllocateWorkHeaders())
-        return false;
+        return NoMemoryStatus();
+    if (Status status = AllocateWorkHeaders(); !status)
+        return status;
     std::memcpy(m_pOutHeader->bmiColors, header->bmiColors, sizeof(Palette));
     std::memcpy(m_outputPalette, header->bmiColors, sizeof(Palette));
     // So that no one saves the shortened document unknowingly.
     if (framesLeftOut)
         (void)UserPrompt().MessageBox(kGifFirstFramesMessage, PromptButtons::Ok, PromptIcon::Information);
-    return true;
+    return Status::Ok();
 }
 
-bool CGifDoc::LoadFrame(const std::string& path) {
+Status CGifDoc::LoadFrame(const std::string& path) {
     if (m_nCurFrame < 0 || m_nCurFrame >= m_nFrameCount || size_t(m_nCurFrame) >= m_frameOffsets.size())
-        return false;
+        return Status(StatusCode::Refused, "no such frame");
     BlockLocker<BitmapInfo256> header(m_image.hHeader);
     if (!header)
-        return false;
-    if (!OpenInWorkspace(PathOr(path)))
-        return false;
+        return Status(StatusCode::Refused, "no picture");
+    if (Status status = OpenInWorkspace(PathOr(path)); !status)
+        return status;
     GifFileReader& reader = m_pWorkspace->reader;
     CloseAtReturn closer(reader);
     reader.SeekTo(m_frameOffsets[m_nCurFrame]);
 
     // Nothing of the document changes until the frame's image data is reached.
+    Status truncated(StatusCode::Truncated, "the file ends inside the frame");
     int32_t flags = m_nFrameGifFlags;
     for (;;) {
         uint8_t introducer = 0;
         if (!reader.ReadByte(introducer))
-            return false;
-        if (introducer == kImageSeparator)
+            return truncated;
+        if (introducer == kGifImageSeparator)
             break;
-        if (introducer != kExtensionIntroducer)
-            return false;
+        if (introducer != kGifExtensionIntroducer)
+            return Status(StatusCode::Damaged, "a byte that starts no GIF block");
         uint8_t label = 0;
         if (!reader.ReadByte(label))
-            return false;
-        if (label == kGraphicControlLabel) {
+            return truncated;
+        if (label == kGifGraphicControlLabel) {
             GraphicControl control;
             if (!ReadGraphicControl(reader, control))
-                return false;
+                return truncated;
             flags = control.packed & 0x0F;
         } else if (!reader.SkipSubBlocks()) {
-            return false;
+            return truncated;
         }
     }
     ImageDescriptor descriptor;
     if (!ReadImageDescriptor(reader, descriptor))
-        return false;
+        return truncated;
     Palette colors = {};
     if (descriptor.HasLocalTable()) {
-        uint8_t localTable[kGlobalTableBytes];
+        uint8_t localTable[kGifColorTableBytes];
         const size_t entries = descriptor.LocalTableEntries();
         if (!reader.Read(localTable, 3 * entries))
-            return false;
+            return truncated;
         ConvertColorTable(localTable, entries, colors);
     } else {
         std::memcpy(colors, m_globalPalette, sizeof(Palette));
@@ -324,13 +327,13 @@ bool CGifDoc::LoadFrame(const std::string& path) {
     uint8_t minCodeSize = 0;
     const bool hasData = reader.ReadByte(minCodeSize);
     if (hasData && (minCodeSize < kGifMinCodeSizeLowest || minCodeSize > kGifMinCodeSizeHighest))
-        return false;
+        return Status(StatusCode::Damaged, "an LZW code size out of range");
     // The block was sized at the scan; a file changed since then may hold a larger frame. A frame
     // without pixels (0 wide or high) is no picture to show.
     const uint64_t sizeImage = DibImageSize(descriptor.width, descriptor.height, 8);
     BlockLocker<uint8_t> bits(m_image.hBits);
     if (!bits || sizeImage == 0 || sizeImage > BlockSize(m_image.hBits))
-        return false;
+        return Status(StatusCode::Damaged, "a frame without pixels or larger than the file's frames");
 
     m_nFrameLeft = descriptor.left;
     m_nFrameTop = descriptor.top;
@@ -340,7 +343,7 @@ bool CGifDoc::LoadFrame(const std::string& path) {
     header->bmiHeader.biSizeImage = uint32_t(sizeImage);
     std::memcpy(header->bmiColors, colors, sizeof(Palette));
     if (!hasData)
-        return true;
+        return Status::Ok();
 
     GifPixelTarget target;
     target.bits = bits.get();
@@ -349,5 +352,7 @@ bool CGifDoc::LoadFrame(const std::string& path) {
     target.height = descriptor.height;
     target.interlaced = descriptor.IsInterlaced();
     GifSubBlockSource data(reader);
-    return m_pWorkspace->decoder.Decode(minCodeSize, data, target);
+    if (!m_pWorkspace->decoder.Decode(minCodeSize, data, target))
+        return Status(StatusCode::Damaged, "the frame's LZW data cannot be decoded");
+    return Status::Ok();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/FrameDoc.h"
+#include "documents/ScriptExportState.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,19 +17,28 @@ extern const char kGifTableSizeMessage[];
 extern const char kGifFirstFramesMessage[];
 
 struct GifReadingWorkspace;
+class GifFileReader;
+
+// How the scan of a GIF file's blocks ended.
+enum class GifScanEnd {
+    Trailer,      // at the trailer: the file is whole
+    Truncated,    // the file ended inside a block or before the trailer
+    UnknownBlock, // a byte that starts no block
+};
 
 // An animated GIF file of 256 global colours (of 2 to 256 with the environment's anyPalette). The open scans
 // the file once and records where each frame begins; each frame is then decoded from the file when it becomes
 // the current one, into a picture of the frame's own size placed at m_nFrameLeft, m_nFrameTop on the logical
 // screen.
-class CGifDoc : public CFrameDoc {
+class CGifDoc : public CFrameDoc, public ScriptExportState {
 public:
     explicit CGifDoc(DocumentEnvironment& environment);
     ~CGifDoc() override;
 
+    DocumentKind Kind() const override { return DocumentKind::Gif; }
     void ResetState() override;
-    [[nodiscard]] bool ReadStructure(const std::string& path) override;
-    [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+    Status ReadStructure(const std::string& path) override;
+    Status LoadFrame(const std::string& path = {}) override;
 
     Palette m_globalPalette = {};
     // Where each frame's blocks begin: its Graphic Control Extension, else its Image Descriptor.
@@ -42,19 +52,17 @@ public:
     // Low four bits of the packed byte of the current frame's Graphic Control Extension.
     int32_t m_nFrameGifFlags = 0;
 
-    // State of the script export.
-    HMOVABLE m_hScriptText = nullptr;
-    int32_t m_nScriptPos = 0;
-    int32_t m_nScriptLine = 0;
-
 protected:
-    [[nodiscard]] bool OpenContent(const std::string& path) override;
+    Status OpenContent(const std::string& path) override;
 
 private:
-    void FreeScriptText();
     // Opens the file in the workspace (the reader and the decoder, made at the first use and kept
     // for the next frames). The file is closed again at the end of each call.
-    [[nodiscard]] bool OpenInWorkspace(const std::string& path);
+    Status OpenInWorkspace(const std::string& path);
+    // Walks the blocks behind the global colour table, recording the frames and the settings of the
+    // first frames' Graphic Control Extensions, and the largest recorded image's pixel bytes;
+    // framesLeftOut when the frame table's limit left frames out.
+    GifScanEnd ScanFrames(GifFileReader& reader, uint64_t& largestImage, bool& framesLeftOut);
 
     std::unique_ptr<GifReadingWorkspace> m_pWorkspace;
 };

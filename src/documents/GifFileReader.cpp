@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-bool GifFileReader::Open(const std::string& path) {
+Status GifFileReader::Open(const std::string& path) {
     m_position = 0;
     m_bufferStart = 0;
     m_bufferLength = 0;

@@ -15,7 +15,7 @@ public:
     GifFileReader(const GifFileReader&) = delete;
     GifFileReader& operator=(const GifFileReader&) = delete;
 
-    [[nodiscard]] bool Open(const std::string& path);
+    Status Open(const std::string& path);
     void Close() { m_file.Close(); }
     uint64_t Size() const { return m_file.Size(); }
     // Offset of the next byte to read.

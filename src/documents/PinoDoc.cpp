@@ -10,18 +10,12 @@
 #include <system_error>
 
 CPinoDoc::CPinoDoc(DocumentEnvironment& environment)
-    : CFrameDoc(environment), m_pSoundPlayer(&NullSoundPlayer::Instance()) {
+    : CFrameDoc(environment),
+      m_pSoundPlayer(environment.soundPlayer ? environment.soundPlayer : &NullSoundPlayer::Instance()) {
     ResetTable();
 }
 
-CPinoDoc::~CPinoDoc() {
-    FreeScriptText();
-}
-
-void CPinoDoc::FreeScriptText() {
-    BlockFree(m_hScriptText);
-    m_hScriptText = nullptr;
-}
+CPinoDoc::~CPinoDoc() = default;
 
 void CPinoDoc::ResetState() {
     CFrameDoc::ResetState();
@@ -30,50 +24,49 @@ void CPinoDoc::ResetState() {
     m_nNextCommand = 1;
     m_nReturnCommand = 0;
     m_nLoopFrame = 0;
-    FreeScriptText();
-    m_nScriptPos = 0;
-    m_nScriptLine = 0;
+    ResetScriptExport();
     m_strTitle.clear();
     m_dwPixelOffset = 0;
 }
 
-bool CPinoDoc::OnOpenDocument(const std::string& path) {
-    if (!CDocument::OnOpenDocument(path))
-        return false;
+Status CPinoDoc::OnOpenDocument(const std::string& path) {
+    // A script opens in steps of its own, not those of the frame documents' open.
+    if (Status status = CDocument::OnOpenDocument(path); !status) // NOLINT(bugprone-parent-virtual-call)
+        return status;
     ResetState();
     // The full path, so that the file names stay right after the folder becomes the current one.
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     m_strScriptPath = ec ? path : absolute.string();
     m_strTitle = SplitPath(path).fname;
-    if (!LoadScript())
-        return false;
+    if (Status status = LoadScript(); !status)
+        return status;
     ScanScript();
     if (!m_hDrawDib)
         m_hDrawDib = DrawDibOpen();
-    if (!ReadStructure()) {
+    if (Status status = ReadStructure(); !status) {
         DrawDibClose(m_hDrawDib);
         m_hDrawDib = nullptr;
-        return false;
+        return Status(status.Code(), "the first picture: " + status.Message());
     }
-    if (!LoadFrame()) {
+    if (Status status = LoadFrame(); !status) {
         FreeImages();
         DrawDibClose(m_hDrawDib);
         m_hDrawDib = nullptr;
-        return false;
+        return Status(status.Code(), "the first picture: " + status.Message());
     }
     FinishOpen(false);
-    return true;
+    return Status::Ok();
 }
 
 void CPinoDoc::OnCloseDocument() {
     CloseCommon(false);
 }
 
-bool CPinoDoc::LoadScript() {
+Status CPinoDoc::LoadScript() {
     InputFile file;
-    if (!file.Open(m_strScriptPath))
-        return false;
+    if (Status status = file.Open(m_strScriptPath); !status)
+        return status;
     const PathParts parts = SplitPath(m_strScriptPath);
     const std::string folder = parts.drive + parts.dir;
     if (!folder.empty()) {
@@ -84,48 +77,50 @@ bool CPinoDoc::LoadScript() {
     return ReadScriptCommands(source, folder, *this, UserPrompt());
 }
 
-bool CPinoDoc::LoadScriptText(std::string_view text, const std::string& folder) {
+Status CPinoDoc::LoadScriptText(std::string_view text, const std::string& folder) {
     ResetTable();
     ScriptSource source(text);
     return ReadScriptCommands(source, folder, *this, UserPrompt());
 }
 
-bool CPinoDoc::CurrentFrameFile(const std::string& path, std::string& file) const {
+Status CPinoDoc::CurrentFrameFile(const std::string& path, std::string& file) const {
     if (!path.empty()) {
         file = path;
-        return true;
+        return Status::Ok();
     }
     const int32_t c = m_nCurCommand;
     if (c < 0 || c >= m_nCommandCount)
-        return false;
+        return Status(StatusCode::Damaged, "the script has no command to show");
     if (m_strCommand[c] != "START" && m_strCommand[c] != "SHOW")
-        return false;
-    return FindFileIgnoringCase(m_strArgument[c], file);
+        return Status(StatusCode::Damaged, "the script's command " + m_strCommand[c] + " shows no picture");
+    if (!FindFileIgnoringCase(m_strArgument[c], file))
+        return Status(StatusCode::NotFound, m_strArgument[c] + ": no such file");
+    return Status::Ok();
 }
 
-bool CPinoDoc::ReadStructure(const std::string& path) {
+Status CPinoDoc::ReadStructure(const std::string& path) {
     std::string file;
-    if (!CurrentFrameFile(path, file))
-        return false;
+    if (Status status = CurrentFrameFile(path, file); !status)
+        return status;
     return ReadBmpStructure(file, m_dwPixelOffset);
 }
 
-bool CPinoDoc::LoadFrame(const std::string& path) {
+Status CPinoDoc::LoadFrame(const std::string& path) {
     std::string name;
-    if (!CurrentFrameFile(path, name))
-        return false;
+    if (Status status = CurrentFrameFile(path, name); !status)
+        return status;
     LockedFrame frame(m_image);
     if (!frame)
-        return false;
+        return Status(StatusCode::Refused, "no picture");
     InputFile file;
-    if (!file.Open(name))
-        return false;
+    if (Status status = file.Open(name); !status)
+        return Status(status.Code(), name + ": " + status.Message());
     // Every frame file is read with the first one's layout; a file of another size fills only
     // what both it and the picture hold.
     const uint64_t size = frame.Info()->bmiHeader.biSizeImage;
     if (m_dwPixelOffset >= file.Size() || !file.Seek(m_dwPixelOffset))
-        return true;
+        return Status::Ok();
     const uint64_t available = std::min<uint64_t>(size, file.Size() - m_dwPixelOffset);
     file.Read(frame.Bits(), size_t(available));
-    return true;
+    return Status::Ok();
 }

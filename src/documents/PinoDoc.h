@@ -2,6 +2,7 @@
 
 #include "documents/FrameDoc.h"
 #include "documents/PinoScript.h"
+#include "documents/ScriptExportState.h"
 
 #include <cstdint>
 #include <string>
@@ -12,25 +13,26 @@ class SoundPlayer;
 // A Pino script: a numbered list of commands that show BMP pictures, play sounds and jump. Its
 // frames are the steps of the script's main run from the first command; the pictures come from the
 // frame files, all read with the layout of the first one.
-class CPinoDoc : public CFrameDoc, public PinoScriptTable {
+class CPinoDoc : public CFrameDoc, public PinoScriptTable, public ScriptExportState {
 public:
     explicit CPinoDoc(DocumentEnvironment& environment);
     ~CPinoDoc() override;
 
-    [[nodiscard]] bool OnOpenDocument(const std::string& path) override;
+    Status OnOpenDocument(const std::string& path) override;
     void OnCloseDocument() override;
+    DocumentKind Kind() const override { return DocumentKind::Script; }
     void ResetState() override;
 
     // Reads the script at m_strScriptPath into the command table and makes its folder the current
     // directory.
-    [[nodiscard]] bool LoadScript();
+    Status LoadScript();
     // The same for a script already in memory, whose file names are taken relative to folder.
-    [[nodiscard]] bool LoadScriptText(std::string_view text, const std::string& folder);
+    Status LoadScriptText(std::string_view text, const std::string& folder);
     // Header and colour table of the frame file of command m_nCurCommand (or of the path given).
-    [[nodiscard]] bool ReadStructure(const std::string& path = {}) override;
+    Status ReadStructure(const std::string& path = {}) override;
     // Pixels of the frame file of command m_nCurCommand (or of the path given), read at the first
     // frame file's pixel offset, as far as the file and the picture both reach.
-    [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+    Status LoadFrame(const std::string& path = {}) override;
 
     // Execution (one step, lookups, the walks along the main run).
     int32_t FindLine(int32_t line, int32_t fallback) const;
@@ -46,7 +48,8 @@ public:
     // which the run must have come back to a state it was in before.
     int64_t WalkLimit() const;
 
-    // The player of the "PLAY" commands; a player that plays nothing until one is given.
+    // The player of the "PLAY" commands in place of the environment's (which, when there is none,
+    // is one that plays nothing).
     void SetSoundPlayer(SoundPlayer& player) { m_pSoundPlayer = &player; }
 
     std::string m_strScriptPath;
@@ -59,15 +62,9 @@ public:
     int32_t m_nReturnCommand = 0;
     int32_t m_nLoopFrame = 0;
 
-    // State of the script export.
-    HMOVABLE m_hScriptText = nullptr;
-    uint32_t m_nScriptPos = 0;
-    int32_t m_nScriptLine = 0;
-
 private:
     // The frame file of command m_nCurCommand: only "START" and "SHOW" name one.
-    bool CurrentFrameFile(const std::string& path, std::string& file) const;
-    void FreeScriptText();
+    Status CurrentFrameFile(const std::string& path, std::string& file) const;
 
     SoundPlayer* m_pSoundPlayer;
 };

@@ -74,12 +74,15 @@ std::string ScriptFileName(const std::string& folder, const std::string& name) {
     return folder + WithForwardSlashes(converted);
 }
 
-void ShowCommandError(Prompt& prompt, int32_t line, const std::string& keyword) {
+// Shows the command-error message; the failure names the line and the command.
+Status ShowCommandError(Prompt& prompt, int32_t line, const std::string& keyword) {
     char text[64];
     std::snprintf(text, sizeof text, "%d", line);
     const std::string message =
         "コマンドエラー Line = " + std::string(text) + " Command = " + Cp932ToUtf8Lossy(keyword);
     prompt.MessageBox(message, PromptButtons::Ok, PromptIcon::Exclamation);
+    return Status(StatusCode::Damaged, "a script command error on line " + std::string(text) + " (" +
+                                           Cp932ToUtf8Lossy(keyword) + ")");
 }
 
 } // namespace
@@ -108,8 +111,8 @@ int ScriptSource::Peek() {
     return static_cast<unsigned char>(m_text[m_pos]);
 }
 
-bool ReadScriptCommands(ScriptSource& source, const std::string& folder, PinoScriptTable& table,
-                        Prompt& prompt) {
+Status ReadScriptCommands(ScriptSource& source, const std::string& folder, PinoScriptTable& table,
+                          Prompt& prompt) {
     int32_t n = 0;
     int32_t lastLine = 0;
     std::string token;
@@ -121,16 +124,14 @@ bool ReadScriptCommands(ScriptSource& source, const std::string& folder, PinoScr
         int32_t line = 0;
         if (r != TokenRead::Ok || !ParseWholeNumber(token, line)) {
             // Where a line number belongs: most often the previous command lacks an argument.
-            ShowCommandError(prompt, lastLine, token);
             table.m_nCommandCount = n;
-            return false;
+            return ShowCommandError(prompt, lastLine, token);
         }
         lastLine = line;
         r = ReadToken(source, keyword);
         if (r != TokenRead::Ok) {
-            ShowCommandError(prompt, line, keyword);
             table.m_nCommandCount = n;
-            return false;
+            return ShowCommandError(prompt, line, keyword);
         }
 
         std::string argument;
@@ -156,9 +157,8 @@ bool ReadScriptCommands(ScriptSource& source, const std::string& folder, PinoScr
             ok = false;
         }
         if (!ok) {
-            ShowCommandError(prompt, line, keyword);
             table.m_nCommandCount = n;
-            return false;
+            return ShowCommandError(prompt, line, keyword);
         }
 
         table.m_nLine[n] = line;
@@ -174,7 +174,7 @@ bool ReadScriptCommands(ScriptSource& source, const std::string& folder, PinoScr
         }
     }
     table.m_nCommandCount = n;
-    return true;
+    return Status::Ok();
 }
 
 int32_t LeadingNumber(std::string_view token) {

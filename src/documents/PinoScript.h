@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/host/Prompt.h"
+#include "platform/io/Status.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +55,8 @@ private:
 // a token longer than kMaxScriptToken or a token that is not a number where one is expected show
 // the command-error message and fail; the 512th command shows the overflow message and ends the
 // reading with success. folder is put in front of every file name.
-[[nodiscard]] bool ReadScriptCommands(ScriptSource& source, const std::string& folder, PinoScriptTable& table,
-                                      Prompt& prompt);
+Status ReadScriptCommands(ScriptSource& source, const std::string& folder, PinoScriptTable& table,
+                          Prompt& prompt);
 
 // The leading decimal number of a token (an optional sign, then digits), 0 when it does not begin
 // with one; values beyond 32 bits saturate.

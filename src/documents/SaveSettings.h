@@ -14,6 +14,15 @@ constexpr int32_t GIF_FLAG_TRANSPARENT = 0x01;
 constexpr int32_t GIF_FLAG_DISPOSAL_MASK = 0x1C;
 constexpr int32_t GIF_FLAG_RESTORE_BACKGROUND = 2 << 2;
 
+// The flags with a transparent colour chosen or not.
+constexpr int32_t WithTransparentChosen(int32_t flags, bool chosen) {
+    return chosen ? (flags | GIF_FLAG_TRANSPARENT) : (flags & ~GIF_FLAG_TRANSPARENT);
+}
+// The flags with a background colour chosen (each frame's area restored to it) or not (no disposal).
+constexpr int32_t WithBackgroundChosen(int32_t flags, bool chosen) {
+    return (flags & ~GIF_FLAG_DISPOSAL_MASK) | (chosen ? GIF_FLAG_RESTORE_BACKGROUND : 0);
+}
+
 // How full-colour pixels become palette indices (nDither).
 enum : int32_t {
     DITHER_NONE = 0,

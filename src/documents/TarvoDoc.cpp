@@ -1,6 +1,6 @@
 #include "documents/TarvoDoc.h"
 
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "platform/host/Prompt.h"
 
 #include <algorithm>
@@ -64,27 +64,29 @@ void CTarvoDoc::ResetState() {
     m_nImageBitsOffset = 0;
 }
 
-bool CTarvoDoc::OpenContent(const std::string& path) {
-    if (!ReadStructure(path))
-        return false;
+Status CTarvoDoc::OpenContent(const std::string& path) {
+    if (Status status = ReadStructure(path); !status)
+        return status;
     m_nCurFrame = 0;
     if (!m_hDrawDib)
         m_hDrawDib = DrawDibOpen();
     // No frame is read here: the view pauses the graph, which shows the first one.
-    return true;
+    return Status::Ok();
 }
 
-bool CTarvoDoc::ReadStructure(const std::string& path) {
-    return BuildGraph(path) && PrepareImages();
+Status CTarvoDoc::ReadStructure(const std::string& path) {
+    if (Status status = BuildGraph(path); !status)
+        return status;
+    return PrepareImages();
 }
 
-bool CTarvoDoc::BuildGraph(const std::string& path) {
+Status CTarvoDoc::BuildGraph(const std::string& path) {
     m_pGraph.reset(new (std::nothrow) MovieGraph);
     if (!m_pGraph)
-        return false;
-    if (!m_pGraph->RenderFile(path)) {
+        return NoMemoryStatus();
+    if (Status status = m_pGraph->RenderFile(path); !status) {
         (void)UserPrompt().MessageBox(kCannotOpenMessage, PromptButtons::Ok, PromptIcon::None);
-        return false;
+        return status;
     }
     // Values the movie does not state keep their defaults.
     double frameTime = 0.0;
@@ -95,12 +97,12 @@ bool CTarvoDoc::BuildGraph(const std::string& path) {
     if (m_pGraph->GetDuration(duration))
         m_dDuration = duration;
     m_nFrameCount = TruncateTimes(m_dDuration / m_dFrameTime);
-    return true;
+    return Status::Ok();
 }
 
-bool CTarvoDoc::PrepareImages() {
+Status CTarvoDoc::PrepareImages() {
     if (!m_pGraph)
-        return false;
+        return Status(StatusCode::Refused, "no movie");
     int32_t left = 0;
     int32_t top = 0;
     m_pGraph->GetWindowPosition(left, top, m_nVideoWindowWidth, m_nVideoWindowHeight);
@@ -114,7 +116,7 @@ bool CTarvoDoc::PrepareImages() {
 
     m_image.hHeader = BlockAlloc(kHeaderBlockSize);
     if (!m_image.hHeader)
-        return false;
+        return NoMemoryStatus();
     {
         // The block comes zeroed; the first grab fills in the rest.
         BlockLocker<BitmapInfo256> header(m_image.hHeader);
@@ -128,17 +130,17 @@ bool CTarvoDoc::PrepareImages() {
         DibImageSize(std::max(m_nVideoWindowWidth, 0), std::max(m_nVideoWindowHeight, 0), 32) +
         kHeaderBlockSize;
     if (imageBytes > kMaxBlockBytes || imageBytes > uint64_t(INT32_MAX))
-        return false;
+        return Status(StatusCode::TooLarge, "the video is too large");
     m_nImageBytes = int32_t(imageBytes);
     m_image.hBits = BlockAlloc(size_t(m_nImageBytes));
     if (!m_image.hBits)
-        return false;
+        return NoMemoryStatus();
 
-    if (!AllocateWorkHeaders())
-        return false;
+    if (Status status = AllocateWorkHeaders(); !status)
+        return status;
     BuildPaletteByMode(m_pOutHeader->bmiColors, m_dwFlags);
     std::memcpy(m_outputPalette, m_pOutHeader->bmiColors, sizeof(Palette));
-    return true;
+    return Status::Ok();
 }
 
 void CTarvoDoc::OnCloseDocument() {
@@ -203,10 +205,12 @@ void CTarvoDoc::PlaceRowsAtStart() {
     m_nImageBitsOffset = 0;
 }
 
-bool CTarvoDoc::LoadFrame(const std::string&) {
+Status CTarvoDoc::LoadFrame(const std::string&) {
     if (!m_pGraph || !m_pGraph->Pause() || !m_pGraph->SetPosition(FramePosition(m_nCurFrame)))
-        return false;
-    return ReadShownFrame();
+        return Status(StatusCode::ReadFailed, "the movie cannot be positioned on the frame");
+    if (!ReadShownFrame())
+        return Status(StatusCode::ReadFailed, "the frame's picture cannot be read");
+    return Status::Ok();
 }
 
 bool CTarvoDoc::ReadShownFrame() {

@@ -14,26 +14,28 @@
 // the screen.
 class CTarvoDoc : public CFrameDoc {
 public:
-    explicit CTarvoDoc(DocumentEnvironment& environment) : CFrameDoc(environment) {}
+    explicit CTarvoDoc(DocumentEnvironment& environment)
+        : CFrameDoc(environment), m_pCapture(environment.screenCapture) {}
     ~CTarvoDoc() override;
 
     void OnCloseDocument() override;
+    DocumentKind Kind() const override { return DocumentKind::Movie; }
     void ResetState() override;
     // The graph and the picture blocks, in place of a file's structure.
-    [[nodiscard]] bool ReadStructure(const std::string& path) override;
+    Status ReadStructure(const std::string& path) override;
     // Positions the paused graph on frame m_nCurFrame and reads its image, its rows placed at the
     // start of the bits block as every kind keeps them (the command line steps this way; the movie
     // view moves the graph's position itself).
-    [[nodiscard]] bool LoadFrame(const std::string& path = {}) override;
+    Status LoadFrame(const std::string& path = {}) override;
     // Reads the frame at the graph's position into m_image, laid out as LoadFrame leaves it. Shows
     // "画像データが読み出せません" when reading fails.
     [[nodiscard]] bool ReadShownFrame();
 
     // Builds the graph for the file and takes frame time, duration and frame count from it.
-    [[nodiscard]] bool BuildGraph(const std::string& path);
+    Status BuildGraph(const std::string& path);
     // Takes the video window's first size and the video size, allocates the picture blocks and
     // the work headers and sets up the output palette.
-    [[nodiscard]] bool PrepareImages();
+    Status PrepareImages();
     // Stops the graph, detaches and hides its video window and releases it.
     void ReleaseGraph();
     // Sets the video window to its first size while frames are read, once reading has failed.
@@ -56,7 +58,8 @@ public:
     // Copies the screen rectangle scaled to the video size into a 24-bit picture.
     void CaptureScreenImage(BitmapInfo256* header, uint8_t* bits, const ScreenRect& rect);
 
-    // The application's screen services; without them frames are always read from the graph.
+    // The screen services in place of the environment's; without any, frames are always read from
+    // the graph.
     void SetScreenCapture(ScreenCapture* capture) { m_pCapture = capture; }
     // The position of frame n: n frame times, never beyond the duration.
     double FramePosition(int32_t frame) const;
@@ -80,7 +83,7 @@ public:
     int32_t m_nImageBitsOffset = 0;
 
 protected:
-    [[nodiscard]] bool OpenContent(const std::string& path) override;
+    Status OpenContent(const std::string& path) override;
 
 private:
     ScreenCapture* m_pCapture = nullptr;

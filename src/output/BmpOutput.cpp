@@ -9,10 +9,10 @@ constexpr uint32_t kFileHeaderBytes = 14;
 
 } // namespace
 
-bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& header, const RgbQuad* palette,
-                  const uint8_t* bits, int entries) {
-    if (!bits || (entries != 0 && (entries != kPaletteEntries || !palette)))
-        return false;
+Status WriteBmpFile(const std::string& path, const BitmapInfoHeader& header, const RgbQuad* palette,
+                    const uint8_t* bits, int entries) {
+    if (!bits || entries < 0 || entries > kPaletteEntries || (entries != 0 && !palette))
+        return Status(StatusCode::Refused, "no picture to write");
     BitmapInfoHeader info = header;
     info.biSize = sizeof(BitmapInfoHeader);
     info.biClrUsed = 0;
@@ -24,6 +24,19 @@ bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& header, const
     PutLE32(fileHeader + 10, offBits);
 
     AtomicOutputFile file;
-    return file.Begin(path) && file.Write(fileHeader, sizeof fileHeader) && file.Write(&info, sizeof info) &&
-           file.Write(palette, tableBytes) && file.Write(bits, info.biSizeImage) && file.Commit();
+    if (Status status = file.Begin(path); !status)
+        return status;
+    // A failed write is kept by the file and reported by the commit.
+    (void)(file.Write(fileHeader, sizeof fileHeader) && file.Write(&info, sizeof info) &&
+           file.Write(palette, tableBytes) && file.Write(bits, info.biSizeImage));
+    return file.Commit();
+}
+
+Status WritePictureAsBmp(const std::string& path, const BitmapInfo256& info, const uint8_t* bits) {
+    BitmapInfoHeader header = info.bmiHeader;
+    if (!ComputeSizeImage(header) || header.biSizeImage == 0)
+        return Status(StatusCode::Refused, "no picture to write");
+    header.biClrImportant = 0;
+    const int entries = header.biBitCount <= 8 ? 1 << header.biBitCount : 0;
+    return WriteBmpFile(path, header, info.bmiColors, bits, entries);
 }

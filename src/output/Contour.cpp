@@ -303,10 +303,10 @@ bool SimplifyContour(ContourTables& tables, ContourFailure& failure) {
     return true;
 }
 
-bool WriteContourFile(const std::string& path, const ContourTables& tables) {
+Status WriteContourFile(const std::string& path, const ContourTables& tables) {
     const int32_t count = tables.nSegments;
     if (count < 0 || count >= kMaxContourSegments)
-        return false;
+        return Status(StatusCode::Refused, "no contour to write");
     std::vector<uint8_t> bytes(4 + 8 * size_t(count));
     PutLE32(bytes.data(), uint32_t(count));
     for (int32_t k = 0; k < count; ++k) {
@@ -314,7 +314,10 @@ bool WriteContourFile(const std::string& path, const ContourTables& tables) {
         PutLE32(bytes.data() + 8 + 8 * size_t(k), uint32_t(tables.segments[k][1]));
     }
     AtomicOutputFile file;
-    return file.Begin(path) && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    if (Status status = file.Begin(path); !status)
+        return status;
+    (void)file.Write(bytes.data(), bytes.size());
+    return file.Commit();
 }
 
 std::string ProposeContourFileName(bool bmpDocument, const std::string& path, const std::string& title) {

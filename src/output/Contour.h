@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/FrameDocState.h"
+#include "platform/io/Status.h"
 #include "platform/raster/DibTypes.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ int ContourPattern(const ContourTables& tables, int32_t i);
 
 // Writes the vertex count and the vertices but the last one; the target is replaced only by a
 // complete file.
-[[nodiscard]] bool WriteContourFile(const std::string& path, const ContourTables& tables);
+Status WriteContourFile(const std::string& path, const ContourTables& tables);
 
 // The name the save dialog proposes: for a BMP document its path with the extension "dat", for the
 // other kinds the document's title.

@@ -14,7 +14,7 @@ bool ReadTable(GifFileReader& reader, unsigned packed, std::vector<RgbQuad>& tab
     table.assign(256, RgbQuad{});
     const int entries = 1 << ((packed & 7) + 1);
     uint8_t rgb[3 * 256];
-    if (!reader.Read(rgb, size_t(3 * entries)))
+    if (!reader.Read(rgb, 3 * size_t(entries)))
         return false;
     for (int i = 0; i < entries; ++i)
         table[size_t(i)] = RgbQuad{rgb[3 * i + 2], rgb[3 * i + 1], rgb[3 * i], 0};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -45,7 +46,7 @@ bool GifFramePool::Start(int workers, Writer writer) {
     // Two frames a worker keep every worker busy while the oldest is written.
     m_maxInFlight = size_t(2 * workers);
     for (int i = 0; i < workers; ++i) {
-        auto encoder = std::make_unique<LzwEncoder>();
+        auto encoder = std::make_unique<GifEncoder>();
         if (!encoder->Allocate())
             break;
         m_encoders.push_back(std::move(encoder));
@@ -59,7 +60,7 @@ bool GifFramePool::Start(int workers, Writer writer) {
     return true;
 }
 
-void GifFramePool::Work(LzwEncoder& encoder) {
+void GifFramePool::Work(GifEncoder& encoder) {
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_work.wait(lock, [&] { return m_stop || !m_queue.empty(); });
@@ -68,9 +69,11 @@ void GifFramePool::Work(LzwEncoder& encoder) {
         std::shared_ptr<Frame> frame = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
-        encoder.Encode(frame->pixels.data(), ptrdiff_t(frame->width), frame->width, frame->height,
-                       frame->block);
-        frame->block.push_back(0);
+        frame->frame.topRow = frame->pixels.data();
+        frame->frame.stride = frame->frame.width;
+        if (frame->frame.localPalette)
+            frame->frame.localPalette = frame->localPalette;
+        frame->encoded = bool(encoder.PutFrame(frame->frame, frame->block));
         frame->pixels = {};
         lock.lock();
         frame->done = true;
@@ -88,7 +91,7 @@ bool GifFramePool::WriteFinished(std::unique_lock<std::mutex>& lock, bool wait) 
         std::shared_ptr<Frame> frame = std::move(m_inFlight.front());
         m_inFlight.pop_front();
         lock.unlock();
-        const bool written = m_failed ? false : m_writer(frame->block);
+        const bool written = !m_failed && frame->encoded && m_writer(frame->block);
         lock.lock();
         m_failed = m_failed || !written;
         wait = false;
@@ -96,17 +99,17 @@ bool GifFramePool::WriteFinished(std::unique_lock<std::mutex>& lock, bool wait) 
     return !m_failed;
 }
 
-bool GifFramePool::Submit(std::vector<uint8_t> block, std::vector<uint8_t> pixels, int width, int height) {
+bool GifFramePool::Submit(const GifFrame& frame, std::vector<uint8_t> pixels) {
+    auto job = std::make_shared<Frame>();
+    job->frame = frame;
+    job->pixels = std::move(pixels);
+    if (frame.localPalette)
+        std::memcpy(job->localPalette, frame.localPalette, sizeof(Palette));
     std::unique_lock lock(m_mutex);
     if (m_failed || m_workers.empty())
         return false;
-    auto frame = std::make_shared<Frame>();
-    frame->block = std::move(block);
-    frame->pixels = std::move(pixels);
-    frame->width = width;
-    frame->height = height;
-    m_inFlight.push_back(frame);
-    m_queue.push_back(std::move(frame));
+    m_inFlight.push_back(job);
+    m_queue.push_back(std::move(job));
     m_work.notify_one();
     (void)WriteFinished(lock, false);
     while (m_inFlight.size() > m_maxInFlight && !m_failed)

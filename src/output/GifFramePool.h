@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/LzwEncoder.h"
+#include "output/GifEncoder.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -31,10 +31,10 @@ public:
 
     // Starts the workers; false when they or their tables cannot be had.
     [[nodiscard]] bool Start(int workers, Writer writer);
-    // The block is the frame's bytes before its data (control, descriptor, table, minimum code
-    // size); the pixels are width x height indices, rows top first, width bytes apart. The frame's
-    // data and terminator are appended by a worker. False once a write has failed.
-    [[nodiscard]] bool Submit(std::vector<uint8_t> block, std::vector<uint8_t> pixels, int width, int height);
+    // Encodes the frame, whose pixels (rows top first, width bytes apart) and local table the pool
+    // keeps, and writes it when the frames before it are written. False once a write or an encoding
+    // has failed.
+    [[nodiscard]] bool Submit(const GifFrame& frame, std::vector<uint8_t> pixels);
     // Writes every frame submitted; false when a write failed.
     [[nodiscard]] bool Drain();
     // Stops the workers; frames not yet written are dropped.
@@ -42,19 +42,20 @@ public:
 
 private:
     struct Frame {
-        std::vector<uint8_t> block;
+        GifFrame frame;
         std::vector<uint8_t> pixels;
-        int width = 0;
-        int height = 0;
+        Palette localPalette = {};
+        std::vector<uint8_t> block;
+        bool encoded = false;
         bool done = false;
     };
-    void Work(LzwEncoder& encoder);
+    void Work(GifEncoder& encoder);
     // Writes the finished frames at the front, waiting for the front one when wait is set.
     bool WriteFinished(std::unique_lock<std::mutex>& lock, bool wait);
 
     Writer m_writer;
     std::vector<std::thread> m_workers;
-    std::vector<std::unique_ptr<LzwEncoder>> m_encoders;
+    std::vector<std::unique_ptr<GifEncoder>> m_encoders;
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_finished;

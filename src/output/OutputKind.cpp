@@ -1,13 +1,5 @@
 #include "output/OutputKind.h"
 
-#include "documents/GifDoc.h"
-#include "documents/MovieOutputKind.h"
-#include "documents/PinoDoc.h"
-#include "documents/TarvoDoc.h"
-#include "output/PinoExport.h"
-
-#include <algorithm>
-
 OutputPlacement OutputKind::Placement(const CFrameDoc&, const OutputRect& rect) const {
     return OutputPlacement{0, 0, rect.Width(), rect.Height()};
 }
@@ -20,51 +12,9 @@ void OutputKind::OutputReleased(CFrameDoc&) const {}
 
 bool OutputKind::BringFrameIn(CFrameDoc& doc, int32_t frame, bool) const {
     doc.m_nCurFrame = frame;
-    return doc.LoadFrame();
+    return doc.LoadFrame().IsOk();
 }
 
 bool OutputKind::WritesFrame(const CFrameDoc&, bool) const {
     return true;
-}
-
-namespace {
-
-// A GIF frame keeps its own rectangle, scaled from the logical screen to the output: products
-// first, then the division, which drops the remainder.
-class GifOutputKind : public OutputKind {
-public:
-    OutputPlacement Placement(const CFrameDoc& doc, const OutputRect& rect) const override {
-        const auto& gif = static_cast<const CGifDoc&>(doc);
-        BlockLocker<BitmapInfo256> header(doc.m_image.hHeader);
-        if (!header)
-            return OutputKind::Placement(doc, rect);
-        // A logical screen of 0 would divide by zero; it is taken as 1.
-        const uint64_t screenWidth = uint64_t(std::max(gif.m_nScreenWidth, 1));
-        const uint64_t screenHeight = uint64_t(std::max(gif.m_nScreenHeight, 1));
-        const uint64_t width = uint64_t(rect.Width());
-        const uint64_t height = uint64_t(rect.Height());
-        auto scale = [](int32_t value, uint64_t to, uint64_t from) {
-            return int(std::min<uint64_t>(uint64_t(std::max(value, 0)) * to / from, INT32_MAX));
-        };
-        OutputPlacement placement;
-        placement.left = scale(gif.m_nFrameLeft, width, screenWidth);
-        placement.top = scale(gif.m_nFrameTop, height, screenHeight);
-        placement.width = std::max(1, scale(header->bmiHeader.biWidth, width, screenWidth));
-        placement.height = std::max(1, scale(header->bmiHeader.biHeight, height, screenHeight));
-        return placement;
-    }
-};
-
-} // namespace
-
-const OutputKind& OutputKindOf(const CFrameDoc& doc) {
-    static const OutputKind kWholePicture;
-    static const GifOutputKind kGif;
-    if (dynamic_cast<const CGifDoc*>(&doc))
-        return kGif;
-    if (dynamic_cast<const CPinoDoc*>(&doc))
-        return PinoScriptOutputKind();
-    if (dynamic_cast<const CTarvoDoc*>(&doc))
-        return MovieOutput();
-    return kWholePicture;
 }

@@ -47,6 +47,3 @@ public:
     // Whether the save step that has just brought its frame in writes it.
     virtual bool WritesFrame(const CFrameDoc& doc, bool firstStep) const;
 };
-
-// The kind of a document.
-const OutputKind& OutputKindOf(const CFrameDoc& doc);

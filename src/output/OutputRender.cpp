@@ -1,9 +1,10 @@
 #include "output/OutputRender.h"
 
+#include "documents/Effects.h"
+#include "documents/Palette.h"
 #include "output/BmpOutput.h"
 #include "output/Dither.h"
-#include "output/Effects.h"
-#include "output/Palette.h"
+#include "output/OutputKinds.h"
 #include "output/QualitySave.h"
 
 #include <cstring>
@@ -134,14 +135,15 @@ bool RefreshEffectsSurface(CFrameDoc& doc, const OutputRect& rect) {
                              placement.top + placement.height - 1);
 }
 
-bool RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path) {
+Status RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path) {
     const OutputKind& kind = OutputKindOf(doc);
+    Status noPicture(StatusCode::ReadFailed, "the picture cannot be had");
     if (!kind.FetchPicture(doc, rect, OutputStage::FullColor))
-        return false;
+        return noPicture;
     const OutputPlacement placement = kind.Placement(doc, rect);
     LockedFrame frame(doc.m_image);
     if (!frame)
-        return false;
+        return noPicture;
     const BitmapInfoHeader& picture = frame.Info()->bmiHeader;
     BitmapInfoHeader header = picture;
     header.biWidth = placement.width;
@@ -149,30 +151,31 @@ bool RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::st
     header.biBitCount = 24;
     header.biClrUsed = 0;
     if (!ComputeSizeImage(header) || header.biSizeImage == 0)
-        return false;
+        return Status(StatusCode::TooLarge, "the output is too large");
     std::unique_ptr<DibSurface> output = DibSurface::Create(header, nullptr);
     if (!output)
-        return false;
+        return NoMemoryStatus();
 
     // With an effect on, the picture as last drawn, effects included; it must have been drawn.
     DibSource source = frame.Source();
     if (doc.m_dwFlags & (FDF_GLASS | FDF_INVERT)) {
         if (!doc.m_hFxDC || !doc.m_pFxHeader)
-            return false;
+            return Status(StatusCode::Refused, "the picture with its effects has not been drawn");
         source = doc.m_hFxDC->Source();
     }
     if (!StretchBlt(*output, 0, 0, header.biWidth, header.biHeight, source, 0, 0, source.Width(),
                     source.Height()))
-        return false;
+        return Status(StatusCode::Refused, "the picture cannot be scaled to the output");
     return WriteBmpFile(path, header, nullptr, output->Bits(), 0);
 }
 
-bool WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path) {
+Status WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path) {
     Ditherer ditherer;
-    const bool ok = BuildSavePalette(doc, rect) && PrepareOutputSurface(doc, rect) &&
-                    RenderOutputFrame(doc, rect, &ditherer) &&
-                    WriteBmpFile(path, doc.m_pOutHeader->bmiHeader, doc.m_pOutHeader->bmiColors,
-                                 doc.m_pOutBits, kPaletteEntries);
+    Status status = Status(StatusCode::ReadFailed, "the picture cannot be rendered for output");
+    if (BuildSavePalette(doc, rect) && PrepareOutputSurface(doc, rect) &&
+        RenderOutputFrame(doc, rect, &ditherer))
+        status = WriteBmpFile(path, doc.m_pOutHeader->bmiHeader, doc.m_pOutHeader->bmiColors, doc.m_pOutBits,
+                              kPaletteEntries);
     ReleaseOutputSurface(doc);
-    return ok;
+    return status;
 }

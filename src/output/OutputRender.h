@@ -30,8 +30,8 @@ OutputPlacement OutputPlacementOf(const CFrameDoc& doc, const OutputRect& rect);
 // surface holding the picture as drawn. Without an effect there is nothing to do.
 [[nodiscard]] bool RefreshEffectsSurface(CFrameDoc& doc, const OutputRect& rect);
 // The current picture as a 24-bit BMP file at its output size. With an effect on, the source is the
-// effects surface (the picture as last drawn); it must exist. False when nothing was written.
-[[nodiscard]] bool RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path);
+// effects surface (the picture as last drawn); it must exist.
+Status RenderFullColorOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path);
 // The current picture as a 256-colour BMP file: prepare, render, write, release; with a quality
 // palette chosen, the palette is built first, and dithering applies.
-[[nodiscard]] bool WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path);
+Status WritePaletteBmpOutput(CFrameDoc& doc, const OutputRect& rect, const std::string& path);

@@ -2,9 +2,9 @@
 
 #include "documents/GifDoc.h"
 #include "documents/PinoDoc.h"
+#include "output/OutputKinds.h"
 #include "output/OutputRender.h"
 #include "output/SaveJob.h"
-#include "platform/host/Prompt.h"
 #include "platform/io/InputFile.h"
 #include "platform/text/PathNames.h"
 #include "platform/text/TextEncoding.h"
@@ -85,12 +85,6 @@ std::string FrameLine(int32_t line, const char* keyword, const std::string& titl
     return Number(line) + " " + keyword + " " + title + FrameNumber(frame) + ".BMP " + Number(time) + "\r\n";
 }
 
-template <class Doc>
-void FreeScriptText(Doc& doc) {
-    BlockFree(doc.m_hScriptText);
-    doc.m_hScriptText = nullptr;
-}
-
 } // namespace
 
 void ReadScriptLine(const char* text, size_t size, uint32_t& pos, std::string& line, int32_t* lineNumber) {
@@ -127,41 +121,43 @@ std::string ScriptFrameFileName(const std::string& saveDir, const std::string& t
 }
 
 template <class Doc>
-bool BeginScript(Doc& doc, const std::string& path, AtomicOutputFile& file) {
-    if (!file.Begin(path))
-        return false;
+Status BeginScript(Doc& doc, const std::string& path, AtomicOutputFile& file) {
+    if (Status status = file.Begin(path); !status)
+        return status;
     const std::string title = ScriptTitle(doc);
     doc.m_nScriptLine = 10;
-    bool ok = WriteText(file, FrameLine(doc.m_nScriptLine, "START", title, doc.m_nCurFrame, 1000));
+    (void)WriteText(file, FrameLine(doc.m_nScriptLine, "START", title, doc.m_nCurFrame, 1000));
     doc.m_nScriptLine = 20;
-    ok = WriteText(file, Number(doc.m_nScriptLine) + " REM LOOP_POINT\r\n") && ok;
-    return ok;
+    (void)WriteText(file, Number(doc.m_nScriptLine) + " REM LOOP_POINT\r\n");
+    return file.WriteStatus();
 }
 
 template <class Doc>
-bool BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file) {
-    FreeScriptText(doc);
+Status BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file) {
+    doc.m_hScriptText.reset();
     uint64_t size = 0;
     {
         InputFile existing;
-        if (!existing.Open(path) || existing.Size() > UINT32_MAX)
-            return false;
+        if (Status status = existing.Open(path); !status)
+            return Status(status.Code(), "the script to add to: " + status.Message());
+        if (existing.Size() > UINT32_MAX)
+            return Status(StatusCode::TooLarge, "the script to add to is too large");
         size = existing.Size();
-        doc.m_hScriptText = BlockAlloc(size_t(size));
-        BlockLocker<char> text(doc.m_hScriptText);
+        doc.m_hScriptText.reset(BlockAlloc(size_t(size)));
+        BlockLocker<char> text(doc.m_hScriptText.get());
         if (!text || !existing.ReadExact(text.get(), size_t(size))) {
-            FreeScriptText(doc);
-            return false;
+            doc.m_hScriptText.reset();
+            return text ? Status(StatusCode::ReadFailed, "the script to add to cannot be read")
+                        : NoMemoryStatus();
         }
     }
-    if (!file.Begin(path)) {
-        FreeScriptText(doc);
-        return false;
+    if (Status status = file.Begin(path); !status) {
+        doc.m_hScriptText.reset();
+        return status;
     }
-    BlockLocker<char> text(doc.m_hScriptText);
+    BlockLocker<char> text(doc.m_hScriptText.get());
     uint32_t pos = 0;
     int32_t number = 0;
-    bool ok = true;
     std::string line;
     std::string word;
     while (pos < size) {
@@ -174,14 +170,14 @@ bool BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file
             pos = lineStart;
             break;
         }
-        ok = WriteLine(file, line) && ok;
+        (void)WriteLine(file, line);
     }
-    doc.m_nScriptPos = decltype(doc.m_nScriptPos)(pos);
+    doc.m_nScriptPos = pos;
     uint32_t next = uint32_t(number);
     if (next % 10 != 0)
         next += 10 - next % 10;
     doc.m_nScriptLine = int32_t(next);
-    return ok;
+    return file.WriteStatus();
 }
 
 template <class Doc>
@@ -192,25 +188,24 @@ bool WriteShowLine(Doc& doc, AtomicOutputFile& file) {
 }
 
 template <class Doc>
-bool EndScript(Doc& doc, AtomicOutputFile& file) {
+Status EndScript(Doc& doc, AtomicOutputFile& file) {
     doc.m_nScriptLine += 10;
-    bool ok = WriteText(file, Number(doc.m_nScriptLine) + " GOTO 20\r\n");
+    (void)WriteText(file, Number(doc.m_nScriptLine) + " GOTO 20\r\n");
     doc.m_nScriptLine += 10;
-    ok = WriteText(file, Number(doc.m_nScriptLine) + " END\r\n") && ok;
-    return file.Commit() && ok;
+    (void)WriteText(file, Number(doc.m_nScriptLine) + " END\r\n");
+    return file.Commit();
 }
 
 template <class Doc>
-bool EndScriptAppend(Doc& doc, AtomicOutputFile& file) {
-    bool ok = true;
+Status EndScriptAppend(Doc& doc, AtomicOutputFile& file) {
     {
-        BlockLocker<char> text(doc.m_hScriptText);
+        BlockLocker<char> text(doc.m_hScriptText.get());
         if (!text) {
             doc.m_nScriptLine += 10;
-            ok = WriteText(file, Number(doc.m_nScriptLine) + " END\r\n");
+            (void)WriteText(file, Number(doc.m_nScriptLine) + " END\r\n");
         } else {
-            const size_t size = BlockSize(doc.m_hScriptText);
-            uint32_t pos = uint32_t(doc.m_nScriptPos);
+            const size_t size = BlockSize(doc.m_hScriptText.get());
+            uint32_t pos = doc.m_nScriptPos;
             std::string rest;
             while (pos < size) {
                 int32_t number = 0;
@@ -218,25 +213,26 @@ bool EndScriptAppend(Doc& doc, AtomicOutputFile& file) {
                 if (number == 0)
                     continue;
                 doc.m_nScriptLine += 10;
-                ok = WriteLine(file, Number(doc.m_nScriptLine) + " " + rest) && ok;
+                (void)WriteLine(file, Number(doc.m_nScriptLine) + " " + rest);
             }
-            doc.m_nScriptPos = decltype(doc.m_nScriptPos)(pos);
+            doc.m_nScriptPos = pos;
         }
     }
-    FreeScriptText(doc);
-    return file.Commit() && ok;
+    doc.m_hScriptText.reset();
+    // A failed write is kept by the file and reported by the commit.
+    return file.Commit();
 }
 
-template bool BeginScript(CGifDoc&, const std::string&, AtomicOutputFile&);
-template bool BeginScript(CPinoDoc&, const std::string&, AtomicOutputFile&);
-template bool BeginScriptAppend(CGifDoc&, const std::string&, AtomicOutputFile&);
-template bool BeginScriptAppend(CPinoDoc&, const std::string&, AtomicOutputFile&);
+template Status BeginScript(CGifDoc&, const std::string&, AtomicOutputFile&);
+template Status BeginScript(CPinoDoc&, const std::string&, AtomicOutputFile&);
+template Status BeginScriptAppend(CGifDoc&, const std::string&, AtomicOutputFile&);
+template Status BeginScriptAppend(CPinoDoc&, const std::string&, AtomicOutputFile&);
 template bool WriteShowLine(CGifDoc&, AtomicOutputFile&);
 template bool WriteShowLine(CPinoDoc&, AtomicOutputFile&);
-template bool EndScript(CGifDoc&, AtomicOutputFile&);
-template bool EndScript(CPinoDoc&, AtomicOutputFile&);
-template bool EndScriptAppend(CGifDoc&, AtomicOutputFile&);
-template bool EndScriptAppend(CPinoDoc&, AtomicOutputFile&);
+template Status EndScript(CGifDoc&, AtomicOutputFile&);
+template Status EndScript(CPinoDoc&, AtomicOutputFile&);
+template Status EndScriptAppend(CGifDoc&, AtomicOutputFile&);
+template Status EndScriptAppend(CPinoDoc&, AtomicOutputFile&);
 
 namespace {
 
@@ -250,22 +246,28 @@ class ScriptExportSink : public SaveSink {
 public:
     ScriptExportSink(std::string saveDir, bool append) : m_saveDir(std::move(saveDir)), m_append(append) {}
 
-    bool Begin(Doc& doc, const std::string& path) {
+    Status Begin(Doc& doc, const std::string& path) {
         return m_append ? BeginScriptAppend(doc, path, m_file) : BeginScript(doc, path, m_file);
     }
-    bool WriteFrame(CFrameDoc& frameDoc, const OutputRect& rect) override {
+    Status WriteFrame(CFrameDoc& frameDoc, const OutputRect& rect) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
-        m_failed = m_failed || !WriteShowLine(doc, m_file) ||
-                   !WritePaletteBmpOutput(doc, rect,
-                                          ScriptFrameFileName(m_saveDir, doc.m_strTitle, doc.m_nCurFrame));
-        return !m_failed;
+        if (!m_failure)
+            return m_failure;
+        if (!WriteShowLine(doc, m_file)) {
+            m_failure = m_file.WriteStatus();
+            return m_failure;
+        }
+        const std::string bmp = ScriptFrameFileName(m_saveDir, doc.m_strTitle, doc.m_nCurFrame);
+        if (Status status = WritePaletteBmpOutput(doc, rect, bmp); !status)
+            m_failure = Status(status.Code(), bmp + ": " + status.Message());
+        return m_failure;
     }
-    bool Finish(CFrameDoc& frameDoc) override {
+    Status Finish(CFrameDoc& frameDoc) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
-        if (m_failed) {
-            FreeScriptText(doc);
+        if (!m_failure) {
+            doc.m_hScriptText.reset();
             m_file.Abort();
-            return false;
+            return m_failure;
         }
         return m_append ? EndScriptAppend(doc, m_file) : EndScript(doc, m_file);
     }
@@ -273,53 +275,38 @@ public:
 private:
     std::string m_saveDir;
     bool m_append;
-    bool m_failed = false;
+    Status m_failure; // the first failed frame's
     AtomicOutputFile m_file;
 };
 
 template <class Doc>
-bool StartExport(SaveJob& job, Doc& doc, const std::string& path, bool append, Prompt& prompt) {
+Status StartExport(SaveJob& job, Doc& doc, const std::string& path, bool append) {
     std::string cp932;
-    if (!Utf8ToCp932(doc.m_strTitle, cp932)) {
-        prompt.MessageBox(kTitleNotCp932Message, PromptButtons::Ok, PromptIcon::Exclamation);
-        return false;
-    }
+    if (!Utf8ToCp932(doc.m_strTitle, cp932))
+        return Status::ForUser(StatusCode::Refused, kTitleNotCp932Message);
     const SaveRange range = SaveRangeOf(doc.m_save, doc.m_nFrameCount, doc.m_nCurFrame);
     (void)OutputKindOf(doc).BringFrameIn(doc, range.first, true);
     const PathParts parts = SplitPath(path);
     auto sink = std::make_unique<ScriptExportSink<Doc>>(parts.drive + parts.dir, append);
-    if (!sink->Begin(doc, path))
-        return false;
+    if (Status status = sink->Begin(doc, path); !status)
+        return status;
     job.Start(doc, std::move(sink));
-    return true;
+    return Status::Ok();
 }
-
-class PinoOutputKind : public OutputKind {
-public:
-    bool BringFrameIn(CFrameDoc& doc, int32_t frame, bool) const override {
-        static_cast<CPinoDoc&>(doc).PositionFrame(frame);
-        return true;
-    }
-    bool WritesFrame(const CFrameDoc& frameDoc, bool firstStep) const override {
-        const auto& doc = static_cast<const CPinoDoc&>(frameDoc);
-        const int32_t c = doc.m_nCurCommand;
-        return firstStep || (c >= 0 && c < doc.m_nCommandCount && doc.m_strCommand[c] == "SHOW");
-    }
-};
 
 } // namespace
 
-bool StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, bool append, Prompt& prompt) {
+Status StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, bool append) {
     if (job.IsSaving())
-        return false;
-    if (auto* gif = dynamic_cast<CGifDoc*>(&doc))
-        return StartExport(job, *gif, path, append, prompt);
-    if (auto* pino = dynamic_cast<CPinoDoc*>(&doc))
-        return StartExport(job, *pino, path, append, prompt);
-    return false;
-}
-
-const OutputKind& PinoScriptOutputKind() {
-    static const PinoOutputKind kind;
-    return kind;
+        return Status(StatusCode::Refused, "a save is running");
+    switch (doc.Kind()) {
+    case DocumentKind::Gif:
+        return StartExport(job, static_cast<CGifDoc&>(doc), path, append);
+    case DocumentKind::Script:
+        return StartExport(job, static_cast<CPinoDoc&>(doc), path, append);
+    case DocumentKind::Bmp:
+    case DocumentKind::Movie:
+        break;
+    }
+    return Status(StatusCode::Refused, "scripts come from GIF and script documents only");
 }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-class Prompt;
 class SaveJob;
 
 // The script export of GIF and script documents: a script that shows the first frame for a second
@@ -18,20 +17,20 @@ class SaveJob;
 
 // Starts a new script in the file and writes its opening lines for the current frame.
 template <class Doc>
-[[nodiscard]] bool BeginScript(Doc& doc, const std::string& path, AtomicOutputFile& file);
+Status BeginScript(Doc& doc, const std::string& path, AtomicOutputFile& file);
 // Keeps the text of the existing script, starts the file anew with the lines before its first
 // "GOTO" or "END" line and continues the numbering from there.
 template <class Doc>
-[[nodiscard]] bool BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file);
+Status BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file);
 // The "SHOW" line of the current frame.
 template <class Doc>
 [[nodiscard]] bool WriteShowLine(Doc& doc, AtomicOutputFile& file);
 // The closing lines; completes the file.
 template <class Doc>
-[[nodiscard]] bool EndScript(Doc& doc, AtomicOutputFile& file);
+Status EndScript(Doc& doc, AtomicOutputFile& file);
 // The kept rest of the old script, renumbered; frees the kept text and completes the file.
 template <class Doc>
-[[nodiscard]] bool EndScriptAppend(Doc& doc, AtomicOutputFile& file);
+Status EndScriptAppend(Doc& doc, AtomicOutputFile& file);
 
 // Takes the line at pos (advanced past it, its line end included) from the text. With a place for
 // a line number, the number at the start of the line (0 when there is none) and the blank behind
@@ -44,14 +43,9 @@ std::string ScriptFrameFileName(const std::string& saveDir, const std::string& t
 // Starts the export of a GIF or script document as a job that writes one frame per step: positions
 // the document on the first frame of its range, writes the opening of the script (new, or into the
 // existing one when append is set) and hands the rest to the job. False, with nothing written, for
-// other document kinds, a title that CP932 cannot hold (with a message), or a script that cannot be
-// read or created.
-[[nodiscard]] bool StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, bool append,
-                                     Prompt& prompt);
-
-// How a script document's save steps bring their frames in (positioning the script) and which they
-// write (the first one and the "SHOW" frames).
-const OutputKind& PinoScriptOutputKind();
+// other document kinds, a title that CP932 cannot hold (a failure for the user), or a script that
+// cannot be read or created.
+Status StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, bool append);
 
 constexpr char kTitleNotCp932Message[] =
     "タイトルにシフトJISで書けない文字があるため、スクリプトを書き出せません。";

@@ -76,7 +76,7 @@ private:
     struct Moments {
         int64_t w, r, g, b;
     };
-    static size_t At(int r, int g, int b) { return size_t((r * kN + g) * kN + b); }
+    static size_t At(int r, int g, int b) { return (size_t(r) * kN + size_t(g)) * kN + size_t(b); }
     template <typename T>
     static T Volume(const Box& x, const std::vector<T>& m);
     template <typename T>
@@ -101,7 +101,7 @@ WuQuantizer::WuQuantizer(const ColorHistogram& histogram)
     for (int r = 0; r < side; ++r)
         for (int g = 0; g < side; ++g)
             for (int b = 0; b < side; ++b) {
-                const auto& c = cells[size_t((r * side + g) * side + b)];
+                const auto& c = cells[(size_t(r) * size_t(side) + size_t(g)) * size_t(side) + size_t(b)];
                 const size_t i = At(r + 1, g + 1, b + 1);
                 m_w[i] = int64_t(c.count);
                 m_r[i] = int64_t(c.red);

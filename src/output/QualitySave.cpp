@@ -1,6 +1,7 @@
 #include "output/QualitySave.h"
 
-#include "output/SaveJob.h"
+#include "output/OutputKinds.h"
+#include "output/SaveRange.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,7 @@
 #include "output/SaveCommand.h"
 
+#include "platform/text/PathNames.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -8,4 +10,15 @@ bool IsSameFile(const std::string& documentPath, const std::string& target) {
         return true;
     std::error_code error;
     return std::filesystem::equivalent(documentPath, target, error) && !error;
+}
+
+std::optional<SaveType> SaveTypeForPath(const std::string& path) {
+    const std::string ext = LowerCaseExtension(path);
+    if (ext == ".gif")
+        return SaveType::Gif;
+    if (ext == ".bmp")
+        return SaveType::FullColorBmp;
+    if (ext == ".txt")
+        return SaveType::Script;
+    return std::nullopt;
 }

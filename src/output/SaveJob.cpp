@@ -1,38 +1,24 @@
 #include "output/SaveJob.h"
 
 #include "output/GifWriter.h"
+#include "output/OutputKinds.h"
 
 #include <algorithm>
 #include <cstdio>
-
-SaveRange SaveRangeOf(const SaveSettings& save, int32_t frameCount, int32_t currentFrame) {
-    const int32_t lastFrame = frameCount - 1;
-    switch (save.nFrameSelect) {
-    case SAVE_ALL:
-        return SaveRange{0, lastFrame};
-    case SAVE_RANGE: {
-        const int32_t first = std::min(std::max(save.nStartFrame - 1, 0), lastFrame);
-        const int32_t last = std::min(save.nEndFrame - 1, lastFrame);
-        return SaveRange{first, last};
-    }
-    default:
-        return SaveRange{currentFrame, currentFrame};
-    }
-}
 
 namespace {
 
 class GifSink : public SaveSink {
 public:
-    bool WriteFrame(CFrameDoc& doc, const OutputRect& rect) override {
+    Status WriteFrame(CFrameDoc& doc, const OutputRect& rect) override {
         return m_writer.WriteFrame(doc, rect);
     }
-    bool Finish(CFrameDoc& doc) override { return m_writer.Finish(doc); }
+    Status Finish(CFrameDoc& doc) override { return m_writer.Finish(doc); }
     // No frame written: the target stays as it was, which is a failure only when writing failed.
-    bool Discard(CFrameDoc& doc) override {
-        const bool clean = !m_writer.WriteFailed();
+    Status Discard(CFrameDoc& doc) override {
+        Status status = m_writer.WriteStatus();
         m_writer.Discard(doc);
-        return clean;
+        return status;
     }
 
     GifWriter m_writer;
@@ -45,17 +31,16 @@ SaveJob::~SaveJob() {
         (void)End();
 }
 
-bool SaveJob::StartGif(CFrameDoc& doc, const std::string& path, bool append, const OutputRect& rect,
-                       Prompt& prompt) {
+Status SaveJob::StartGif(CFrameDoc& doc, const std::string& path, bool append, const OutputRect& rect) {
     if (m_bSaving)
-        return false;
+        return Status(StatusCode::Refused, "a save is running");
     auto sink = std::make_unique<GifSink>();
-    const bool started = append ? sink->m_writer.StartAppend(doc, path, rect, prompt)
-                                : sink->m_writer.StartNew(doc, path, rect);
+    Status started =
+        append ? sink->m_writer.StartAppend(doc, path, rect) : sink->m_writer.StartNew(doc, path, rect);
     if (!started)
-        return false;
+        return started;
     Start(doc, std::move(sink));
-    return true;
+    return Status::Ok();
 }
 
 void SaveJob::Start(CFrameDoc& doc, std::unique_ptr<SaveSink> sink) {
@@ -65,6 +50,7 @@ void SaveJob::Start(CFrameDoc& doc, std::unique_ptr<SaveSink> sink) {
     m_nSaveFirst = m_nSaveCur = range.first;
     m_nSaveLast = range.last;
     m_nWritten = m_nFailed = 0;
+    m_failure = Status::Ok();
     m_bFirstStep = true;
     m_bSaving = true;
 }
@@ -79,10 +65,12 @@ SaveStep SaveJob::Step(const OutputRect& rect) {
     if (onFrameShown)
         onFrameShown(doc);
     if (kind.WritesFrame(doc, m_bFirstStep)) {
-        if (m_sink->WriteFrame(doc, rect))
+        if (Status status = m_sink->WriteFrame(doc, rect); status) {
             ++m_nWritten;
-        else
-            ++m_nFailed;
+        } else {
+            if (m_nFailed++ == 0)
+                m_failure = std::move(status);
+        }
     }
     m_bFirstStep = false;
     if (m_nSaveCur < m_nSaveLast) {
@@ -96,11 +84,14 @@ bool SaveJob::Abort() {
     return m_bSaving && End();
 }
 
-bool SaveJob::End() {
+Status SaveJob::End() {
     // A frame that could not be written fails the whole output: the target stays as it was rather
     // than holding an animation with a frame missing.
-    const bool finished =
-        m_nWritten > 0 && m_nFailed == 0 ? m_sink->Finish(*m_doc) : m_sink->Discard(*m_doc) && m_nFailed == 0;
+    Status finished = m_nWritten > 0 && m_nFailed == 0 ? m_sink->Finish(*m_doc) : m_sink->Discard(*m_doc);
+    if (m_nFailed > 0)
+        finished = m_failure;
+    else if (!finished)
+        m_failure = finished;
     m_sink.reset();
     m_doc = nullptr;
     m_bSaving = false;

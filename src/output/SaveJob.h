@@ -2,35 +2,23 @@
 
 #include "documents/FrameDoc.h"
 #include "output/OutputKind.h"
+#include "output/SaveRange.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-class Prompt;
-
-// Zero-based first and last frame of a save. The last may lie before the first: the job then writes
-// the first frame only.
-struct SaveRange {
-    int32_t first = 0;
-    int32_t last = 0;
-};
-// SAVE_ALL every frame, SAVE_CURRENT the current one, SAVE_RANGE the one-based range with its start
-// kept within the frames and its end lowered to the last frame.
-SaveRange SaveRangeOf(const SaveSettings& save, int32_t frameCount, int32_t currentFrame);
-
 // What a running job writes for each frame and how it ends.
 class SaveSink {
 public:
     virtual ~SaveSink() = default;
-    // Writes the document's current frame; false when nothing could be written for it.
-    [[nodiscard]] virtual bool WriteFrame(CFrameDoc& doc, const OutputRect& rect) = 0;
-    // Completes the output; false when it could not be completed (the target is then as it was).
-    [[nodiscard]] virtual bool Finish(CFrameDoc& doc) = 0;
-    // Ends a job that has written no frame. By default the output is completed as it stands; false
-    // when that fails.
-    [[nodiscard]] virtual bool Discard(CFrameDoc& doc) { return Finish(doc); }
+    // Writes the document's current frame; fails when nothing could be written for it.
+    virtual Status WriteFrame(CFrameDoc& doc, const OutputRect& rect) = 0;
+    // Completes the output; fails when it could not be completed (the target is then as it was).
+    virtual Status Finish(CFrameDoc& doc) = 0;
+    // Ends a job that has written no frame. By default the output is completed as it stands.
+    virtual Status Discard(CFrameDoc& doc) { return Finish(doc); }
 };
 
 enum class SaveStep {
@@ -52,9 +40,9 @@ public:
     SaveJob& operator=(const SaveJob&) = delete;
 
     // Starts a GIF file, new or appended, at the output rectangle, and the frame range of the
-    // document's settings. False when the file cannot be started (the writer shows its message).
-    [[nodiscard]] bool StartGif(CFrameDoc& doc, const std::string& path, bool append, const OutputRect& rect,
-                                Prompt& prompt);
+    // document's settings. Fails when the file cannot be started; an existing file that cannot be
+    // added to is a failure for the user.
+    Status StartGif(CFrameDoc& doc, const std::string& path, bool append, const OutputRect& rect);
     // Starts a job on another sink, already started.
     void Start(CFrameDoc& doc, std::unique_ptr<SaveSink> sink);
 
@@ -73,6 +61,8 @@ public:
     // Frames written, and frames for which nothing could be written.
     int32_t FramesWritten() const { return m_nWritten; }
     int32_t FramesFailed() const { return m_nFailed; }
+    // Why the last job failed: its first frame that could not be written, else its end.
+    const Status& Failure() const { return m_failure; }
     // The progress text of the status bar while saving, else empty.
     std::string StatusText() const;
 
@@ -80,7 +70,7 @@ public:
     std::function<void(CFrameDoc&)> onFrameShown;
 
 private:
-    [[nodiscard]] bool End();
+    Status End();
 
     CFrameDoc* m_doc = nullptr;
     std::unique_ptr<SaveSink> m_sink;
@@ -91,4 +81,5 @@ private:
     int32_t m_nSaveCur = 0;
     int32_t m_nWritten = 0;
     int32_t m_nFailed = 0;
+    Status m_failure;
 };

@@ -1,9 +1,9 @@
 #include "views/FrameView.h"
 
-#include "app/CommandIds.h"
 #include "documents/AppCounters.h"
 #include "documents/FrameDoc.h"
-#include "platform/qt/DibImage.h"
+#include "qt/CommandIds.h"
+#include "qt/DibImage.h"
 #include "views/ViewSaver.h"
 
 #include <QLayout>

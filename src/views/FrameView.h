@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CmdUI.h"
-#include "platform/qt/WindowTimers.h"
+#include "qt/CmdUI.h"
+#include "qt/WindowTimers.h"
 
 #include <QAbstractSlider>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "views/GifView.h"
 
-#include "app/CommandIds.h"
 #include "documents/AppCounters.h"
 #include "documents/GifDoc.h"
+#include "qt/CommandIds.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -14,7 +14,7 @@ constexpr uint32_t kDisposalClears = 0x8; // disposal method 2 (and 3): restore 
 } // namespace
 
 CGifView::CGifView(CGifDoc& document, const ViewContext& context, QWidget* parent)
-    : CFrameView(document, context, true, parent), m_gifDoc(document) {
+    : CPlayingView(document, context, parent), m_gifDoc(document) {
     m_pScrollBar->setPageStep(kPageFrames);
     connect(m_pScrollBar, &QScrollBar::actionTriggered, this, &CGifView::OnScrollAction);
 }
@@ -148,35 +148,14 @@ void CGifView::OnScrollAction(int action) {
         [this] { return m_gifDoc.m_nCurFrame; });
 }
 
-bool CGifView::OnCmdMsg(int id) {
-    switch (id) {
-    case ID_PLAY:
-        StartPlayback();
-        return true;
-    case ID_STOP:
-        StopPlayback();
-        return true;
-    case ID_REPEAT:
-        m_bRepeat = !m_bRepeat;
-        return true;
-    case ID_NEXT:
-        StepTo(m_gifDoc.m_nCurFrame + 1);
-        return true;
-    case ID_PREV:
-        StepTo(m_gifDoc.m_nCurFrame - 1);
-        return true;
-    case ID_FIRST:
-        StepTo(0);
-        return true;
-    case ID_LAST:
-        StepTo(m_gifDoc.m_nFrameCount - 1);
-        return true;
-    default:
-        return CFrameView::OnCmdMsg(id);
-    }
+void CGifView::StepNext() {
+    StepTo(m_gifDoc.m_nCurFrame + 1);
 }
 
-bool CGifView::OnUpdateCmdUI(CCmdUI& cmdUI) {
-    return UpdatePlaybackCmdUI(cmdUI, m_bPlaying != 0, m_bRepeat != 0, true) ||
-           CFrameView::OnUpdateCmdUI(cmdUI);
+void CGifView::StepPrev() {
+    StepTo(m_gifDoc.m_nCurFrame - 1);
+}
+
+void CGifView::StepLast() {
+    StepTo(m_gifDoc.m_nFrameCount - 1);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/FrameView.h"
+#include "views/PlayingView.h"
 
 class CGifDoc;
 
@@ -12,9 +12,9 @@ struct LastRect {
     int bottom = 0;
 };
 
-// The view of an animated GIF: playback on timer 103, stepping, the scroll bar, and each frame drawn
+// The view of an animated GIF: playback on the IDT_PLAY timer, stepping, the scroll bar, and each frame drawn
 // at its scaled place on the logical screen.
-class CGifView : public CFrameView {
+class CGifView : public CPlayingView {
     Q_OBJECT
 
 public:
@@ -27,23 +27,22 @@ public:
     void OnTimer(int id) override;
 
     void StepTo(int frame);
-    void StartPlayback();
-    void StopPlayback();
+    void StartPlayback() override;
+    void StopPlayback() override;
     // One scroll-bar message; thumb is the thumb position of SB_THUMBPOSITION and SB_THUMBTRACK.
     void OnHScroll(int code, int thumb);
-
-    bool OnCmdMsg(int id) override;
-    bool OnUpdateCmdUI(CCmdUI& cmdUI) override;
 
     void StopForSave() override { StopPlayback(); }
     bool OffersScriptExport() const override { return true; }
     void ShowSavedFrame() override;
 
-    int32_t m_bPlaying = 0;
-    int32_t m_bRepeat = 0;
     LastRect m_rcLast;
 
 protected:
+    void StepNext() override;
+    void StepPrev() override;
+    void StepFirst() override { StepTo(0); }
+    void StepLast() override;
     QSize PictureSize() const override;
     void OnSize() override;
     void OnAutoPlayOpened() override;

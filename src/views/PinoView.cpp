@@ -1,7 +1,7 @@
 #include "views/PinoView.h"
 
-#include "app/CommandIds.h"
 #include "documents/PinoDoc.h"
+#include "qt/CommandIds.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -9,7 +9,7 @@
 #include <algorithm>
 
 CPinoView::CPinoView(CPinoDoc& document, const ViewContext& context, QWidget* parent)
-    : CFrameView(document, context, true, parent), m_pinoDoc(document) {
+    : CPlayingView(document, context, parent), m_pinoDoc(document) {
     m_pScrollBar->setPageStep(kPageFrames);
     connect(m_pScrollBar, &QScrollBar::actionTriggered, this, &CPinoView::OnScrollAction);
 }
@@ -139,46 +139,34 @@ void CPinoView::OnScrollAction(int action) {
         [this] { return m_pinoDoc.m_nCurFrame; });
 }
 
+void CPinoView::StepNext() {
+    PositionFrame(ClampFrame(m_pinoDoc.m_nCurFrame + 1));
+}
+
+void CPinoView::StepPrev() {
+    PositionFrame(ClampFrame(m_pinoDoc.m_nCurFrame - 1));
+}
+
+void CPinoView::StepLast() {
+    PositionFrame(m_pinoDoc.m_nFrameCount - 1);
+}
+
 bool CPinoView::OnCmdMsg(int id) {
-    switch (id) {
-    case ID_PLAY:
-        StartPlayback();
-        return true;
-    case ID_STOP:
-        StopPlayback();
-        return true;
-    case ID_REPEAT:
-        m_bRepeat = !m_bRepeat;
-        return true;
-    case ID_NEXT:
-        PositionFrame(ClampFrame(m_pinoDoc.m_nCurFrame + 1));
-        return true;
-    case ID_PREV:
-        PositionFrame(ClampFrame(m_pinoDoc.m_nCurFrame - 1));
-        return true;
-    case ID_FIRST:
-        PositionFrame(0);
-        return true;
-    case ID_LAST:
-        PositionFrame(m_pinoDoc.m_nFrameCount - 1);
-        return true;
-    case ID_SAVE_CONTOUR:
-        (void)CFrameView::OnCmdMsg(id);
-        RevealContourPoints();
-        return true;
-    default:
-        return CFrameView::OnCmdMsg(id);
-    }
+    if (id != ID_SAVE_CONTOUR)
+        return CPlayingView::OnCmdMsg(id);
+    (void)CPlayingView::OnCmdMsg(id);
+    RevealContourPoints();
+    return true;
 }
 
 bool CPinoView::OnUpdateCmdUI(CCmdUI& cmdUI) {
-    if (UpdatePlaybackCmdUI(cmdUI, m_bPlaying != 0, m_bRepeat != 0, false))
+    if (UpdatePlaybackCommands(cmdUI))
         return true;
     switch (cmdUI.m_nID) {
     case ID_END_AUTOPLAY:
         cmdUI.Enable(false);
         return true;
     default:
-        return CFrameView::OnUpdateCmdUI(cmdUI);
+        return CPlayingView::OnUpdateCmdUI(cmdUI);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/FrameView.h"
+#include "views/PlayingView.h"
 
 #include <cstdint>
 
@@ -9,7 +9,7 @@ class CPinoDoc;
 // The view of a Pino script: its frames are the steps of the script's main run. Moving to a frame
 // positions the script there and executes the step; playback shows each frame for its own command's
 // duration and repeats from the loop frame. The picture fills the client area.
-class CPinoView : public CFrameView {
+class CPinoView : public CPlayingView {
     Q_OBJECT
 
 public:
@@ -23,8 +23,8 @@ public:
 
     // Positions the script on frame n (not clamped), executes that step and draws it.
     void PositionFrame(int32_t n);
-    void StartPlayback();
-    void StopPlayback();
+    void StartPlayback() override;
+    void StopPlayback() override;
     // One scroll-bar message; thumb is the thumb position of SB_THUMBPOSITION and SB_THUMBTRACK.
     void OnHScroll(int code, int thumb);
 
@@ -36,12 +36,16 @@ public:
     bool OffersScriptExport() const override { return true; }
     void ShowSavedFrame() override;
 
-    int32_t m_bPlaying = 0;
-    int32_t m_bRepeat = 0;
-    // The interval timer 103 is started with next: the duration of the frame executed last.
+    // The interval the playback timer (IDT_PLAY) is started with next: the duration of the frame
+    // executed last.
     int32_t m_nStepInterval = 10;
 
 protected:
+    void StepNext() override;
+    void StepPrev() override;
+    void StepFirst() override { PositionFrame(0); }
+    void StepLast() override;
+    bool EndsWhilePlaying() const override { return false; }
     QSize PictureSize() const override;
     // The contour data command's traced points, in yellow at their picture coordinates.
     void PaintMarks(QPainter& painter) override;

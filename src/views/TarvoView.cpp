@@ -1,10 +1,10 @@
 #include "views/TarvoView.h"
 
-#include "app/CommandIds.h"
 #include "documents/AppCounters.h"
 #include "documents/TarvoDoc.h"
-#include "platform/qt/QtAudioOutput.h"
-#include "platform/qt/VideoWindow.h"
+#include "qt/CommandIds.h"
+#include "qt/QtAudioOutput.h"
+#include "qt/VideoWindow.h"
 
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -19,7 +19,7 @@ constexpr double kPositionTolerance = 1e-6;
 } // namespace
 
 CTarvoView::CTarvoView(CTarvoDoc& document, const ViewContext& context, QWidget* parent)
-    : CFrameView(document, context, true, parent), m_tarvoDoc(document) {
+    : CPlayingView(document, context, parent), m_tarvoDoc(document) {
     m_pVideo = new CVideoWindow(m_pClient);
     m_pAudio = std::make_unique<CQtAudioOutput>();
     m_pScrollBar->setPageStep(kPageFrames);
@@ -284,27 +284,6 @@ void CTarvoView::OnEffectChanged() {
 
 bool CTarvoView::OnCmdMsg(int id) {
     switch (id) {
-    case ID_PLAY:
-        StartPlayback();
-        return true;
-    case ID_STOP:
-        StopPlayback();
-        return true;
-    case ID_REPEAT:
-        m_bRepeat = !m_bRepeat;
-        return true;
-    case ID_NEXT:
-        OnNext();
-        return true;
-    case ID_PREV:
-        OnPrev();
-        return true;
-    case ID_FIRST:
-        OnFirst();
-        return true;
-    case ID_LAST:
-        OnLast();
-        return true;
     case ID_GLASS:
         m_tarvoDoc.m_dwFlags ^= FDF_GLASS;
         OnEffectChanged();
@@ -314,12 +293,12 @@ bool CTarvoView::OnCmdMsg(int id) {
         OnEffectChanged();
         return true;
     default:
-        return CFrameView::OnCmdMsg(id);
+        return CPlayingView::OnCmdMsg(id);
     }
 }
 
 bool CTarvoView::OnUpdateCmdUI(CCmdUI& cmdUI) {
-    if (UpdatePlaybackCmdUI(cmdUI, m_bPlaying != 0, m_bRepeat != 0, true))
+    if (UpdatePlaybackCommands(cmdUI))
         return true;
     switch (cmdUI.m_nID) {
     case ID_FILE_OPEN:
@@ -339,6 +318,6 @@ bool CTarvoView::OnUpdateCmdUI(CCmdUI& cmdUI) {
         cmdUI.SetText(QString::fromUtf8("ﾌﾚｰﾑ %1").arg(m_pScrollBar->value() + 1));
         return true;
     default:
-        return CFrameView::OnUpdateCmdUI(cmdUI);
+        return CPlayingView::OnUpdateCmdUI(cmdUI);
     }
 }

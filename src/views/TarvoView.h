@@ -1,7 +1,7 @@
 #pragma once
 
-#include "views/FrameView.h"
 #include "views/GifView.h"
+#include "views/PlayingView.h"
 
 #include <memory>
 
@@ -10,10 +10,10 @@ class CTarvoDoc;
 class CVideoWindow;
 
 // The view of a movie. The graph's video window covers the client area and shows the frame at the
-// graph's position; the view moves the position, runs or pauses the graph and polls it on timer 103.
+// graph's position; the view moves the position, runs or pauses the graph and polls it on the IDT_PLAY timer.
 // With glass or inversion on the video window is hidden and the view draws the frame it reads from
-// the graph, stepping the paused graph on timer 105 while playing.
-class CTarvoView : public CFrameView {
+// the graph, stepping the paused graph on the IDT_PLAY_MOVIE timer while playing.
+class CTarvoView : public CPlayingView {
     Q_OBJECT
 
 public:
@@ -29,8 +29,8 @@ public:
     void DrawFrame() override;
     void OnTimer(int id) override;
 
-    void StartPlayback();
-    void StopPlayback();
+    void StartPlayback() override;
+    void StopPlayback() override;
     void OnNext();
     void OnPrev();
     void OnFirst();
@@ -41,11 +41,13 @@ public:
     bool OnCmdMsg(int id) override;
     bool OnUpdateCmdUI(CCmdUI& cmdUI) override;
 
-    int32_t m_bPlaying = 0;
-    int32_t m_bRepeat = 0;
     int32_t m_nScrollMax = 0;
 
 protected:
+    void StepNext() override { OnNext(); }
+    void StepPrev() override { OnPrev(); }
+    void StepFirst() override { OnFirst(); }
+    void StepLast() override { OnLast(); }
     QSize PictureSize() const override;
     void OnSize() override;
     void OnAutoPlayOpened() override;

@@ -1,17 +1,17 @@
 #include "views/ViewSaver.h"
 
-#include "app/CommandIds.h"
-#include "app/TarvoApp.h"
 #include "dialogs/OverwriteDlg.h"
 #include "dialogs/SaveSettingsDlg.h"
 #include "documents/BmpDoc.h"
 #include "documents/FrameDoc.h"
 #include "output/Contour.h"
 #include "output/OutputRender.h"
-#include "output/PinoExport.h"
 #include "output/SaveCommand.h"
+#include "output/SaveRequest.h"
 #include "platform/host/Prompt.h"
 #include "platform/io/InputFile.h"
+#include "qt/CommandIds.h"
+#include "qt/FileFilters.h"
 #include "views/FrameView.h"
 
 #include <QDir>
@@ -159,32 +159,17 @@ void CViewSaver::OnSaveImages() {
         m_strSaveDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
     m_view.window()->repaint();
 
-    CountingPrompt startPrompt(prompt);
-    switch (type) {
-    case SaveType::Gif:
-        if (m_job.StartGif(doc, target, m_bAppend != 0, rect, startPrompt))
-            StartJob(IDT_SAVE);
-        else if (startPrompt.Count() == 0)
-            ReportSaveFailed();
-        break;
-    case SaveType::FullColorBmp:
-        // With an effect on, the view's drawing is what is written.
-        if (!RefreshEffectsSurface(doc, rect) || !RenderFullColorOutput(doc, rect, target))
-            ReportSaveFailed();
-        break;
-    case SaveType::PaletteBmp:
-        if (!WritePaletteBmpOutput(doc, rect, target))
-            ReportSaveFailed();
-        break;
-    case SaveType::Script:
-        if (StartScriptExport(m_job, doc, target, m_bAppend != 0, startPrompt)) {
-            m_view.ShowSavedFrame();
-            StartJob(IDT_EXPORT);
-        } else if (startPrompt.Count() == 0) {
-            ReportSaveFailed();
-        }
-        break;
+    SaveStarted started = SaveStarted::Written;
+    if (const Status status = StartSave(SaveRequest{doc, target, type, m_bAppend != 0, rect}, m_job, started);
+        !status) {
+        ReportSaveFailed(status);
+        return;
     }
+    if (started == SaveStarted::Written)
+        return;
+    if (type == SaveType::Script)
+        m_view.ShowSavedFrame();
+    StartJob(type == SaveType::Script ? IDT_EXPORT : IDT_SAVE);
 }
 
 void CViewSaver::OnSaveSettings() {
@@ -209,7 +194,7 @@ void CViewSaver::OnSaveContour() {
             return;
     }
     const std::string& path = doc.GetPathName();
-    const bool bmpDocument = dynamic_cast<CBmpDoc*>(&doc) != nullptr;
+    const bool bmpDocument = doc.Kind() == DocumentKind::Bmp;
     const std::string proposed = ProposeContourFileName(
         bmpDocument, path, QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString());
     QString target;
@@ -219,9 +204,11 @@ void CViewSaver::OnSaveContour() {
         ReportSaveFailed();
 }
 
-void CViewSaver::ReportSaveFailed() {
-    (void)m_view.GetDocument().UserPrompt().MessageBox(kSaveFailedMessage, PromptButtons::Ok,
-                                                       PromptIcon::Exclamation);
+void CViewSaver::ReportSaveFailed(const Status& failure) {
+    // A failure made for the user has its own message; every other one the general one.
+    Prompt& prompt = m_view.GetDocument().UserPrompt();
+    if (!ShowUserFailure(prompt, failure).IsForUser())
+        (void)prompt.MessageBox(kSaveFailedMessage, PromptButtons::Ok, PromptIcon::Exclamation);
 }
 
 void CViewSaver::StartJob(int timerId) {

@@ -40,8 +40,8 @@ extern const char kContourFilter[];
 // Shown when a file could not be written whole; the target keeps what it held before.
 extern const char kSaveFailedMessage[];
 
-// A view's share in saving: the save command, the job stepped on timer 104 (GIF) or 107 (script
-// export), the abort, and the progress text.
+// A view's share in saving: the save command, the job stepped on its timer, IDT_SAVE (GIF) or IDT_EXPORT
+// (script export), the abort, and the progress text.
 class CViewSaver {
 public:
     explicit CViewSaver(CFrameView& view);
@@ -77,7 +77,7 @@ public:
 
 private:
     void StartJob(int timerId);
-    void ReportSaveFailed();
+    void ReportSaveFailed(const Status& failure = Status(StatusCode::WriteFailed, {}));
 
     CFrameView& m_view;
     SaveDialogs* m_pDialogs;

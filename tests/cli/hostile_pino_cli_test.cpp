@@ -1,5 +1,5 @@
 #include "hostile_cli_support.h"
-#include "output/BmpWriter.h"
+#include "output/BmpOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "output/BmpWriter.h"
+#include "output/BmpOutput.h"
 
 #include "CliTestSupport.h"
 #include "TestSupport.h"

@@ -1,4 +1,4 @@
-#include "output/BmpWriter.h"
+#include "output/BmpOutput.h"
 
 #include "TestSupport.h"
 

@@ -1,11 +1,11 @@
 #include "GuiFixtures.h"
 #include "GuiTests.h"
 
-#include "app/CommandIds.h"
 #include "dialogs/OptionDlg.h"
 #include "documents/FrameDoc.h"
 #include "documents/GifDoc.h"
 #include "gif_test_files.h"
+#include "qt/CommandIds.h"
 #include "views/BmpView.h"
 #include "views/GifView.h"
 

@@ -2,10 +2,10 @@
 #include "GuiTests.h"
 #include "movie_clips.h"
 
-#include "app/CommandIds.h"
 #include "dialogs/AutoPlayDlg.h"
 #include "documents/AppCounters.h"
 #include "documents/FrameDoc.h"
+#include "qt/CommandIds.h"
 #include "views/TarvoView.h"
 
 #include <QAction>

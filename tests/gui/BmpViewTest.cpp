@@ -1,9 +1,9 @@
 #include "GuiFixtures.h"
 #include "GuiTests.h"
 
-#include "app/CommandIds.h"
 #include "documents/AppCounters.h"
 #include "documents/FrameDoc.h"
+#include "qt/CommandIds.h"
 #include "views/BmpView.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // Under X: the screen copy of a view's rectangle takes the program's own pixels, not those of a
 // window lying over it (a message box just answered, another program). Exit status 0 when it does.
 
-#include "platform/qt/QtScreenCapture.h"
 #include "platform/raster/DibSurface.h"
+#include "qt/QtScreenCapture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

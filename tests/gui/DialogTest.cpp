@@ -1,11 +1,11 @@
 #include "GuiTests.h"
 
-#include "app/CommandIds.h"
 #include "app/TarvoApp.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/OptionDlg.h"
-#include "platform/qt/QtPrompt.h"
+#include "qt/CommandIds.h"
+#include "qt/QtPrompt.h"
 
 #include <QAbstractButton>
 #include <QApplication>

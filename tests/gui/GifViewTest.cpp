@@ -1,9 +1,9 @@
 #include "GuiFixtures.h"
 #include "GuiTests.h"
 
-#include "app/CommandIds.h"
 #include "documents/GifDoc.h"
 #include "gif_test_files.h"
+#include "qt/CommandIds.h"
 #include "views/GifView.h"
 
 #include <QAction>

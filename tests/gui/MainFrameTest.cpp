@@ -2,9 +2,9 @@
 #include "GuiTests.h"
 
 #include "app/AppSettings.h"
-#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/MenuBuilder.h"
+#include "qt/CommandIds.h"
 
 #include <QAction>
 #include <QApplication>

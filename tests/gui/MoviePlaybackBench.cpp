@@ -6,9 +6,9 @@
 #include "GuiFixtures.h"
 #include "movie_clips.h"
 
-#include "app/CommandIds.h"
 #include "documents/TarvoDoc.h"
-#include "platform/qt/VideoWindow.h"
+#include "qt/CommandIds.h"
+#include "qt/VideoWindow.h"
 #include "views/TarvoView.h"
 
 #include <QApplication>

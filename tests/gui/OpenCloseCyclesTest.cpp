@@ -2,10 +2,10 @@
 #include "GuiTests.h"
 #include "movie_clips.h"
 
-#include "app/CommandIds.h"
-#include "output/BmpWriter.h"
-#include "platform/qt/VideoWindow.h"
+#include "output/BmpOutput.h"
 #include "platform/raster/DibTypes.h"
+#include "qt/CommandIds.h"
+#include "qt/VideoWindow.h"
 #include "views/FrameView.h"
 #include "views/TarvoView.h"
 
@@ -54,7 +54,7 @@ bool WriteScriptPicture(const std::string& path, uint8_t index) {
     info.bmiColors[0] = RgbQuad{10, 40, 200, 0};
     info.bmiColors[1] = RgbQuad{220, 90, 10, 0};
     const std::vector<uint8_t> bits(info.bmiHeader.biSizeImage, index);
-    return WritePictureAsBmp(path, info, bits.data());
+    return WritePictureAsBmp(path, info, bits.data()).IsOk();
 }
 
 // A clip with a sound track, so that every open also makes and ends the view's audio output.

@@ -2,11 +2,11 @@
 #include "GuiTests.h"
 #include "SaveFixtures.h"
 
-#include "app/CommandIds.h"
 #include "documents/PinoDoc.h"
-#include "output/BmpWriter.h"
+#include "output/BmpOutput.h"
 #include "platform/host/SoundPlayer.h"
 #include "platform/raster/DibTypes.h"
+#include "qt/CommandIds.h"
 #include "views/PinoView.h"
 
 #include <QAction>
@@ -51,7 +51,7 @@ bool WriteFlatPicture(const std::string& path, uint8_t index, bool shape = false
         for (int x = kShape.left(); x <= kShape.right(); ++x)
             bits[size_t((height - 1 - y) * 8 + x)] = 1; // rows of 8 bytes, bottom row first
     }
-    return WritePictureAsBmp(path, info, bits.data());
+    return WritePictureAsBmp(path, info, bits.data()).IsOk();
 }
 
 class RecordingSoundPlayer : public SoundPlayer {

@@ -3,8 +3,8 @@
 // machine (QT_QPA_PLATFORM=offscreen).
 
 #include "GuiFixtures.h"
-#include "app/CommandIds.h"
 #include "documents/GifDoc.h"
+#include "qt/CommandIds.h"
 #include "views/GifView.h"
 
 #include <QApplication>

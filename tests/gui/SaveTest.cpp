@@ -13,8 +13,8 @@ class SaveTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The save runs on timer 104, one frame a step, each shown in the view; pane 106 counts the
-    // frames and the commands follow the job.
+    // The save runs on the IDT_SAVE timer, one frame a step, each shown in the view; ID_PANE_SAVING counts
+    // the frames and the commands follow the job.
     void gifSaveSteps() {
         SavingGif gif;
         QVERIFY(gif.view);
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(colorsOf(fromView) != colorsOf(other));
     }
 
-    // The script type runs on timer 107: a script and one numbered BMP file per frame beside it.
+    // The script type runs on the IDT_EXPORT timer: a script and one numbered BMP file per frame beside it.
     void scriptExport() {
         SavingGif gif(3);
         QVERIFY(gif.view);

@@ -3,11 +3,11 @@
 // the dialog is not shown or a page shows nothing of its own.
 
 #include "app/ChildFrame.h"
-#include "app/CommandIds.h"
 #include "app/Localization.h"
 #include "app/MainFrame.h"
 #include "app/TarvoApp.h"
 #include "dialogs/SaveSettingsDlg.h"
+#include "qt/CommandIds.h"
 #include "views/FrameView.h"
 #include "views/ViewSaver.h"
 

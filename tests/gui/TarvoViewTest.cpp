@@ -3,12 +3,12 @@
 #include "SaveFixtures.h"
 #include "movie_clips.h"
 
-#include "app/CommandIds.h"
 #include "documents/AppCounters.h"
 #include "documents/TarvoDoc.h"
-#include "platform/qt/DibImage.h"
-#include "platform/qt/QtAudioOutput.h"
-#include "platform/qt/VideoWindow.h"
+#include "qt/CommandIds.h"
+#include "qt/DibImage.h"
+#include "qt/QtAudioOutput.h"
+#include "qt/VideoWindow.h"
 #include "views/TarvoView.h"
 
 #include <QAction>

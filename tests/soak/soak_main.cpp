@@ -7,8 +7,8 @@
 #include "GuiFixtures.h"
 #include "movie_clips.h"
 
-#include "app/CommandIds.h"
-#include "platform/qt/VideoWindow.h"
+#include "qt/CommandIds.h"
+#include "qt/VideoWindow.h"
 #include "views/GifView.h"
 #include "views/TarvoView.h"
 

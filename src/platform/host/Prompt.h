@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/io/Status.h"
+
 #include <string_view>
 
 // Modal messages that documents and jobs show to the user. The desktop program answers with a
@@ -15,18 +17,10 @@ public:
     virtual PromptAnswer MessageBox(std::string_view text, PromptButtons buttons, PromptIcon icon) = 0;
 };
 
-// Passes messages on and counts them, so that a failure a callee has explained already is not
-// reported twice.
-class CountingPrompt : public Prompt {
-public:
-    explicit CountingPrompt(Prompt& inner) : m_inner(inner) {}
-    PromptAnswer MessageBox(std::string_view text, PromptButtons buttons, PromptIcon icon) override {
-        ++m_count;
-        return m_inner.MessageBox(text, buttons, icon);
-    }
-    int Count() const { return m_count; }
-
-private:
-    Prompt& m_inner;
-    int m_count = 0;
-};
+// Shows a failure made for the user (Status::IsForUser) as its message box, as the desktop program
+// does; other outcomes show nothing. Returns the status.
+inline Status ShowUserFailure(Prompt& prompt, Status status) {
+    if (!status && status.IsForUser())
+        (void)prompt.MessageBox(status.Message(), PromptButtons::Ok, PromptIcon::Exclamation);
+    return status;
+}

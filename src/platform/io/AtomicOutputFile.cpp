@@ -106,12 +106,13 @@ bool CopyInto(const std::string& source, std::FILE* out) {
 
 } // namespace
 
-bool AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
+Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
     Abort();
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return false;
-    std::string name = target;
+        return S_ISDIR(st.st_mode) ? Status(StatusCode::IsFolder, "the target is a folder")
+                                   : Status(StatusCode::NoAccess, "the target is not a regular file");
+    const std::string& name = target;
     const size_t slash = name.find_last_of('/');
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     const std::string folder = FolderOf(target);
@@ -119,37 +120,44 @@ bool AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
     std::string pattern = folder + "/." + base + kTempInfix + std::string(kTempSuffixLength, 'X');
     const int fd = CreateLockedTemporary(pattern);
     if (fd < 0)
-        return false;
+        return ErrnoStatus(errno, "cannot create a file in " + folder);
     ::fchmod(fd, NewFileMode(target));
     m_file = ::fdopen(fd, "w+b");
     if (!m_file) {
+        const int error = errno;
         ::close(fd);
         ::unlink(pattern.c_str());
-        return false;
+        return ErrnoStatus(error, "cannot create a file in " + folder);
     }
     m_target = target;
     m_temp = pattern;
     m_failed = false;
+    m_error = 0;
     if (copyExisting && !CopyInto(target, m_file)) {
+        const int error = errno;
         Abort();
-        return false;
+        return ErrnoStatus(error, "cannot copy the existing file");
     }
-    return true;
+    return Status::Ok();
 }
 
 bool AtomicOutputFile::Write(const void* data, size_t count) {
     if (!m_file || m_failed)
         return false;
-    if (count && std::fwrite(data, 1, count, m_file) != count)
+    if (count && std::fwrite(data, 1, count, m_file) != count) {
         m_failed = true;
+        m_error = errno;
+    }
     return !m_failed;
 }
 
 bool AtomicOutputFile::Seek(uint64_t offset) {
     if (!m_file || m_failed)
         return false;
-    if (::fseeko(m_file, off_t(offset), SEEK_SET) != 0)
+    if (::fseeko(m_file, off_t(offset), SEEK_SET) != 0) {
         m_failed = true;
+        m_error = errno;
+    }
     return !m_failed;
 }
 
@@ -160,18 +168,27 @@ uint64_t AtomicOutputFile::Tell() const {
     return pos < 0 ? 0 : uint64_t(pos);
 }
 
-bool AtomicOutputFile::Commit() {
+Status AtomicOutputFile::WriteStatus() const {
+    if (!m_failed)
+        return Status::Ok();
+    return ErrnoStatus(m_error != 0 ? m_error : EIO, "cannot write the file");
+}
+
+Status AtomicOutputFile::Commit() {
     if (!m_file)
-        return false;
+        return Status(StatusCode::WriteFailed, "the file was not started");
     // Renamed while still open and locked, so that no other save takes it for a stale one.
-    bool ok = !m_failed && std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0 &&
-              std::rename(m_temp.c_str(), m_target.c_str()) == 0;
-    if (!ok)
+    Status status = WriteStatus();
+    if (status && (std::fflush(m_file) != 0 || ::fsync(::fileno(m_file)) != 0))
+        status = ErrnoStatus(errno, "cannot write the file");
+    if (status && std::rename(m_temp.c_str(), m_target.c_str()) != 0)
+        status = ErrnoStatus(errno, "cannot rename the finished file over the target");
+    if (!status)
         ::unlink(m_temp.c_str());
     std::fclose(m_file);
     m_file = nullptr;
     m_temp.clear();
-    return ok;
+    return status;
 }
 
 void AtomicOutputFile::Abort() {

@@ -1,5 +1,6 @@
 #include "platform/io/InputFile.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -8,16 +9,20 @@
 using off_t = long long;
 #endif
 
-bool InputFile::Open(const std::string& path) {
+Status InputFile::Open(const std::string& path) {
     Close();
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (::stat(path.c_str(), &st) != 0)
+        return ErrnoStatus(errno, "");
+    if (S_ISDIR(st.st_mode))
+        return ErrnoStatus(EISDIR, "");
+    if (!S_ISREG(st.st_mode))
+        return Status(StatusCode::WrongFormat, "not a regular file");
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file)
-        return false;
+        return ErrnoStatus(errno, "");
     m_size = uint64_t(st.st_size);
-    return true;
+    return Status::Ok();
 }
 
 void InputFile::Close() {
@@ -48,5 +53,5 @@ uint64_t InputFile::Tell() const {
 
 bool CanOpenForReading(const std::string& path) {
     InputFile file;
-    return file.Open(path);
+    return file.Open(path).IsOk();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/io/Status.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +15,8 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    [[nodiscard]] bool Open(const std::string& path);
+    // Fails for a missing file, a folder, or one that may not be read.
+    Status Open(const std::string& path);
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
 

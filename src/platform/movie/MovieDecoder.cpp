@@ -35,15 +35,17 @@ bool IsUsableRate(AVRational rate) {
 
 } // namespace
 
-bool MovieDecoder::Open(const std::string& path) {
+Status MovieDecoder::Open(const std::string& path) {
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
-        return false;
+    if (const int error = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); error < 0)
+        return error == AVERROR(ENOENT)
+                   ? Status(StatusCode::NotFound, "no such file")
+                   : Status(StatusCode::WrongFormat, "not a movie container the program reads");
     m_format.reset(raw);
     if (IsStillPicture(m_format->iformat))
-        return false;
+        return Status(StatusCode::WrongFormat, "a still picture, not a movie");
     if (avformat_find_stream_info(m_format.get(), nullptr) < 0)
-        return false;
+        return Status(StatusCode::Damaged, "the movie's streams cannot be read");
     // Program and transport streams state times only in some packets and raw streams in none. The
     // times the library fills in for the others come from where a seek landed and can be a frame
     // off; frames are counted from stated times instead.
@@ -61,10 +63,10 @@ bool MovieDecoder::Open(const std::string& path) {
             best = int(i);
     }
     if (best < 0)
-        return false;
+        return Status(StatusCode::WrongFormat, "no video stream");
     m_videoIndex = best;
     if (!OpenVideoCodec())
-        return false;
+        return Status(StatusCode::Unsupported, "the video's codec cannot be opened");
     OpenAudioCodec();
     for (unsigned i = 0; i < m_format->nb_streams; ++i) {
         if (int(i) != m_videoIndex && int(i) != m_audioIndex)
@@ -76,7 +78,7 @@ bool MovieDecoder::Open(const std::string& path) {
     m_next.reset(av_frame_alloc());
     m_audioFrame.reset(av_frame_alloc());
     if (!m_packet || !m_current || !m_next || !m_audioFrame)
-        return false;
+        return Status(StatusCode::NoMemory, "out of memory");
 
     MeasureFrameTime();
     const AVStream* stream = VideoStream();
@@ -85,11 +87,12 @@ bool MovieDecoder::Open(const std::string& path) {
     m_atStreamStart = true;
     if (!DecodeFrame(m_current.get(), m_currentPts)) {
         // A stream whose packets carry no key flags at all is decoded from its first packet.
+        Status nothing(StatusCode::Damaged, "no video frame decodes");
         if (!m_skippedForKey || !SeekTo(m_startTs, true))
-            return false;
+            return nothing;
         m_waitForKey = false;
         if (!DecodeFrame(m_current.get(), m_currentPts))
-            return false;
+            return nothing;
     }
     m_hasCurrent = true;
     m_originPts = m_currentPts;
@@ -97,10 +100,10 @@ bool MovieDecoder::Open(const std::string& path) {
     m_width = m_current->width;
     m_height = m_current->height;
     if (m_width <= 0 || m_height <= 0)
-        return false;
+        return Status(StatusCode::Damaged, "the video has no picture size");
 
     MeasureDuration();
-    return true;
+    return Status::Ok();
 }
 
 bool MovieDecoder::OpenVideoCodec() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/io/Status.h"
 #include "platform/movie/FfmpegHandles.h"
 
 #include <atomic>
@@ -18,9 +19,9 @@ namespace movie {
 class MovieDecoder {
 public:
     // Opens the file, picks its video stream and decodes the first frame, then measures the movie.
-    // False for anything that is not a movie: no such file, no container, no video stream, a still
+    // Fails for anything that is not a movie: no such file, no container, no video stream, a still
     // picture, nothing that decodes.
-    [[nodiscard]] bool Open(const std::string& path);
+    Status Open(const std::string& path);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }

@@ -330,15 +330,19 @@ MovieGraph::MovieGraph() : m_impl(std::make_unique<Impl>()) {}
 
 MovieGraph::~MovieGraph() = default;
 
-bool MovieGraph::RenderFile(const std::string& path) {
+Status MovieGraph::RenderFile(const std::string& path) {
     Impl& impl = *m_impl;
     if (impl.worker.joinable())
-        return false;
+        return Status(StatusCode::Refused, "the graph already holds a movie");
     static std::once_flag quietLibraries;
     std::call_once(quietLibraries, [] { av_log_set_level(AV_LOG_QUIET); });
     impl.shown.reset(av_frame_alloc());
-    if (!impl.shown || !impl.decoder.Open(path) || !impl.decoder.HasCurrent())
-        return false;
+    if (!impl.shown)
+        return Status(StatusCode::NoMemory, "out of memory");
+    if (Status status = impl.decoder.Open(path); !status)
+        return status;
+    if (!impl.decoder.HasCurrent())
+        return Status(StatusCode::Damaged, "no video frame decodes");
     impl.width = impl.decoder.Width();
     impl.height = impl.decoder.Height();
     impl.frameTime = impl.decoder.FrameTime();
@@ -349,9 +353,9 @@ bool MovieGraph::RenderFile(const std::string& path) {
     try {
         impl.worker = std::thread([&impl] { impl.Work(); });
     } catch (...) {
-        return false;
+        return Status(StatusCode::NoMemory, "the decoding thread cannot start");
     }
-    return true;
+    return Status::Ok();
 }
 
 bool MovieGraph::GetFrameTime(double& seconds) const {

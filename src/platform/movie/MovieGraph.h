@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/io/Status.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,7 +30,7 @@ public:
 
     // Builds the graph for a file that holds a video stream that decodes; fails for anything else.
     // The graph starts stopped at position 0, its video window at the video's size, hidden.
-    [[nodiscard]] bool RenderFile(const std::string& path);
+    Status RenderFile(const std::string& path);
 
     // False when the movie does not state the value.
     [[nodiscard]] bool GetFrameTime(double& seconds) const;

@@ -42,3 +42,35 @@ private:
     HMOVABLE m_block;
     T* m_ptr;
 };
+
+// Owns a block: frees it when destroyed, reset or given another.
+class UniqueBlock {
+public:
+    UniqueBlock() = default;
+    explicit UniqueBlock(HMOVABLE block) : m_block(block) {}
+    ~UniqueBlock() { BlockFree(m_block); }
+    UniqueBlock(UniqueBlock&& other) noexcept : m_block(other.release()) {}
+    UniqueBlock& operator=(UniqueBlock&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    UniqueBlock(const UniqueBlock&) = delete;
+    UniqueBlock& operator=(const UniqueBlock&) = delete;
+
+    HMOVABLE get() const { return m_block; }
+    void reset(HMOVABLE block = nullptr) {
+        if (block != m_block)
+            BlockFree(m_block);
+        m_block = block;
+    }
+    HMOVABLE release() {
+        HMOVABLE block = m_block;
+        m_block = nullptr;
+        return block;
+    }
+    explicit operator bool() const { return m_block != nullptr; }
+    friend bool operator==(const UniqueBlock& block, std::nullptr_t) { return block.m_block == nullptr; }
+
+private:
+    HMOVABLE m_block = nullptr;
+};

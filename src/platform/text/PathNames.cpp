@@ -132,3 +132,16 @@ bool FindFileIgnoringCase(const std::string& path, std::string& found) {
     found = resolved;
     return true;
 }
+
+std::string LowerCaseExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return ext;
+}

@@ -14,6 +14,10 @@ struct PathParts {
 
 PathParts SplitPath(const std::string& path);
 
+// The extension of the path's file name from its last '.', in ASCII lower case (".gif"); empty when
+// the name after the last '/' has no '.'. What decides the kind of a file the program opens or writes.
+std::string LowerCaseExtension(const std::string& path);
+
 // The path with every '\' turned into '/'.
 std::string WithForwardSlashes(std::string path);
 

@@ -125,7 +125,7 @@ TEST(GifBrokenFiles, EachFailsOrOpensCleanly) {
         SCOPED_TRACE(c.name);
         DocFixture fx;
         CGifDoc doc(fx.env);
-        const bool opened = doc.OnOpenDocument(fx.Write(c.bytes));
+        const bool opened = doc.OnOpenDocument(fx.Write(c.bytes)).IsOk();
         EXPECT_EQ(opened, c.opens);
         EXPECT_EQ(fx.prompt.messages,
                   c.asks ? std::vector<std::string>{kTruncated} : std::vector<std::string>{});

@@ -39,7 +39,7 @@ ImageBlock Solid(int width, int height, uint8_t value) {
 
 bool Load(CGifDoc& doc, int frame) {
     doc.m_nCurFrame = frame;
-    return doc.LoadFrame();
+    return doc.LoadFrame().IsOk();
 }
 
 // Descriptors of this process open on the file.

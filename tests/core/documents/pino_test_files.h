@@ -3,7 +3,7 @@
 // Frame files and scripts made at test time for the script document tests.
 
 #include "documents/FrameImage.h"
-#include "output/BmpWriter.h"
+#include "output/BmpOutput.h"
 
 #include "TestSupport.h"
 

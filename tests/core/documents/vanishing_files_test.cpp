@@ -37,7 +37,7 @@ ImageBlock Counting(int width, int height, uint8_t start) {
 
 bool Load(CFrameDoc& doc, int frame) {
     doc.m_nCurFrame = frame;
-    return doc.LoadFrame();
+    return doc.LoadFrame().IsOk();
 }
 
 void Cut(const std::string& path, size_t size) {

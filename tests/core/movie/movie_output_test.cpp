@@ -1,9 +1,9 @@
-#include "documents/MovieOutputKind.h"
 #include "documents/TarvoDoc.h"
+#include "output/MovieOutputKind.h"
 
+#include "documents/Palette.h"
 #include "movie_clips.h"
 #include "output/OutputRender.h"
-#include "output/Palette.h"
 #include "platform/raster/DibSurface.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "documents/TarvoDoc.h"
 
+#include "documents/Palette.h"
 #include "movie_clips.h"
-#include "output/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -37,7 +37,7 @@ bool WriteAll(MemoryDoc& doc, const std::string& path, const OutputRect& rect) {
         if (!doc.LoadFrame() || !writer.WriteFrame(doc, rect))
             return false;
     }
-    return writer.Finish(doc);
+    return writer.Finish(doc).IsOk();
 }
 
 TEST(GifWriter, OnePixelFrameFileByteForByte) {
@@ -122,7 +122,7 @@ protected:
     // Appends the current frame at the rectangle.
     bool Append(const OutputRect& rect) {
         GifWriter writer;
-        if (!writer.StartAppend(doc, target, rect, prompt))
+        if (!ShowUserFailure(prompt, writer.StartAppend(doc, target, rect)))
             return false;
         return writer.WriteFrame(doc, rect) && writer.Finish(doc);
     }
@@ -151,7 +151,7 @@ TEST_F(GifAppend, SamePaletteAddsFramesWithoutLocalTables) {
 TEST_F(GifAppend, OtherPaletteGivesEveryNewFrameALocalTable) {
     doc.m_save.nAdjustGreen = 1; // the written palette differs in one channel of every entry
     GifWriter writer;
-    ASSERT_TRUE(writer.StartAppend(doc, target, OutputRect::OfSize(6, 4), prompt));
+    ASSERT_TRUE(ShowUserFailure(prompt, writer.StartAppend(doc, target, OutputRect::OfSize(6, 4))));
     ASSERT_TRUE(writer.WriteFrame(doc, OutputRect::OfSize(6, 4)));
     ASSERT_TRUE(writer.WriteFrame(doc, OutputRect::OfSize(3, 2)));
     ASSERT_TRUE(writer.Finish(doc));
@@ -194,7 +194,7 @@ TEST_F(GifAppend, FileThatCannotBeReadIsRefused) {
             testing_support::WriteFileBytes(path, std::vector<uint8_t>(old.begin(), old.begin() + 700));
         prompt.messages.clear();
         GifWriter writer;
-        EXPECT_FALSE(writer.StartAppend(doc, path, OutputRect::OfSize(6, 4), prompt));
+        EXPECT_FALSE(ShowUserFailure(prompt, writer.StartAppend(doc, path, OutputRect::OfSize(6, 4))));
         EXPECT_EQ(prompt.messages, std::vector<std::string>{"書き込みファイルがオープンできません"});
         EXPECT_FALSE(doc.m_hOutDC);
     }

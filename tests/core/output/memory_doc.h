@@ -4,7 +4,7 @@
 // document does (its picture fills the output, 8-bit pictures bring their own palette) without a file.
 
 #include "documents/FrameDoc.h"
-#include "output/Palette.h"
+#include "documents/Palette.h"
 
 #include "TestSupport.h"
 
@@ -68,6 +68,8 @@ class MemoryDoc : public CFrameDoc {
 public:
     MemoryDoc() : CFrameDoc(m_environment) {}
     ~MemoryDoc() override { CloseCommon(false); }
+    // Its pictures fill the output, as a BMP document's does.
+    DocumentKind Kind() const override { return DocumentKind::Bmp; }
 
     // Opens on the pictures, frame 0 current.
     bool Open(std::vector<Picture> frames) {
@@ -77,36 +79,36 @@ public:
             return false;
         m_nFrameCount = int32_t(m_frames.size());
         m_nCurFrame = 0;
-        return LoadFrame();
+        return LoadFrame().IsOk();
     }
 
-    bool ReadStructure(const std::string&) override {
+    Status ReadStructure(const std::string&) override {
         size_t largest = 0;
         for (const Picture& p : m_frames)
             largest = std::max(largest, p.bits.size());
         m_image.hHeader = BlockAlloc(kHeaderBlockSize);
         m_image.hBits = BlockAlloc(largest);
         if (!m_image.hHeader || !m_image.hBits || !AllocateWorkHeaders())
-            return false;
+            return NoMemoryStatus();
         const BitmapInfo256& first = m_frames.front().info;
         if (first.bmiHeader.biBitCount <= 8)
             std::memcpy(m_outputPalette, first.bmiColors, sizeof(Palette));
         else
             BuildStandardPalette(m_outputPalette);
         std::memcpy(m_pOutHeader->bmiColors, m_outputPalette, sizeof(Palette));
-        return true;
+        return Status::Ok();
     }
 
-    bool LoadFrame(const std::string& = {}) override {
+    Status LoadFrame(const std::string& = {}) override {
         ++loads;
         if (m_nCurFrame < 0 || size_t(m_nCurFrame) >= m_frames.size())
-            return false;
+            return Status(StatusCode::Refused, "no such frame");
         BlockLocker<BitmapInfo256> header(m_image.hHeader);
         BlockLocker<uint8_t> bits(m_image.hBits);
         const Picture& p = m_frames[size_t(m_nCurFrame)];
         *header.get() = p.info;
         std::memcpy(bits.get(), p.bits.data(), p.bits.size());
-        return true;
+        return Status::Ok();
     }
 
     int loads = 0;

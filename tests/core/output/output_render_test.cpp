@@ -1,9 +1,9 @@
 #include "output/OutputRender.h"
 
 #include "GiflibFiles.h"
+#include "documents/Effects.h"
 #include "documents/GifDoc.h"
 #include "memory_doc.h"
-#include "output/Effects.h"
 
 #include <gtest/gtest.h>
 

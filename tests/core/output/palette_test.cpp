@@ -1,4 +1,4 @@
-#include "output/Palette.h"
+#include "documents/Palette.h"
 
 #include "documents/FrameDocState.h"
 #include "memory_doc.h"

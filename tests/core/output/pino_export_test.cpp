@@ -64,7 +64,7 @@ void Export(Doc& doc, const std::string& path, bool append, RecordingPrompt& pro
         height = doc.m_nScreenHeight;
     }
     const OutputRect rect = OutputRect::OfSize(width, height);
-    ASSERT_TRUE(StartScriptExport(job, doc, path, append, prompt));
+    ASSERT_TRUE(ShowUserFailure(prompt, StartScriptExport(job, doc, path, append)));
     SaveStep step = SaveStep::Continue;
     while (step == SaveStep::Continue)
         step = job.Step(rect);
@@ -207,7 +207,7 @@ TEST(PinoExport, GifSaveOfAScriptWritesTheFirstAndTheShowFrames) {
     doc.m_save.nFrameSelect = SAVE_ALL;
     SaveJob job;
     const OutputRect rect = OutputRect::OfSize(4, 3);
-    ASSERT_TRUE(job.StartGif(doc, e.dir.File("walk.gif"), false, rect, e.prompt));
+    ASSERT_TRUE(ShowUserFailure(e.prompt, job.StartGif(doc, e.dir.File("walk.gif"), false, rect)));
     int steps = 0;
     SaveStep step = SaveStep::Continue;
     while (step == SaveStep::Continue) {
@@ -232,7 +232,7 @@ TEST(PinoExport, RefusalsWriteNothing) {
         CPinoDoc doc(e.env);
         ASSERT_TRUE(doc.OnOpenDocument(e.dir.File(emoji)));
         SaveJob job;
-        EXPECT_FALSE(StartScriptExport(job, doc, e.dir.File("out.txt"), false, e.prompt));
+        EXPECT_FALSE(ShowUserFailure(e.prompt, StartScriptExport(job, doc, e.dir.File("out.txt"), false)));
         ASSERT_EQ(e.prompt.messages.size(), 1u);
         EXPECT_EQ(e.prompt.messages[0], kTitleNotCp932Message);
     }
@@ -240,8 +240,8 @@ TEST(PinoExport, RefusalsWriteNothing) {
         CPinoDoc doc(e.env);
         ASSERT_TRUE(doc.OnOpenDocument(e.dir.File("walk.txt")));
         SaveJob job;
-        EXPECT_FALSE(StartScriptExport(job, doc, e.dir.File("missing.txt"), true, e.prompt));
-        EXPECT_FALSE(StartScriptExport(job, doc, e.dir.File("empty.txt"), true, e.prompt));
+        EXPECT_FALSE(ShowUserFailure(e.prompt, StartScriptExport(job, doc, e.dir.File("missing.txt"), true)));
+        EXPECT_FALSE(ShowUserFailure(e.prompt, StartScriptExport(job, doc, e.dir.File("empty.txt"), true)));
         EXPECT_EQ(doc.m_hScriptText, nullptr);
     }
     size_t files = 0;

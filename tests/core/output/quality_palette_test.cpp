@@ -1,6 +1,6 @@
 #include "output/QualityPalette.h"
 
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "platform/raster/NearestColorMap.h"
 
 #include <gtest/gtest.h>

@@ -85,7 +85,7 @@ TEST_F(GifSaveJob, RangeWritesOneFramePerStepAndShowsProgress) {
         texts.push_back(job.StatusText());
         EXPECT_EQ(shown.m_nCurFrame, job.Current());
     };
-    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    ASSERT_TRUE(ShowUserFailure(prompt, job.StartGif(doc, target, false, rect)));
     EXPECT_TRUE(job.IsSaving());
     EXPECT_EQ(RunToEnd(), 4);
     EXPECT_FALSE(job.IsSaving());
@@ -102,7 +102,7 @@ TEST_F(GifSaveJob, EndBeforeStartWritesTheStartFrameOnly) {
     doc.m_save.nFrameSelect = SAVE_RANGE;
     doc.m_save.nStartFrame = 7;
     doc.m_save.nEndFrame = 2;
-    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    ASSERT_TRUE(ShowUserFailure(prompt, job.StartGif(doc, target, false, rect)));
     EXPECT_EQ(RunToEnd(), 1);
     EXPECT_EQ(FramesShown(ReadWithGiflib(target)), (std::vector<int>{6}));
 }
@@ -110,7 +110,7 @@ TEST_F(GifSaveJob, EndBeforeStartWritesTheStartFrameOnly) {
 TEST_F(GifSaveJob, AbortCompletesTheFileWithTheFramesSoFar) {
     doc.m_save.nFrameSelect = SAVE_ALL;
     testing_support::WriteFileBytes(target, {9, 9, 9});
-    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    ASSERT_TRUE(ShowUserFailure(prompt, job.StartGif(doc, target, false, rect)));
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(job.Step(rect), SaveStep::Continue);
     EXPECT_EQ(ReadFileBytes(target), (std::vector<uint8_t>{9, 9, 9})) << "the old file until the end";
@@ -123,7 +123,7 @@ TEST_F(GifSaveJob, AbortCompletesTheFileWithTheFramesSoFar) {
 
 TEST_F(GifSaveJob, AbortBeforeTheFirstFrameLeavesTheTargetAsItWas) {
     testing_support::WriteFileBytes(target, {9, 9, 9});
-    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    ASSERT_TRUE(ShowUserFailure(prompt, job.StartGif(doc, target, false, rect)));
     ASSERT_TRUE(job.Abort());
     EXPECT_EQ(ReadFileBytes(target), (std::vector<uint8_t>{9, 9, 9}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
@@ -135,7 +135,7 @@ TEST_F(GifSaveJob, JobDestroyedWhileRunningFinishesItsFile) {
     doc.m_save.nFrameSelect = SAVE_ALL;
     {
         SaveJob running;
-        ASSERT_TRUE(running.StartGif(doc, target, false, rect, prompt));
+        ASSERT_TRUE(ShowUserFailure(prompt, running.StartGif(doc, target, false, rect)));
         ASSERT_EQ(running.Step(rect), SaveStep::Continue);
         ASSERT_EQ(running.Step(rect), SaveStep::Continue);
     }
@@ -144,7 +144,7 @@ TEST_F(GifSaveJob, JobDestroyedWhileRunningFinishesItsFile) {
 
 TEST_F(GifSaveJob, ANewWindowSizeChangesTheFollowingFrames) {
     doc.m_save.nFrameSelect = SAVE_ALL;
-    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    ASSERT_TRUE(ShowUserFailure(prompt, job.StartGif(doc, target, false, rect)));
     ASSERT_EQ(job.Step(rect), SaveStep::Continue);
     rect = OutputRect::OfSize(6, 4);
     EXPECT_EQ(RunToEnd(), 9);
@@ -163,20 +163,20 @@ TEST_F(GifSaveJob, AppendingContinuesTheOldFrames) {
     doc.m_save.nFrameSelect = SAVE_RANGE;
     doc.m_save.nStartFrame = 1;
     doc.m_save.nEndFrame = 2;
-    ASSERT_TRUE(job.StartGif(doc, target, false, rect, prompt));
+    ASSERT_TRUE(ShowUserFailure(prompt, job.StartGif(doc, target, false, rect)));
     RunToEnd();
     doc.m_save.nStartFrame = 9;
     doc.m_save.nEndFrame = 10;
-    ASSERT_TRUE(job.StartGif(doc, target, true, rect, prompt));
+    ASSERT_TRUE(ShowUserFailure(prompt, job.StartGif(doc, target, true, rect)));
     RunToEnd();
     EXPECT_EQ(FramesShown(ReadWithGiflib(target)), (std::vector<int>{0, 1, 8, 9}));
 }
 
 TEST_F(GifSaveJob, FileThatCannotStartLeavesTheJobIdle) {
-    EXPECT_FALSE(job.StartGif(doc, dir.File("none/x.gif"), false, rect, prompt));
+    EXPECT_FALSE(ShowUserFailure(prompt, job.StartGif(doc, dir.File("none/x.gif"), false, rect)));
     EXPECT_FALSE(job.IsSaving());
     EXPECT_EQ(job.Step(rect), SaveStep::Failed);
-    EXPECT_FALSE(job.StartGif(doc, dir.File("absent.gif"), true, rect, prompt));
+    EXPECT_FALSE(ShowUserFailure(prompt, job.StartGif(doc, dir.File("absent.gif"), true, rect)));
     EXPECT_EQ(prompt.messages, std::vector<std::string>{"書き込みファイルがオープンできません"});
 }
 

@@ -1,4 +1,4 @@
-#include "output/Palette.h"
+#include "documents/Palette.h"
 #include "platform/raster/NearestColorMap.h"
 
 #include <gtest/gtest.h>

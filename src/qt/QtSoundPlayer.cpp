@@ -1,4 +1,4 @@
-#include "platform/qt/QtSoundPlayer.h"
+#include "qt/QtSoundPlayer.h"
 
 #include <QSoundEffect>
 #include <QString>

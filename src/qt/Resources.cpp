@@ -1,4 +1,4 @@
-#include "app/Resources.h"
+#include "qt/Resources.h"
 
 #include <QtGlobal>
 

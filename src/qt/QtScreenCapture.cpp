@@ -1,4 +1,4 @@
-#include "platform/qt/QtScreenCapture.h"
+#include "qt/QtScreenCapture.h"
 
 #include <QApplication>
 #include <QGuiApplication>

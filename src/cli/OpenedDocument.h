@@ -14,15 +14,15 @@ struct OpenChoices {
     bool anyPalette = false;
 };
 
-// One opened document of a command, closed (and its counters settled) when the session ends.
-class CliSession {
+// The document a command opens, closed (and its counters settled) when this object goes.
+class OpenedDocument {
 public:
-    explicit CliSession(const OpenChoices& choices)
+    explicit OpenedDocument(const OpenChoices& choices)
         : m_prompt(choices.answerYes, !choices.anyPalette), m_environment{m_counters, m_prompt,
                                                                           choices.anyPalette} {}
-    ~CliSession();
-    CliSession(const CliSession&) = delete;
-    CliSession& operator=(const CliSession&) = delete;
+    ~OpenedDocument();
+    OpenedDocument(const OpenedDocument&) = delete;
+    OpenedDocument& operator=(const OpenedDocument&) = delete;
 
     // Opens the file as the program does; prints why on failure.
     [[nodiscard]] bool Open(const std::string& path);
@@ -39,6 +39,10 @@ private:
     DocumentKind m_kind = DocumentKind::Movie;
     std::unique_ptr<CFrameDoc> m_document;
 };
+
+// Prints why the file could not be written: "tarvo-cli: PATH: cannot write the file: REASON", or
+// for a failure made for the user its message ("tarvo-cli: PATH: MESSAGE").
+void PrintWriteFailure(const std::string& path, const Status& status);
 
 // Takes --yes and --no (the answer to a question while opening; the last one given wins, yes when
 // there is none) and --any-palette out of the arguments.

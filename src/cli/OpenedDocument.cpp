@@ -1,5 +1,6 @@
-#include "cli/CliSession.h"
+#include "cli/OpenedDocument.h"
 
+#include "cli/CliProgress.h"
 #include "documents/PinoDoc.h"
 
 #include <cerrno>
@@ -9,12 +10,12 @@
 #include <system_error>
 #include <utility>
 
-CliSession::~CliSession() {
+OpenedDocument::~OpenedDocument() {
     if (m_document)
         m_document->OnCloseDocument();
 }
 
-bool CliSession::Open(const std::string& path) {
+bool OpenedDocument::Open(const std::string& path) {
     m_kind = KindForPath(path);
     m_document = CreateDocument(m_kind, m_environment);
     if (!m_document) {
@@ -25,21 +26,21 @@ bool CliSession::Open(const std::string& path) {
     // A script makes its folder the current one; the command's other paths stay the user's.
     std::error_code ec;
     const std::filesystem::path workingDirectory = std::filesystem::current_path(ec);
-    const bool opened = m_document->OnOpenDocument(path);
+    const Status opened = m_document->OnOpenDocument(path);
     if (!ec)
         std::filesystem::current_path(workingDirectory, ec);
     if (!opened) {
         m_document->OnCloseDocument();
         m_document.reset();
-        std::fprintf(stderr, "tarvo-cli: %s: cannot open the file as a %s document\n", path.c_str(),
-                     KindName(m_kind));
+        std::fprintf(stderr, "tarvo-cli: %s: cannot open the file as a %s document: %s\n", path.c_str(),
+                     KindName(m_kind), opened.Message().c_str());
         return false;
     }
     m_document->SetPathName(path);
     return true;
 }
 
-bool CliSession::PositionOn(long frame) {
+bool OpenedDocument::PositionOn(long frame) {
     CFrameDoc& doc = *m_document;
     if (frame < 1 || frame > doc.m_nFrameCount) {
         std::fprintf(stderr, "tarvo-cli: frame %ld does not exist (the file has %d frame%s)\n", frame,
@@ -55,12 +56,21 @@ bool CliSession::PositionOn(long frame) {
     }
     const int32_t previous = doc.m_nCurFrame;
     doc.m_nCurFrame = int32_t(frame - 1);
-    if (!doc.LoadFrame()) {
+    if (const Status loaded = doc.LoadFrame(); !loaded) {
         doc.m_nCurFrame = previous;
-        std::fprintf(stderr, "tarvo-cli: frame %ld cannot be loaded\n", frame);
+        std::fprintf(stderr, "tarvo-cli: frame %ld cannot be loaded: %s\n", frame, loaded.Message().c_str());
         return false;
     }
     return true;
+}
+
+void PrintWriteFailure(const std::string& path, const Status& status) {
+    CliProgress::ClearShown();
+    if (status.IsForUser())
+        std::fprintf(stderr, "tarvo-cli: %s: %s\n", path.c_str(), status.Message().c_str());
+    else
+        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s\n", path.c_str(),
+                     status.Message().c_str());
 }
 
 OpenChoices TakeOpenOptions(std::vector<std::string>& args) {

@@ -1,4 +1,4 @@
-#include "documents/MovieOutputKind.h"
+#include "output/MovieOutputKind.h"
 
 #include "documents/TarvoDoc.h"
 

@@ -1,4 +1,4 @@
-#include "output/Effects.h"
+#include "documents/Effects.h"
 
 #include "documents/FrameDocState.h"
 

@@ -1,4 +1,4 @@
-#include "platform/qt/VideoWindow.h"
+#include "qt/VideoWindow.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>

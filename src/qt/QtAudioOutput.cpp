@@ -1,4 +1,4 @@
-#include "platform/qt/QtAudioOutput.h"
+#include "qt/QtAudioOutput.h"
 
 #include <QAudioFormat>
 #include <QAudioSink>

@@ -1,4 +1,4 @@
-#include "platform/qt/DibImage.h"
+#include "qt/DibImage.h"
 
 #include "platform/raster/PixelAccess.h"
 

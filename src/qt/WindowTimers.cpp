@@ -1,4 +1,4 @@
-#include "platform/qt/WindowTimers.h"
+#include "qt/WindowTimers.h"
 
 #include <QObject>
 

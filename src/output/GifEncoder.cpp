@@ -1,0 +1,112 @@
+#include "output/GifEncoder.h"
+
+#include "documents/GifFormat.h"
+
+namespace {
+
+constexpr uint8_t kGlobalTablePacked = 0xF7; // global table of 256 entries, 8-bit colour resolution
+constexpr uint8_t kLocalTablePacked = 0x87;
+constexpr uint8_t kNoTablePacked = 0x07;
+
+void Put8(std::vector<uint8_t>& out, unsigned value) {
+    out.push_back(uint8_t(value));
+}
+
+void Put16(std::vector<uint8_t>& out, unsigned value) {
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+// Header and logical screen descriptor.
+void PutHeader(std::vector<uint8_t>& out, int width, int height, int background) {
+    for (char c : {'G', 'I', 'F', '8', '9', 'a'})
+        Put8(out, uint8_t(c));
+    Put16(out, unsigned(width));
+    Put16(out, unsigned(height));
+    Put8(out, kGlobalTablePacked);
+    Put8(out, unsigned(background));
+    Put8(out, 0);
+}
+
+// 256 red, green, blue triples.
+void PutColorTable(std::vector<uint8_t>& out, const RgbQuad* palette) {
+    for (int i = 0; i < kPaletteEntries; ++i) {
+        Put8(out, palette[i].rgbRed);
+        Put8(out, palette[i].rgbGreen);
+        Put8(out, palette[i].rgbBlue);
+    }
+}
+
+// The application extension with the loop count: 0 repeats for ever, 1 plays once.
+void PutLoopExtension(std::vector<uint8_t>& out, bool playOnce) {
+    Put8(out, kGifExtensionIntroducer);
+    Put8(out, kGifApplicationLabel);
+    Put8(out, 11);
+    for (char c : {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'})
+        Put8(out, uint8_t(c));
+    Put8(out, 3);
+    Put8(out, 1);
+    Put16(out, playOnce ? 1 : 0);
+    Put8(out, 0);
+}
+
+// Frame flags, delay in hundredths of a second, transparent index.
+void PutGraphicControl(std::vector<uint8_t>& out, int flags, int interval, int transparent) {
+    Put8(out, kGifExtensionIntroducer);
+    Put8(out, kGifGraphicControlLabel);
+    Put8(out, 4);
+    Put8(out, unsigned(flags) & 0xFF);
+    Put16(out, unsigned(interval / 10));
+    Put8(out, unsigned(transparent));
+    Put8(out, 0);
+}
+
+void PutImageDescriptor(std::vector<uint8_t>& out, int left, int top, int width, int height,
+                        bool localTable) {
+    Put8(out, kGifImageSeparator);
+    Put16(out, unsigned(left));
+    Put16(out, unsigned(top));
+    Put16(out, unsigned(width));
+    Put16(out, unsigned(height));
+    Put8(out, localTable ? kLocalTablePacked : kNoTablePacked);
+}
+
+} // namespace
+
+Status GifEncoder::TooLarge() {
+    return Status(StatusCode::TooLarge, "the output is larger than a GIF holds (65535 pixels a side)");
+}
+
+Status GifEncoder::Allocate() {
+    if (!m_lzw.IsAllocated() && !m_lzw.Allocate())
+        return Status(StatusCode::NoMemory, "out of memory");
+    return Status::Ok();
+}
+
+Status GifEncoder::PutStart(const GifScreen& screen, std::vector<uint8_t>& out) {
+    if (!Fits(screen.width) || !Fits(screen.height))
+        return TooLarge();
+    PutHeader(out, screen.width, screen.height, screen.background);
+    PutColorTable(out, screen.palette);
+    PutLoopExtension(out, screen.playOnce);
+    return Status::Ok();
+}
+
+Status GifEncoder::PutFrame(const GifFrame& frame, std::vector<uint8_t>& out) {
+    if (!Fits(frame.left) || !Fits(frame.top) || !Fits(frame.width) || !Fits(frame.height))
+        return TooLarge();
+    if (!m_lzw.IsAllocated())
+        return Status(StatusCode::Refused, "the encoder's table is not allocated");
+    PutGraphicControl(out, frame.flags, frame.interval, frame.transparent);
+    PutImageDescriptor(out, frame.left, frame.top, frame.width, frame.height, frame.localPalette != nullptr);
+    if (frame.localPalette)
+        PutColorTable(out, frame.localPalette);
+    Put8(out, kGifFrameMinCodeSize);
+    m_lzw.Encode(frame.topRow, frame.stride, frame.width, frame.height, out);
+    Put8(out, 0);
+    return Status::Ok();
+}
+
+void GifEncoder::PutTrailer(std::vector<uint8_t>& out) {
+    Put8(out, kGifTrailer);
+}
