@@ -44,7 +44,7 @@ bool GifFramePool::Start(int workers, Writer writer) {
     m_stop = false;
     m_failed = false;
     // Two frames a worker keep every worker busy while the oldest is written.
-    m_maxInFlight = size_t(2 * workers);
+    m_maxInFlight = 2 * size_t(workers);
     for (int i = 0; i < workers; ++i) {
         auto encoder = std::make_unique<GifEncoder>();
         if (!encoder->Allocate())

@@ -255,7 +255,7 @@ Status GifWriter::Finish(CFrameDoc& doc) {
         const bool drained = m_pool->Drain();
         m_pool.reset();
         if (!drained) {
-            const Status status = m_file.Failed() ? m_file.WriteStatus() : GifEncoder::TooLarge();
+            Status status = m_file.Failed() ? m_file.WriteStatus() : GifEncoder::TooLarge();
             m_file.Abort();
             return status;
         }
