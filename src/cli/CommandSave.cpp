@@ -5,6 +5,7 @@
 #include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
 #include "documents/Palette.h"
+#include "output/GifFramePool.h"
 #include "output/OutputRender.h"
 #include "output/SaveCommand.h"
 #include "output/SaveJob.h"
@@ -49,6 +50,7 @@ struct SaveOptions {
     std::optional<long> background;  // -1: none chosen
     bool append = false;
     bool quiet = false;
+    int threads = 0; // 0: one per processor, at most 8
 };
 
 bool ParseInRange(const std::string& text, long low, long high, long& value) {
@@ -183,6 +185,10 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
                     return bad("--adjust takes R,G,B, each -255 to 255");
             }
             options.adjust = adjust;
+        } else if (arg == "--threads") {
+            if (!ParseInRange(value, 1, 64, number))
+                return bad("--threads takes a count, 1 to 64");
+            options.threads = int(number);
         } else if (arg == "--interval") {
             if (!ParseInRange(value, 0, 655359, number))
                 return bad("--interval takes milliseconds, 0 to 655359");
@@ -352,6 +358,7 @@ int RunSave(const std::vector<std::string>& arguments) {
     }
     const bool append = options.append && CanOpenForReading(options.out);
 
+    SetGifSaveThreads(options.threads);
     SaveJob job;
     SaveStarted started = SaveStarted::Written;
     if (const Status status =

@@ -42,8 +42,23 @@ Status GifWriter::Fail(CFrameDoc& doc, Status status) {
 }
 
 void GifWriter::Discard(CFrameDoc& doc) {
+    m_pool.reset();
     ReleaseOutputSurface(doc);
     m_file.Abort();
+}
+
+void GifWriter::StartPool() {
+    m_pool.reset();
+    // Optimised frames depend on the ones before them and are written as they come.
+    const int threads = GifSaveThreads();
+    if (threads <= 1 || m_screen)
+        return;
+    m_pool = std::make_unique<GifFramePool>();
+    // Without its threads the save goes on with one.
+    if (!m_pool->Start(threads, [this](const std::vector<uint8_t>& block) {
+            return m_file.Write(block.data(), block.size());
+        }))
+        m_pool.reset();
 }
 
 void GifWriter::StartOptions(CFrameDoc& doc, int screenWidth, int screenHeight) {
@@ -69,6 +84,7 @@ Status GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const Output
     doc.m_bLocalColorTable = 0;
     if (!m_file.Write(m_block.data(), m_block.size()))
         return Fail(doc, m_file.WriteStatus());
+    StartPool();
     return Status::Ok();
 }
 
@@ -95,6 +111,7 @@ Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Out
     // The first frame goes over the old trailer byte.
     if (!m_file.Begin(path, true) || !m_file.Seek(size - 1))
         return Fail(doc, Status::ForUser(StatusCode::Refused, kAppendOpenFailedMessage));
+    StartPool();
     return Status::Ok();
 }
 
@@ -153,6 +170,16 @@ Status GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
         frame.flags = doc.m_save.nGifFlags;
         frame.interval = doc.m_save.nInterval;
         frame.transparent = doc.m_save.nTransparent;
+        if (m_pool) {
+            // The indices, top row first, go with the frame: the surface is drawn over by the next.
+            std::vector<uint8_t> pixels(size_t(frame.width) * size_t(frame.height));
+            for (int y = 0; y < frame.height; ++y)
+                std::memcpy(pixels.data() + size_t(y) * size_t(frame.width), frame.topRow + y * frame.stride,
+                            size_t(frame.width));
+            if (!m_pool->Submit(frame, std::move(pixels)))
+                return m_file.Failed() ? m_file.WriteStatus() : GifEncoder::TooLarge();
+            return Status::Ok();
+        }
         if (Status status = m_encoder.PutFrame(frame, m_block); !status)
             return status;
     }
@@ -226,6 +253,15 @@ Status GifWriter::Finish(CFrameDoc& doc) {
     ReleaseOutputSurface(doc);
     if (!m_file.IsOpen())
         return Status(StatusCode::Refused, "the file was not started");
+    if (m_pool) {
+        const bool drained = m_pool->Drain();
+        m_pool.reset();
+        if (!drained) {
+            Status status = m_file.Failed() ? m_file.WriteStatus() : GifEncoder::TooLarge();
+            m_file.Abort();
+            return status;
+        }
+    }
     m_block.clear();
     GifEncoder::PutTrailer(m_block);
     (void)m_file.Write(m_block.data(), m_block.size());

@@ -4,6 +4,7 @@
 #include "output/Dither.h"
 #include "output/FrameOptimizer.h"
 #include "output/GifEncoder.h"
+#include "output/GifFramePool.h"
 #include "output/OutputKind.h"
 #include "platform/io/AtomicOutputFile.h"
 
@@ -34,7 +35,8 @@ public:
     // table of its own; dithering maps the pixels; optimisation (with disposal none or "do not
     // dispose") stores each frame as the smallest rectangle that changes what the screen shows,
     // unchanged pixels in it transparent where that makes the data smaller, so that every frame
-    // composes exactly as the whole frame would.
+    // composes exactly as the whole frame would. On several threads a whole frame is encoded and
+    // written later, in turn; a write that fails then fails Finish.
     Status WriteFrame(CFrameDoc& doc, const OutputRect& rect);
     // Releases the surface, writes the trailer and gives the file the target's name. Fails when any
     // write failed; the target is then as it was.
@@ -55,6 +57,11 @@ private:
     bool ChooseFramePalette(CFrameDoc& doc, const OutputRect& rect);
     // The frame on the surface, cut down to what it changes, into m_block.
     Status PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& placement, bool localTable);
+    // With more than one save thread and whole frames, frames are encoded by a pool and written in
+    // order.
+    void StartPool();
+
+    std::unique_ptr<GifFramePool> m_pool;
 
     AtomicOutputFile m_file;
     GifEncoder m_encoder;

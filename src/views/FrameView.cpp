@@ -172,6 +172,86 @@ void CFrameView::PrepareBacking() {
     m_backing = QImage(size, QImage::Format_RGB32);
     m_backing.fill(kBackground);
     m_bBackingFresh = true;
+    m_pending.clear();
+    m_pendingRegion = QRegion();
+}
+
+namespace {
+
+// Drawings kept for parts not shown; beyond this the backing image is made whole.
+constexpr size_t kMaxPendingDraws = 16;
+
+void Paint(QPainter& painter, const QRect& dest, const QImage& picture, const QColor& color) {
+    if (picture.isNull())
+        painter.fillRect(dest, color);
+    else
+        painter.drawImage(dest, picture);
+}
+
+} // namespace
+
+void CFrameView::ReplayInto(QImage& target, const QRegion& region) const {
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (const PendingDraw& draw : m_pending) {
+        const QRegion part = region.intersected(draw.dest);
+        if (part.isEmpty())
+            continue;
+        painter.setClipRegion(part);
+        Paint(painter, draw.dest, draw.picture, draw.color);
+    }
+}
+
+void CFrameView::Complete(const QRegion& region) const {
+    const QRegion part = m_pendingRegion.intersected(region);
+    if (part.isEmpty())
+        return;
+    ReplayInto(m_backing, part);
+    m_pendingRegion -= part;
+    if (m_pendingRegion.isEmpty())
+        m_pending.clear();
+}
+
+const QImage& CFrameView::BackingImage() const {
+    Complete(m_pendingRegion);
+    return m_backing;
+}
+
+void CFrameView::Draw(const PendingDraw& draw) {
+    const QRect dest = draw.dest.intersected(m_backing.rect());
+    if (dest.isEmpty())
+        return;
+    // A window not on the screen is drawn whole, as before it is shown nothing tells what will be;
+    // so is the pixel beyond the client area each way, which is never shown.
+    QRegion shown(dest);
+    if (m_pClient->isVisible()) {
+        const QRegion beyond = QRegion(m_backing.rect()).subtracted(m_pClient->rect());
+        shown = m_pClient->visibleRegion().united(beyond).intersected(dest);
+    }
+    const QRegion hidden = QRegion(dest).subtracted(shown);
+    if (!hidden.isEmpty() || !m_pendingRegion.isEmpty()) {
+        // A drawing that covers an earlier one whole makes it needless.
+        std::erase_if(m_pending, [&](const PendingDraw& earlier) { return dest.contains(earlier.dest); });
+        m_pending.push_back(draw);
+        m_pendingRegion += hidden;
+        m_pendingRegion -= shown;
+        if (m_pending.size() > kMaxPendingDraws)
+            Complete(m_pendingRegion);
+        if (m_pendingRegion.isEmpty())
+            m_pending.clear();
+    }
+    if (shown.isEmpty())
+        return;
+    QPainter painter(&m_backing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setClipRegion(shown);
+    Paint(painter, draw.dest, draw.picture, draw.color);
+    painter.end();
+    m_pClient->update(shown);
+}
+
+void CFrameView::FillBacking(const QRect& rect, const QColor& color) {
+    Draw(PendingDraw{rect, QImage(), color});
 }
 
 void CFrameView::DrawPicture(const QRect& dest) {
@@ -191,16 +271,13 @@ void CFrameView::DrawPicture(const QRect& dest) {
     }
     if (picture.isNull())
         return;
-    QPainter painter(&m_backing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(dest, picture);
-    painter.end();
-    m_pClient->update(dest);
+    Draw(PendingDraw{dest, picture, QColor()});
 }
 
 void CFrameView::PaintClient(QPainter& painter, const QRect& area) {
     if (m_bBackingFresh || m_backing.size() != DrawSize())
         DrawFrame();
+    Complete(area);
     painter.drawImage(area.topLeft(), m_backing, area);
     PaintMarks(painter);
 }

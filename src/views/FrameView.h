@@ -6,11 +6,13 @@
 #include <QAbstractSlider>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class CFrameDoc;
 class CViewSaver;
@@ -67,7 +69,10 @@ public:
     QSize ClientSize() const;
     // The client area plus one pixel each way, as every drawing covers it; the backing image's size.
     QSize DrawSize() const;
-    const QImage& BackingImage() const { return m_backing; }
+    // Whole: parts drawn while hidden are brought up to date first.
+    const QImage& BackingImage() const;
+    // The parts of the backing image whose drawing waits until they are shown.
+    QRegion PendingRegion() const { return m_pendingRegion; }
     // The widget the picture is painted on.
     QWidget* Client() const { return m_pClient; }
     const WindowTimers& Timers() const { return m_timers; }
@@ -129,6 +134,8 @@ protected:
     // Draws the current picture at the rectangle dest of the backing image, scaled nearest neighbour,
     // and schedules the client area's repaint.
     void DrawPicture(const QRect& dest);
+    // Fills a rectangle of the backing image with a colour, in turn with the pictures drawn.
+    void FillBacking(const QRect& rect, const QColor& color);
 
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -139,12 +146,28 @@ protected:
     WindowTimers m_timers;
     QScrollBar* m_pScrollBar = nullptr;
     QWidget* m_pClient = nullptr;
-    QImage m_backing;
+    mutable QImage m_backing;
     bool m_bBackingFresh = true; // erased and not drawn since
     int32_t m_bInitialized = 0;
     int32_t m_bSaving = 0;
 
 private:
+    // Only the part of a drawing that the client area shows is made at once; the rest waits, with
+    // the drawings since the backing image was last whole, until it is shown or the image is read.
+    // Each drawing covers its rectangle whole, so doing them again in order over a part that was
+    // shown meanwhile gives what it shows.
+    struct PendingDraw {
+        QRect dest;
+        QImage picture; // null: a fill with color
+        QColor color;
+    };
+    void Draw(const PendingDraw& draw);
+    void Complete(const QRegion& region) const;
+    void ReplayInto(QImage& target, const QRegion& region) const;
+
+    mutable std::vector<PendingDraw> m_pending;
+    mutable QRegion m_pendingRegion;
+
     friend class CViewSaver;
     // Last, so that a job still running goes before the timers and the client area.
     std::unique_ptr<CViewSaver> m_pSaver;

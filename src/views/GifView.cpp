@@ -70,10 +70,9 @@ void CGifView::DrawFrame() {
         // The parts of the last rectangle outside the new one, each given as left, top, right,
         // bottom with the right and bottom edges excluded.
         const LastRect& last = m_rcLast;
-        QPainter painter(&m_backing);
-        const auto clear = [&painter](int l, int t, int r, int b) {
+        const auto clear = [this](int l, int t, int r, int b) {
             if (r > l && b > t)
-                painter.fillRect(QRect(l, t, r - l, b - t), Qt::white);
+                FillBacking(QRect(l, t, r - l, b - t), Qt::white);
         };
         if (left > last.left)
             clear(last.left, last.top, left, last.bottom);
@@ -83,8 +82,6 @@ void CGifView::DrawFrame() {
             clear(last.left, last.top, last.right, top);
         if (bottom < last.bottom)
             clear(last.left, bottom, last.right, last.bottom);
-        painter.end();
-        m_pClient->update();
     }
     DrawPicture(QRect(left, top, int(w), int(h)));
     m_rcLast = LastRect{left, top, right + 1, bottom + 1};

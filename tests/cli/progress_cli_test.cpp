@@ -93,7 +93,9 @@ protected:
     }
     static void TearDownTestSuite() { delete dir; }
     static PtyRun Save(const std::string& out, bool quiet, bool errorToPipe) {
-        std::vector<std::string> words = {"save", dir->File("in.gif"), dir->File(out), "--size", kSize};
+        // On one thread, so that the save lasts long enough on any machine.
+        std::vector<std::string> words = {
+            "save", dir->File("in.gif"), dir->File(out), "--size", kSize, "--threads", "1"};
         if (quiet)
             words.push_back("--quiet");
         PtyRun run = RunOnTerminal(words, errorToPipe);

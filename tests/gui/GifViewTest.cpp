@@ -2,11 +2,15 @@
 #include "GuiTests.h"
 
 #include "documents/GifDoc.h"
+#include "gif_test_files.h"
 #include "qt/CommandIds.h"
 #include "views/GifView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTest>
 
@@ -33,6 +37,36 @@ struct OpenedGif {
         return fixture.Frame().Pane(id)->text();
     }
 };
+
+// A GIF whose frames have a pattern of colours, so that every scaled pixel shows where it came from;
+// frames at offsets, some clearing what the last one drew around them.
+std::vector<uint8_t> MakePatternedGif() {
+    struct Placed {
+        int left, top, width, height;
+        uint8_t flags;
+    };
+    const Placed frames[] = {{0, 0, 60, 40, 0x04}, {5, 5, 30, 20, 0x04},   {20, 10, 40, 30, 0x08},
+                             {0, 0, 25, 15, 0x04}, {35, 20, 25, 20, 0x0C}, {10, 25, 50, 15, 0x04},
+                             {0, 0, 60, 40, 0x04}, {3, 7, 11, 13, 0x08}};
+    gif_test::GifBuilder gif;
+    gif.Screen(60, 40).Loop();
+    int n = 0;
+    for (const Placed& f : frames) {
+        gif.Control(f.flags, 2);
+        gif_test::ImageBlock image;
+        image.left = f.left;
+        image.top = f.top;
+        image.width = f.width;
+        image.height = f.height;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                image.pixels.push_back(uint8_t(1 + (x * 7 + y * 13 + n * 31) % 250));
+        gif.Image(image);
+        ++n;
+    }
+    gif.Trailer();
+    return gif.Data();
+}
 
 } // namespace
 
@@ -412,6 +446,73 @@ private slots:
         QCOMPARE(gif.view->BackingImage().pixel(76, 30), GifColor(3));
         QCOMPARE(gif.Pane(ID_PANE_SIZE), QString::fromUtf8("ｻｲｽﾞ 31 x 77"));
         QCOMPARE(gif.Doc().m_nCurFrame, 2);
+    }
+    void shownPartFirst_data() {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<QPoint>("placeLater");
+        QTest::newRow("200 %, right part hidden") << ID_ZOOM_200 << 0 << QPoint(-60, 0) << QPoint(0, 200);
+        QTest::newRow("200 %, left and top hidden, glass")
+            << ID_ZOOM_200 << ID_GLASS << QPoint(-70, -30) << QPoint(-10, -50);
+        QTest::newRow("150 %, bottom hidden, inverted")
+            << ID_ZOOM_150 << ID_INVERT << QPoint(150, -2) << QPoint(-33, 10);
+        QTest::newRow("100 %, corner hidden") << ID_ZOOM_100 << 0 << QPoint(-30, -25) << QPoint(-20, -20);
+        QTest::newRow("75 %, half hidden") << ID_ZOOM_75 << 0 << QPoint(-25, 0) << QPoint(0, 0);
+    }
+
+    // A window partly outside the workspace draws only what shows of each frame, the rest when it
+    // comes into view; what it shows (its grab) and its whole picture are pixel for pixel those of
+    // the same file in a window drawn whole, frame after frame, moved in between.
+    void shownPartFirst() {
+        QFETCH(int, zoom);
+        QFETCH(int, effect);
+        QFETCH(QPoint, place);
+        QFETCH(QPoint, placeLater);
+        AppFixture fixture;
+        QVERIFY(fixture.started);
+        QMdiArea* area = fixture.Frame().MdiArea();
+        QVERIFY(area != nullptr);
+        const auto open = [&](const char* name) -> CGifView* {
+            if (!fixture.app->OpenDocumentFile(fixture.Write(MakePatternedGif(), name)))
+                return nullptr;
+            auto* view = fixture.ActiveView<CGifView>();
+            fixture.Frame().SendCommand(zoom);
+            if (effect)
+                fixture.Frame().SendCommand(effect);
+            return view;
+        };
+        CGifView* part = open("part.gif");
+        CGifView* whole = open("whole.gif");
+        QVERIFY(part && whole);
+        QVERIFY(part != whole);
+        // The whole one at the top left, in front; the other where part of it is out of view.
+        whole->ChildFrame()->move(0, 0);
+        const QSize viewport = area->viewport()->size();
+        const auto placeAt = [&](QPoint p) {
+            // A negative place puts that many pixels beyond the workspace's right or bottom edge.
+            const QSize size = part->ChildFrame()->size();
+            part->ChildFrame()->move(p.x() < 0 ? viewport.width() - size.width() - p.x() : p.x(),
+                                     p.y() < 0 ? viewport.height() - size.height() - p.y() : p.y());
+            QApplication::processEvents();
+        };
+        placeAt(place);
+        whole->ChildFrame()->raise();
+        QApplication::processEvents();
+        QCOMPARE(whole->Client()->visibleRegion(), QRegion(whole->Client()->rect()));
+        bool skipped = false;
+        for (int frame = 0; frame < whole->GetGifDoc().m_nFrameCount; ++frame) {
+            if (frame == 4)
+                placeAt(placeLater);
+            part->StepTo(frame);
+            whole->StepTo(frame);
+            skipped = skipped || !part->PendingRegion().isEmpty();
+        }
+        QVERIFY2(skipped, "the hidden part was drawn at once");
+        const QImage shown = part->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage& expected = whole->BackingImage();
+        QCOMPARE(shown, expected.copy(part->Client()->rect()));
+        QCOMPARE(part->BackingImage(), expected);
     }
 };
 

@@ -11,10 +11,18 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace gui_test;
 
 namespace {
+
+// Processor time of the whole process, every thread, in milliseconds.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 void Measure(int width, int height, int frames, unsigned delayCs, int zoomId, int runs) {
     for (int run = 0; run < runs; ++run) {
@@ -28,6 +36,7 @@ void Measure(int width, int height, int frames, unsigned delayCs, int zoomId, in
         fixture.Frame().SendCommand(zoomId);
         QElapsedTimer clock;
         clock.start();
+        const double cpuAtStart = CpuMs();
         qint64 lastFrameAt = -1;
         fixture.Frame().SendCommand(ID_PLAY);
         while (view->m_bPlaying) {
@@ -37,10 +46,13 @@ void Measure(int width, int height, int frames, unsigned delayCs, int zoomId, in
         }
         const double ideal = (frames - 1) * delayCs * 10.0;
         const double took = double(lastFrameAt) / 1e6;
-        std::printf("%4dx%-4d %3d frames at %3u ms, drawn %dx%d: last frame after %8.1f ms, ideal %6.0f ms "
-                    "(%+.1f %%)\n",
-                    width, height, frames, delayCs * 10, view->DrawSize().width(), view->DrawSize().height(),
-                    took, ideal, (took - ideal) / ideal * 100);
+        const QRect shown = view->Client()->visibleRegion().boundingRect();
+        std::printf(
+            "%4dx%-4d %3d frames at %3u ms, drawn %dx%d, shown %dx%d: last frame after %8.1f ms, ideal "
+            "%6.0f ms (%+.1f %%), %.0f %% of one core\n",
+            width, height, frames, delayCs * 10, view->DrawSize().width(), view->DrawSize().height(),
+            shown.width(), shown.height(), took, ideal, (took - ideal) / ideal * 100,
+            (CpuMs() - cpuAtStart) / took * 100);
     }
 }
 
@@ -74,5 +86,8 @@ int main(int argc, char** argv) {
     Measure(20, 20, 101, 2, ID_ZOOM_100, 3);
     Measure(1280, 720, 30, 4, ID_ZOOM_200, 2);
     Measure(1280, 720, 30, 10, ID_ZOOM_200, 2);
+    // The window at 200 % reaches past the workspace: what shows is drawn.
+    Measure(1280, 720, 250, 2, ID_ZOOM_200, 2);
+    Measure(1280, 720, 250, 2, ID_ZOOM_100, 1);
     return 0;
 }

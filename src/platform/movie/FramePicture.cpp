@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace movie {
 
@@ -16,6 +22,24 @@ void PutHeader(int width, int height, int bitCount, uint8_t* buffer) {
     header.biSizeImage = uint32_t(DibImageSize(width, height, bitCount));
     std::memcpy(buffer, &header, sizeof header);
 }
+
+// Threads a picture's rows are mapped on: the processors this process may run on, at most 8.
+int MappingThreads() {
+    static const int threads = [] {
+        int count = int(std::thread::hardware_concurrency());
+#if defined(__linux__)
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            count = CPU_COUNT(&set);
+#endif
+        return std::clamp(count, 1, 8);
+    }();
+    return threads;
+}
+
+// Pictures smaller than this are mapped on the calling thread alone.
+constexpr int64_t kPixelsPerBand = 65536;
 
 } // namespace
 
@@ -62,17 +86,43 @@ bool FramePicture::UseTable(const RgbQuad* colors) {
     m_map.reset(new (std::nothrow) NearestColorMap(colors, kPaletteEntries));
     if (!m_map)
         return false;
+    // The standard palette's lookups are cheaper than sharing them out.
+    m_mapShared = MappingThreads() > 1 && !m_map->IsGrid() && m_map->BuildAllCells();
     std::memcpy(m_mapColors, colors, sizeof(Palette));
     return true;
 }
 
-// Both pictures bottom-up, so row y of one is row y of the other.
+// Both pictures bottom-up, so row y of one is row y of the other. A large picture is cut into
+// bands of rows mapped side by side; each pixel's entry is the same whichever thread finds it.
 void FramePicture::MapRows(int width, int height, uint8_t* rows) const {
+    const int64_t pixels = int64_t(width) * height;
+    const int bands = m_mapShared ? int(std::min<int64_t>(MappingThreads(), pixels / kPixelsPerBand)) : 1;
+    if (bands <= 1) {
+        MapBand(width, 0, height, rows);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(bands - 1));
+    for (int band = 1; band < bands; ++band)
+        helpers.emplace_back(
+            [=, this] { MapBand(width, height * band / bands, height * (band + 1) / bands, rows); });
+    MapBand(width, 0, height / bands, rows);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+void FramePicture::MapBand(int width, int first, int last, uint8_t* rows) const {
     const size_t rowBytes = size_t(DibRowBytes(width, 8));
     const NearestColorMap& map = *m_map;
-    for (int y = 0; y < height; ++y) {
+    for (int y = first; y < last; ++y) {
         const uint8_t* from = m_fullColor.get() + size_t(y) * size_t(width) * 4;
         uint8_t* to = rows + size_t(y) * rowBytes;
+        if (map.IsGrid()) {
+            for (int x = 0; x < width; ++x, from += 4)
+                to[x] = map.GridNearest(from[2], from[1], from[0]);
+            std::fill(to + width, to + rowBytes, uint8_t(0));
+            continue;
+        }
         // Runs of one colour look the entry up once.
         uint32_t lastColor = UINT32_MAX;
         uint8_t lastIndex = 0;

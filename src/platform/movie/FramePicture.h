@@ -32,12 +32,15 @@ public:
 private:
     [[nodiscard]] bool UseTable(const RgbQuad* colors);
     void MapRows(int width, int height, uint8_t* rows) const;
+    void MapBand(int width, int first, int last, uint8_t* rows) const;
 
     FrameConverter m_converter;
     std::unique_ptr<uint8_t[]> m_fullColor; // the 32-bit rows of a picture being mapped
     size_t m_fullColorBytes = 0;
-    // Built for the table last mapped onto; a map of its own, since a map fills its cells as it is used.
+    // Built for the table last mapped onto, every cell built, so that bands of rows are mapped on
+    // threads side by side.
     std::unique_ptr<NearestColorMap> m_map;
+    bool m_mapShared = false; // every cell built
     Palette m_mapColors = {};
 };
 

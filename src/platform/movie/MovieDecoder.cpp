@@ -275,6 +275,22 @@ void MovieDecoder::ResetAfterSeek() {
     m_hasCurrent = false;
     m_hasNext = false;
     m_ready.clear();
+    m_runHasKey = false;
+}
+
+void MovieDecoder::NoteKeyPacket(const AVPacket& packet) {
+    if (packet.pts == AV_NOPTS_VALUE)
+        return;
+    KeyFrame& key = m_keys[packet.pts];
+    key.seekTs = packet.dts != AV_NOPTS_VALUE ? std::min(packet.dts, packet.pts) : packet.pts;
+    if (m_runHasKey && packet.pts > m_runKeyPts) {
+        auto previous = m_keys.find(m_runKeyPts);
+        if (previous != m_keys.end() && std::next(previous)->first == packet.pts)
+            previous->second.nextFollows = true;
+        m_keyInterval = std::max(m_keyInterval, packet.pts - m_runKeyPts);
+    }
+    m_runHasKey = true;
+    m_runKeyPts = packet.pts;
 }
 
 // Frame times. A frame takes the time its packet states; one without, or one that does not come
@@ -384,6 +400,9 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
             // After a seek only a key frame gives a whole picture.
             if (!m_waitForKey || (m_packet->flags & AV_PKT_FLAG_KEY)) {
                 m_waitForKey = false;
+                if (m_packet->flags & AV_PKT_FLAG_KEY)
+                    NoteKeyPacket(*m_packet);
+                m_decodedPackets.fetch_add(1, std::memory_order_relaxed);
                 // A packet that does not decode is skipped; the stream goes on with the next one.
                 (void)avcodec_send_packet(m_video.get(), m_packet.get());
             } else {
@@ -488,36 +507,71 @@ bool MovieDecoder::ShouldDecodeOn(int64_t targetUs) const {
     return !entry || entry->timestamp <= m_currentPts;
 }
 
-// Seeks to the key frame at or before the target and decodes forward. Key frames are found by
+// Seeks to the key frame at or before the target and decodes forward. A key frame met before
+// that is known to start the target's group is sought directly. Otherwise key frames are found by
 // decoding timestamps, which for streams with reordered frames lie before the presentation times:
-// when the first frame after a seek comes after the target, the seek goes back further and again,
-// until it reaches the start of the stream.
+// when the first frame after a seek comes after the target, the seek goes back by one key-frame
+// interval (a second while none is known) and again, then by growing steps, until it reaches the
+// start of the stream.
 bool MovieDecoder::SeekAndDecode(int64_t targetUs) {
     const int64_t targetTs = ToTs(targetUs);
-    const int64_t firstStep =
-        std::max<int64_t>(m_frameTicks, av_rescale_q(1, {1, 1}, VideoStream()->time_base));
+    bool done = false;
+    if (SeekToKnownKey(targetTs, targetUs, done))
+        return done;
+    const int64_t second = std::max<int64_t>(m_frameTicks, av_rescale_q(1, {1, 1}, VideoStream()->time_base));
     int64_t margin = 0;
-    for (;;) {
+    for (int attempt = 0;; ++attempt) {
         const bool toStart = targetTs - margin <= m_startTs;
-        if (!SeekTo(targetTs - margin, toStart)) {
-            if (toStart)
-                return false;
-            margin = margin == 0 ? firstStep : margin * 4;
-            continue;
-        }
-        m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
-        // A seek by time to the start can land past the first frame in files without an index.
-        if (toStart && (!m_hasNext || m_nextPts > m_originPts) && SeekToFirstByte())
+        bool sought = SeekTo(targetTs - margin, toStart);
+        if (sought) {
             m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
-        if (m_hasNext && (LookaheadUs() <= targetUs || toStart)) {
-            if (!Advance())
-                return false;
-            return DecodeOn(targetUs);
+            // A seek by time to the start can land past the first frame in files without an index.
+            if (toStart && (!m_hasNext || m_nextPts > m_originPts) && SeekToFirstByte())
+                m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
+            if (m_hasNext && (LookaheadUs() <= targetUs || toStart)) {
+                if (!Advance())
+                    return false;
+                return DecodeOn(targetUs);
+            }
         }
         if (toStart)
             return false;
-        margin = margin == 0 ? firstStep : margin * 4;
+        // One interval and the frames a key frame's decoding time can lie before its presentation.
+        const int64_t step = m_keyInterval > 0 ? m_keyInterval + 4 * m_frameTicks : second;
+        margin = attempt < 3 ? margin + step : std::max(margin + step, margin * 4);
     }
+}
+
+// The key frame at or before the target is known to start the target's group when the next key
+// frame was met right after it and lies past the target, or when the target is within one interval
+// of it. The seek aims at its decoding time; the first frame decoded must then be at or before the
+// target, else the search by time takes over.
+bool MovieDecoder::SeekToKnownKey(int64_t targetTs, int64_t targetUs, bool& done) {
+    // Times are compared in microseconds, as frames are placed: the target in stream units may round
+    // up onto a frame that comes after it.
+    auto next = m_keys.upper_bound(targetTs);
+    while (next != m_keys.begin() && ToUs(std::prev(next)->first) > targetUs)
+        --next;
+    if (next == m_keys.begin())
+        return false;
+    auto key = std::prev(next);
+    const bool followed = key->second.nextFollows && next != m_keys.end();
+    if (!followed && !(m_keyInterval > 0 && targetTs - key->first < m_keyInterval))
+        return false;
+    if (key->first <= m_startTs)
+        return false;
+    // Decoding on from the current frame is no longer than from the key frame.
+    if (m_hasCurrent && m_currentPts >= key->first && CurrentUs() <= targetUs) {
+        done = DecodeOn(targetUs);
+        return true;
+    }
+    if (!SeekTo(key->second.seekTs, false))
+        return false;
+    m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
+    if (!m_hasNext || LookaheadUs() > targetUs)
+        return false;
+    done = Advance() && DecodeOn(targetUs);
+    return true;
 }
 
 bool MovieDecoder::SeekToFirstByte() {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
 
     // Seeks made since the file was opened; may be read from any thread.
     uint64_t SeekCount() const { return m_seeks.load(std::memory_order_relaxed); }
+    // Video packets given to the decoder since the file was opened; may be read from any thread.
+    uint64_t DecodedPackets() const { return m_decodedPackets.load(std::memory_order_relaxed); }
 
     // The sound track's format for an audio output; channels 0 when the movie has no sound.
     int AudioSampleRate() const { return m_audio ? m_audio->sample_rate : 0; }
@@ -74,6 +77,9 @@ private:
     int64_t FrameDuration(const AVFrame& frame) const;
     void DecodeAudio(const AVPacket* packet);
     [[nodiscard]] bool SeekAndDecode(int64_t targetUs);
+    // Seeks to the key frame known to start the target's group, when one is known.
+    [[nodiscard]] bool SeekToKnownKey(int64_t targetTs, int64_t targetUs, bool& done);
+    void NoteKeyPacket(const AVPacket& packet);
     [[nodiscard]] bool SeekTo(int64_t ts, bool toStart);
     [[nodiscard]] bool SeekToFirstByte();
     void ResetAfterSeek();
@@ -127,6 +133,20 @@ private:
     int64_t m_lastDuration = 0;
 
     std::atomic<uint64_t> m_seeks = 0;
+    std::atomic<uint64_t> m_decodedPackets = 0;
+
+    // Key frames met so far, by presentation time: the time a seek aims at to land on them, and
+    // whether the next key frame in the table was met right after, with none between.
+    struct KeyFrame {
+        int64_t seekTs = 0;
+        bool nextFollows = false;
+    };
+    std::map<int64_t, KeyFrame> m_keys;
+    // The longest spacing of two key frames met one after the other; 0 while not known.
+    int64_t m_keyInterval = 0;
+    // The last key frame met since the last seek.
+    bool m_runHasKey = false;
+    int64_t m_runKeyPts = 0;
 
     // Sound.
     AudioOutput* m_audioOutput = nullptr;

@@ -550,6 +550,10 @@ uint64_t MovieGraph::SeekCount() const {
     return m_impl->decoder.SeekCount();
 }
 
+uint64_t MovieGraph::DecodedPacketCount() const {
+    return m_impl->decoder.DecodedPackets();
+}
+
 void MovieGraph::SetAudioOutput(AudioOutput* output) {
     Impl& impl = *m_impl;
     std::unique_lock lock(impl.mutex);

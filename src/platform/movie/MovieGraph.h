@@ -74,6 +74,8 @@ public:
 
     // How many times the file has been sought since it was opened.
     uint64_t SeekCount() const;
+    // How many video packets have been decoded since it was opened.
+    uint64_t DecodedPacketCount() const;
 
     // Where the sound goes while running; nullptr, the default, runs silent. The output must stay
     // until it is replaced or the graph is gone.

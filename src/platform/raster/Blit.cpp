@@ -63,6 +63,13 @@ bool RepeatRow(DibSurface& dst, const BlitPlan& plan, int y) {
 template <int SB>
 void MapRowToIndexed(const uint8_t* __restrict srcRow, uint8_t* __restrict out, const int* __restrict sourceX,
                      int first, int last, const NearestColorMap& map) {
+    if (map.IsGrid()) {
+        for (int x = first; x < last; ++x) {
+            const uint32_t v = pixel::Read<SB>(srcRow, sourceX[x]);
+            out[x] = map.GridNearest(RedOf(v), GreenOf(v), BlueOf(v));
+        }
+        return;
+    }
     // Runs of one colour (flat areas, scaled-up pixels) look the entry up once.
     uint32_t lastColor = 0xFFFFFFFFu;
     uint8_t lastIndex = 0;

@@ -17,6 +17,9 @@ NearestColorMap::NearestColorMap(const RgbQuad* colors, int count)
         if (!duplicate)
             m_distinct[m_distinctCount++] = Candidate{m_red[i], m_green[i], m_blue[i], int16_t(i)};
     }
+    m_grid = BuildGrid();
+    if (m_grid)
+        return;
     for (int level = 0; level < kLevels; ++level) {
         const size_t cells = size_t(1) << (3 * kLevelBits[level]);
         m_levels[level].start.assign(cells, -1);
@@ -25,6 +28,46 @@ NearestColorMap::NearestColorMap(const RgbQuad* colors, int count)
     // Zeroed pages come from the system as cells are first touched.
     m_fine.reset(static_cast<FineCell*>(std::calloc(kFineCells, sizeof(FineCell))));
     m_fineState.reset(static_cast<uint8_t*>(std::calloc(kFineCells, 1)));
+}
+
+namespace {
+
+// For every channel value, place * step of the nearest of the levels, the lowest place on a tie.
+void NearestLevels(const uint8_t* levels, int count, unsigned step, uint8_t* out) {
+    for (int v = 0; v < 256; ++v) {
+        int best = 0, bestDistance = INT_MAX;
+        for (int k = 0; k < count; ++k) {
+            const int d = std::abs(v - int(levels[k]));
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = k;
+            }
+        }
+        out[v] = uint8_t(unsigned(best) * step);
+    }
+}
+
+} // namespace
+
+bool NearestColorMap::BuildGrid() {
+    if (m_count != kPaletteEntries)
+        return false;
+    for (int i = 0; i < kPaletteEntries; ++i) {
+        if (m_red[i] != m_red[i % 8] || m_green[i] != m_green[8 * ((i / 8) % 8)] ||
+            m_blue[i] != m_blue[64 * (i / 64)])
+            return false;
+    }
+    uint8_t red[8], green[8], blue[4];
+    for (int k = 0; k < 8; ++k) {
+        red[k] = m_red[k];
+        green[k] = m_green[8 * k];
+    }
+    for (int k = 0; k < 4; ++k)
+        blue[k] = m_blue[64 * k];
+    NearestLevels(red, 8, 1, m_gridRed);
+    NearestLevels(green, 8, 8, m_gridGreen);
+    NearestLevels(blue, 4, 64, m_gridBlue);
+    return true;
 }
 
 bool NearestColorMap::SameTable(const RgbQuad* colors, int count) const {
@@ -149,4 +192,22 @@ std::shared_ptr<const NearestColorMap> NearestColorMap::ForTable(const RgbQuad* 
     auto map = std::make_shared<const NearestColorMap>(colors, count);
     recent[next++ % 4] = map;
     return map;
+}
+
+bool NearestColorMap::BuildAllCells() {
+    if (m_grid)
+        return true;
+    if (!m_fine || !m_fineState)
+        return false;
+    const auto& spread = nearest_color_detail::kInterleaved.spread;
+    for (unsigned r = 0; r < 256; r += 4) {
+        for (unsigned g = 0; g < 256; g += 4) {
+            for (unsigned b = 0; b < 256; b += 4) {
+                const unsigned index = (spread[r] << 2) | (spread[g] << 1) | spread[b];
+                if (m_fineState[index] == kUnbuilt)
+                    (void)BuildFineCell(index, r, g, b);
+            }
+        }
+    }
+    return true;
 }

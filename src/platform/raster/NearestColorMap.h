@@ -29,14 +29,28 @@ inline constexpr Interleave kInterleaved{};
 // red, green and blue, the lowest index on a tie. The colour cube is cut into cells of 64, 16 and
 // 4 units a side; each cell keeps, built on first use from its parent's list, the only entries
 // that can be nearest anywhere in it, so a lookup compares a few entries instead of the whole table.
+//
+// A table of 256 entries laid out as a grid, entry i being (red[i mod 8], green[(i / 8) mod 8],
+// blue[i / 64]) as the standard palette is, shifted and clamped or not, is searched channel by
+// channel instead: the squared distance is a sum over channels, so the nearest entries are those
+// nearest on every channel, and as the index grows with each channel's place, the lowest index among
+// them takes the lowest place on each channel.
 class NearestColorMap {
 public:
     NearestColorMap(const RgbQuad* colors, int count);
+
+    // True when the table is such a grid; GridNearest then gives the nearest entry.
+    bool IsGrid() const { return m_grid; }
+    uint8_t GridNearest(uint8_t r, uint8_t g, uint8_t b) const {
+        return uint8_t(m_gridRed[r] | m_gridGreen[g] | m_gridBlue[b]);
+    }
 
     // A shared map for this table, reused while the same colours are asked for again.
     static std::shared_ptr<const NearestColorMap> ForTable(const RgbQuad* colors, int count);
 
     uint8_t Nearest(uint8_t r, uint8_t g, uint8_t b) const {
+        if (m_grid)
+            return GridNearest(r, g, b);
         if (!m_fine || !m_fineState)
             return NearestByFullSearch(r, g, b);
         const auto& spread = nearest_color_detail::kInterleaved.spread;
@@ -54,6 +68,10 @@ public:
         }
         return uint8_t(best);
     }
+
+    // Builds every cell, after which lookups change nothing and may run on several threads at once.
+    // False when the map has no cells to build (its memory was not had): it then searches in full.
+    [[nodiscard]] bool BuildAllCells();
 
     // The plain search over every entry, for reference.
     uint8_t NearestByFullSearch(uint8_t r, uint8_t g, uint8_t b) const;
@@ -102,8 +120,15 @@ private:
     uint8_t BuildFineCell(unsigned index, unsigned r, unsigned g, unsigned b) const;
     // Entries of a list that can be nearest in the cube of the given corner and size.
     static int Prune(const Candidate* from, int count, int r0, int g0, int b0, int size, Candidate* out);
+    // Fills the per-channel tables when the table is a grid; false otherwise.
+    bool BuildGrid();
 
     int m_count;
+    bool m_grid = false;
+    // Per channel value, that channel's part of the index of the nearest grid entry.
+    uint8_t m_gridRed[256] = {};
+    uint8_t m_gridGreen[256] = {};
+    uint8_t m_gridBlue[256] = {};
     // The entries less those whose colour an earlier entry already has: they can never be chosen.
     Candidate m_distinct[kPaletteEntries] = {};
     int m_distinctCount = 0;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <random>
@@ -174,6 +175,85 @@ INSTANTIATE_TEST_SUITE_P(Containers, MovieGraphClips, ::testing::ValuesIn(kClips
                              return name;
                          });
 
+// Long groups of pictures: a jump decodes from the key frame of the target's group, not from
+// further back, and shows the very picture that decoding every frame from the start shows. Each
+// target is asked of a graph just opened (as the command line does) and of one that jumps from
+// target to target and so learns where the key frames are.
+struct GroupCase {
+    ClipSpec clipSpec;
+    int group; // frames from one key frame to the next
+};
+
+void PrintTo(const GroupCase& c, std::ostream* os) {
+    *os << c.clipSpec.name;
+}
+
+class MovieGraphGroups : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(MovieGraphGroups, JumpsDecodeFromTheTargetsGroupAndShowTheSteppedPicture) {
+    const GroupCase c = GetParam();
+    const std::string clip = ClipOrFail(c.clipSpec);
+    ASSERT_FALSE(clip.empty());
+    const int frames = c.clipSpec.frames;
+    const std::vector<int> targets = {
+        frames - 1,      1,          c.group - 1,          c.group,   c.group + 1,
+        2 * c.group - 1, frames / 2, frames - c.group + 7, frames - 2};
+    auto image = [](MovieGraph& graph, double position) {
+        std::vector<uint8_t> bytes(graph.CurrentImageBytes());
+        if (!graph.SetPosition(position) || !graph.GetCurrentImage(bytes.size(), bytes.data()))
+            bytes.clear();
+        return bytes;
+    };
+    MovieGraph stepped;
+    ASSERT_TRUE(stepped.RenderFile(clip));
+    double frameTime = 0;
+    ASSERT_TRUE(stepped.GetFrameTime(frameTime));
+    ASSERT_TRUE(stepped.Pause());
+    std::map<int, std::vector<uint8_t>> expected;
+    for (int n = 0; n < frames; ++n) {
+        const auto bytes = image(stepped, n * frameTime);
+        ASSERT_EQ(bytes.empty() ? -1 : FrameNumberOf(bytes.data()), n) << "step to frame " << n;
+        if (std::find(targets.begin(), targets.end(), n) != targets.end())
+            expected[n] = bytes;
+    }
+    // Two groups (a seek by time may land in the group before) and the packets the decoder's
+    // threads hold in flight, for the seek and for a probe that lands past the target: far less
+    // than decoding from the start.
+    const uint64_t most = uint64_t(2 * c.group + 64);
+    MovieGraph jumping;
+    ASSERT_TRUE(jumping.RenderFile(clip));
+    ASSERT_TRUE(jumping.Pause());
+    for (int n : targets) {
+        MovieGraph opened;
+        ASSERT_TRUE(opened.RenderFile(clip));
+        ASSERT_TRUE(opened.Pause());
+        for (MovieGraph* graph : {&opened, &jumping}) {
+            const char* which = graph == &opened ? "just opened" : "jumping";
+            const uint64_t before = graph->DecodedPacketCount();
+            EXPECT_EQ(image(*graph, n * frameTime), expected[n]) << which << ", frame " << n;
+            EXPECT_LE(graph->DecodedPacketCount() - before, most) << which << ", frame " << n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, MovieGraphGroups,
+    ::testing::Values(
+        GroupCase{{"groups-mpeg2.mpg", "25", 400, "-c:v mpeg2video -g 15 -bf 2 -q:v 3 -f mpeg"}, 15},
+        GroupCase{{"groups-h264.mp4", "25", 600,
+                   "-c:v libx264 -g 250 -keyint_min 250 -sc_threshold 0 -bf 3 -pix_fmt yuv420p"},
+                  250},
+        GroupCase{{"groups-h264.ts", "25", 600,
+                   "-c:v libx264 -g 250 -keyint_min 250 -sc_threshold 0 -bf 3 -pix_fmt yuv420p"},
+                  250}),
+    [](const ::testing::TestParamInfo<GroupCase>& param) {
+        std::string name = param.param.clipSpec.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
 TEST(MovieGraph, DurationComesFromTheVideoStreamAndKeepsItsFraction) {
     // 120 frames at 29.97 per second, the last one cut to 881 of its 1001 ticks: exactly 4 seconds.
     const std::string cut =
@@ -329,6 +409,50 @@ TEST(MovieGraph, IndexedImageHoldsTheNearestEntryOfEachPixel) {
             }
         }
         EXPECT_EQ(wrong, 0) << "frame " << n;
+    }
+}
+
+// A picture large enough to be mapped in bands of rows on several threads: every pixel takes the
+// nearest entry all the same, on a random table with repeated colours (in bands) and on the
+// standard one (by channel).
+TEST(MovieGraph, LargeIndexedImagesMappedInBandsHoldTheNearestEntries) {
+    const std::string clip =
+        ClipOrFail({"colours-large.mp4", "25", 2,
+                    "-c:v libx264 -pix_fmt yuv420p -vf "
+                    "\"scale=640:480,format=rgb24,geq=r='X/3':g='Y/2+40*N':b='255-X/5-Y/4'\""});
+    MovieGraph graph;
+    ASSERT_TRUE(graph.RenderFile(clip));
+    ASSERT_TRUE(graph.Pause());
+    std::mt19937 random(11);
+    Palette randomColors;
+    for (int i = 0; i < kPaletteEntries; ++i)
+        randomColors[i] = RgbQuad{uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
+    for (int i = 180; i < kPaletteEntries; ++i)
+        randomColors[i] = randomColors[i - 120];
+    Palette standard;
+    for (int i = 0; i < kPaletteEntries; ++i)
+        standard[i] = RgbQuad{uint8_t(32 * (i % 8)), uint8_t(32 * ((i / 8) % 8)), uint8_t(64 * (i / 64)), 0};
+    std::vector<uint8_t> full(graph.CurrentImageBytes());
+    std::vector<uint8_t> indexed(graph.IndexedImageBytes());
+    double frameTime = 0;
+    ASSERT_TRUE(graph.GetFrameTime(frameTime));
+    for (const Palette* colors : {&randomColors, &standard}) {
+        const NearestColorMap reference(*colors, kPaletteEntries);
+        for (int n : {0, 1}) {
+            ASSERT_TRUE(graph.SetPosition(n * frameTime));
+            ASSERT_TRUE(graph.GetCurrentImage(full.size(), full.data()));
+            ASSERT_TRUE(graph.GetIndexedImage(*colors, indexed.size(), indexed.data()));
+            int wrong = 0;
+            for (int y = 0; y < 480; ++y) {
+                for (int x = 0; x < 640; ++x) {
+                    const uint8_t* pixel = full.data() + 40 + (size_t(y) * 640 + size_t(x)) * 4;
+                    const uint8_t index = indexed[1064 + size_t(y) * 640 + size_t(x)];
+                    wrong += index != reference.NearestByFullSearch(pixel[2], pixel[1], pixel[0]);
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "frame " << n
+                                << (colors == &standard ? ", standard table" : ", random table");
+        }
     }
 }
 

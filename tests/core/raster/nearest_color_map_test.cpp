@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,7 +35,8 @@ struct PaletteCase {
 class CellSearch : public ::testing::TestWithParam<PaletteCase> {};
 
 // The per-cell candidate lists must give exactly the brute-force answer for every kind of table,
-// including clustered tables far from most of the cube, tables full of duplicates and short tables.
+// including clustered tables far from most of the cube, tables full of duplicates and short tables,
+// whether cells are built as they are met or all at once.
 TEST_P(CellSearch, MatchesTheFullSearchEverywhere) {
     const PaletteCase c = GetParam();
     std::mt19937 rng(1234);
@@ -51,12 +56,16 @@ TEST_P(CellSearch, MatchesTheFullSearchEverywhere) {
         for (auto& q : palette)
             q = RgbQuad{uint8_t(64 * (rng() % 5)), uint8_t(64 * (rng() % 5)), uint8_t(64 * (rng() % 5)), 0};
     } // "zero": all entries black
+    NearestColorMap built(palette, c.count);
+    ASSERT_TRUE(built.BuildAllCells());
     const NearestColorMap map(palette, c.count);
     for (int i = 0; i < 200000; ++i) {
         const int r = int(rng() & 255), g = int(rng() & 255), b = int(rng() & 255);
-        ASSERT_EQ(map.Nearest(uint8_t(r), uint8_t(g), uint8_t(b)),
-                  BruteForceNearest(palette, c.count, r, g, b))
+        const int expected = BruteForceNearest(palette, c.count, r, g, b);
+        ASSERT_EQ(map.Nearest(uint8_t(r), uint8_t(g), uint8_t(b)), expected)
             << c.name << " at " << r << "," << g << "," << b;
+        ASSERT_EQ(built.Nearest(uint8_t(r), uint8_t(g), uint8_t(b)), expected)
+            << c.name << " at " << r << "," << g << "," << b << ", every cell built first";
     }
     // Cell corners, where candidate pruning is tightest.
     for (int r = 0; r < 256; r += 7)
@@ -86,3 +95,89 @@ TEST(CellSearch, SharedMapsFollowTheTable) {
 }
 
 } // namespace
+
+// The full search for a whole line of blue values at once: per blue value the smallest key of
+// distance and index, so that ties go to the lowest index as in the plain search. Written for the
+// compiler to do eight or more blue values at a time.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O3")))
+#endif
+void FullSearchLine(const RgbQuad* palette, int r, int g, int32_t* best) {
+    for (int b = 0; b < 256; ++b)
+        best[b] = INT32_MAX;
+    for (int i = 0; i < 256; ++i) {
+        const int dr = r - palette[i].rgbRed, dg = g - palette[i].rgbGreen, eb = palette[i].rgbBlue;
+        const int32_t base = dr * dr + dg * dg;
+        for (int32_t b = 0; b < 256; ++b)
+            best[b] = std::min(best[b], ((base + (b - eb) * (b - eb)) << 8) | i);
+    }
+}
+
+struct GridCase {
+    const char* name;
+    int red, green, blue; // adjustments
+};
+
+class GridSearch : public ::testing::TestWithParam<GridCase> {};
+
+// The standard palette, as it is and shifted (with clamping making equal levels, whose lower index
+// must win), gives the full search's answer for every colour. Optimised builds check the whole cube;
+// others every seventh red value, to stay quick under the sanitizers.
+TEST_P(GridSearch, MatchesTheFullSearchOnEveryColour) {
+    const GridCase c = GetParam();
+    RgbQuad palette[256] = {};
+    BuildStandardPalette(palette);
+    ApplyColorAdjustment(palette, c.red, c.green, c.blue);
+    const NearestColorMap map(palette, 256);
+    ASSERT_TRUE(map.IsGrid());
+#ifdef NDEBUG
+    const int redStep = 1;
+#else
+    const int redStep = 7;
+#endif
+    // Red values shared out over a few threads; each counts its own mismatches and keeps the first.
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::vector<int> mismatches(size_t(threads), 0);
+    std::vector<std::string> first(static_cast<size_t>(threads));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            int32_t best[256];
+            for (int r = t * redStep; r < 256; r += threads * redStep) {
+                for (int g = 0; g < 256; ++g) {
+                    FullSearchLine(palette, r, g, best);
+                    for (int b = 0; b < 256; ++b) {
+                        const uint8_t got = map.Nearest(uint8_t(r), uint8_t(g), uint8_t(b));
+                        if (got != uint8_t(best[b]) && mismatches[size_t(t)]++ == 0)
+                            first[size_t(t)] = std::to_string(r) + "," + std::to_string(g) + "," +
+                                               std::to_string(b) + ": " + std::to_string(got) + " against " +
+                                               std::to_string(best[b] & 255);
+                    }
+                }
+            }
+        });
+    }
+    for (auto& thread : pool)
+        thread.join();
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(mismatches[size_t(t)], 0) << c.name << " at " << first[size_t(t)];
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardPalette, GridSearch,
+                         ::testing::Values(GridCase{"plain", 0, 0, 0}, GridCase{"shifted", 100, -50, 17},
+                                           GridCase{"saturated", 255, -255, 40}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Tables that are not the grid keep the cell search: one entry off, or a short table.
+TEST(GridSearch, OnlyGridTablesAreSearchedByChannel) {
+    RgbQuad palette[256] = {};
+    BuildStandardPalette(palette);
+    EXPECT_TRUE(NearestColorMap(palette, 256).IsGrid());
+    EXPECT_FALSE(NearestColorMap(palette, 255).IsGrid());
+    palette[77].rgbGreen = 1;
+    const NearestColorMap off(palette, 256);
+    EXPECT_FALSE(off.IsGrid());
+    EXPECT_EQ(off.Nearest(32 * 5, 1, 64), 77);
+    BuildMonoPalette(palette);
+    EXPECT_FALSE(NearestColorMap(palette, 256).IsGrid());
+}

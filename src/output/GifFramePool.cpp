@@ -1,0 +1,139 @@
+#include "output/GifFramePool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace {
+
+std::atomic<int> g_threads{0};
+
+// Processors this process may run on.
+int UsableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+} // namespace
+
+void SetGifSaveThreads(int threads) {
+    g_threads.store(std::max(threads, 0), std::memory_order_relaxed);
+}
+
+int GifSaveThreads() {
+    const int threads = g_threads.load(std::memory_order_relaxed);
+    return threads > 0 ? threads : std::min(UsableProcessors(), kMaxDefaultGifThreads);
+}
+
+GifFramePool::~GifFramePool() {
+    Stop();
+}
+
+bool GifFramePool::Start(int workers, Writer writer) {
+    Stop();
+    m_writer = std::move(writer);
+    m_stop = false;
+    m_failed = false;
+    // Two frames a worker keep every worker busy while the oldest is written.
+    m_maxInFlight = 2 * size_t(workers);
+    for (int i = 0; i < workers; ++i) {
+        auto encoder = std::make_unique<GifEncoder>();
+        if (!encoder->Allocate())
+            break;
+        m_encoders.push_back(std::move(encoder));
+    }
+    if (m_encoders.size() != size_t(workers)) {
+        m_encoders.clear();
+        return false;
+    }
+    for (auto& encoder : m_encoders)
+        m_workers.emplace_back([this, e = encoder.get()] { Work(*e); });
+    return true;
+}
+
+void GifFramePool::Work(GifEncoder& encoder) {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_work.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+        if (m_stop)
+            return;
+        std::shared_ptr<Frame> frame = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        frame->frame.topRow = frame->pixels.data();
+        frame->frame.stride = frame->frame.width;
+        if (frame->frame.localPalette)
+            frame->frame.localPalette = frame->localPalette;
+        frame->encoded = bool(encoder.PutFrame(frame->frame, frame->block));
+        frame->pixels = {};
+        lock.lock();
+        frame->done = true;
+        m_finished.notify_all();
+    }
+}
+
+bool GifFramePool::WriteFinished(std::unique_lock<std::mutex>& lock, bool wait) {
+    while (!m_inFlight.empty()) {
+        if (!m_inFlight.front()->done) {
+            if (!wait)
+                break;
+            m_finished.wait(lock, [&] { return m_inFlight.front()->done; });
+        }
+        std::shared_ptr<Frame> frame = std::move(m_inFlight.front());
+        m_inFlight.pop_front();
+        lock.unlock();
+        const bool written = !m_failed && frame->encoded && m_writer(frame->block);
+        lock.lock();
+        m_failed = m_failed || !written;
+        wait = false;
+    }
+    return !m_failed;
+}
+
+bool GifFramePool::Submit(const GifFrame& frame, std::vector<uint8_t> pixels) {
+    auto job = std::make_shared<Frame>();
+    job->frame = frame;
+    job->pixels = std::move(pixels);
+    if (frame.localPalette)
+        std::memcpy(job->localPalette, frame.localPalette, sizeof(Palette));
+    std::unique_lock lock(m_mutex);
+    if (m_failed || m_workers.empty())
+        return false;
+    m_inFlight.push_back(job);
+    m_queue.push_back(std::move(job));
+    m_work.notify_one();
+    (void)WriteFinished(lock, false);
+    while (m_inFlight.size() > m_maxInFlight && !m_failed)
+        (void)WriteFinished(lock, true);
+    return !m_failed;
+}
+
+bool GifFramePool::Drain() {
+    std::unique_lock lock(m_mutex);
+    while (!m_inFlight.empty())
+        (void)WriteFinished(lock, true);
+    return !m_failed;
+}
+
+void GifFramePool::Stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_queue.clear();
+    }
+    m_work.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
+    m_encoders.clear();
+    m_inFlight.clear();
+}
