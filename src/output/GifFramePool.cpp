@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -55,8 +57,17 @@ bool GifFramePool::Start(int workers, Writer writer) {
         m_encoders.clear();
         return false;
     }
-    for (auto& encoder : m_encoders)
-        m_workers.emplace_back([this, e = encoder.get()] { Work(*e); });
+    // A thread that cannot be had (memory or a process limit) leaves the save to one thread.
+    try {
+        for (auto& encoder : m_encoders)
+            m_workers.emplace_back([this, e = encoder.get()] { Work(*e); });
+    } catch (const std::system_error&) {
+        Stop();
+        return false;
+    } catch (const std::bad_alloc&) {
+        Stop();
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "output/OutputKinds.h"
 #include "output/OutputRender.h"
 #include "output/QualitySave.h"
+#include "platform/io/CheckedAlloc.h"
 #include "platform/io/InputFile.h"
 #include "platform/io/LittleEndian.h"
 #include "platform/io/OutputError.h"
@@ -28,6 +29,13 @@ bool SameColors(const uint8_t* table, const RgbQuad* palette) {
             return false;
     }
     return true;
+}
+
+// A frame the pool could not encode: its sizes were checked before, so the memory for its codes
+// ran out (noted here, on the saving thread, for the front end).
+Status NoCodesMemory() {
+    NoteOutputError(OutputError::OutOfMemory);
+    return Status(StatusCode::NoMemory, "out of memory for the frame's codes");
 }
 
 Status NoOutputSurface() {
@@ -172,12 +180,14 @@ Status GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
         frame.transparent = doc.m_save.nTransparent;
         if (m_pool) {
             // The indices, top row first, go with the frame: the surface is drawn over by the next.
-            std::vector<uint8_t> pixels(size_t(frame.width) * size_t(frame.height));
+            std::vector<uint8_t> pixels;
+            if (!TryResize(pixels, size_t(frame.width) * size_t(frame.height)))
+                return NoCodesMemory();
             for (int y = 0; y < frame.height; ++y)
                 std::memcpy(pixels.data() + size_t(y) * size_t(frame.width), frame.topRow + y * frame.stride,
                             size_t(frame.width));
             if (!m_pool->Submit(frame, std::move(pixels)))
-                return m_file.Failed() ? m_file.WriteStatus() : GifEncoder::TooLarge();
+                return m_file.Failed() ? m_file.WriteStatus() : NoCodesMemory();
             return Status::Ok();
         }
         if (Status status = m_encoder.PutFrame(frame, m_block); !status)
@@ -257,7 +267,7 @@ Status GifWriter::Finish(CFrameDoc& doc) {
         const bool drained = m_pool->Drain();
         m_pool.reset();
         if (!drained) {
-            Status status = m_file.Failed() ? m_file.WriteStatus() : GifEncoder::TooLarge();
+            Status status = m_file.Failed() ? m_file.WriteStatus() : NoCodesMemory();
             m_file.Abort();
             return status;
         }
