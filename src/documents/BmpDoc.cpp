@@ -47,13 +47,7 @@ Status CBmpDoc::ReadLayoutStructure(const std::string& path) {
     BlockLocker<BitmapInfo256> header(m_image.hHeader);
     if (!ReadBmpLayout(path, *header.get(), m_frameOffsets[0], m_layout) || m_layout.plain)
         return LayoutFailure(path);
-    m_image.hBits = BlockAlloc(header->bmiHeader.biSizeImage);
-    if (!m_image.hBits)
-        return NoMemoryStatus();
-    if (Status status = AllocateWorkHeaders(); !status)
-        return status;
-    TakePicturePalettes(*this, *header.get());
-    return Status::Ok();
+    return TakeBmpPicture(*header.get());
 }
 
 Status CBmpDoc::LoadFrame(const std::string& path) {

@@ -87,11 +87,15 @@ Status CFrameDoc::ReadBmpStructure(const std::string& file, uint32_t& pixelOffse
     PresetHeader(header->bmiHeader);
     if (Status status = ReadBmpHeaderBlock(file, *header.get(), pixelOffset); !status)
         return status;
-    m_image.hBits = BlockAlloc(header->bmiHeader.biSizeImage);
+    return TakeBmpPicture(*header.get());
+}
+
+Status CFrameDoc::TakeBmpPicture(const BitmapInfo256& info) {
+    m_image.hBits = BlockAlloc(info.bmiHeader.biSizeImage);
     if (!m_image.hBits)
         return NoMemoryStatus();
     if (Status status = AllocateWorkHeaders(); !status)
         return status;
-    TakePicturePalettes(*this, *header.get());
+    TakePicturePalettes(*this, info);
     return Status::Ok();
 }

@@ -52,6 +52,8 @@ protected:
     // The structure step of a document whose picture is one BMP file: the picture's blocks, the
     // work headers and the palettes (BmpFile.cpp).
     Status ReadBmpStructure(const std::string& file, uint32_t& pixelOffset);
+    // The pixel block and work headers of a picture whose header is read, and its palettes.
+    Status TakeBmpPicture(const BitmapInfo256& info);
     void ReleaseSurfaces();
     const std::string& PathOr(const std::string& path) const { return path.empty() ? m_strPathName : path; }
 

@@ -2,6 +2,7 @@
 
 #include "CliTestSupport.h"
 #include "TestSupport.h"
+#include "noisy_gradient_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -31,21 +32,7 @@ struct DepthCase {
 };
 
 // A noisy gradient, written as a BMP of each depth by ImageMagick or the ffmpeg command.
-class BmpFromOtherPrograms : public ::testing::TestWithParam<DepthCase> {
-protected:
-    static void SetUpTestSuite() {
-        dir = new TempDir;
-        source = dir->File("source.png");
-        const auto r = RunCommand(
-            "convert -size 37x23 gradient:red-blue -seed 7 -attenuate 0.6 +noise Gaussian " + Quote(source));
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-    }
-    static void TearDownTestSuite() { delete dir; }
-    static TempDir* dir;
-    static std::string source;
-};
-TempDir* BmpFromOtherPrograms::dir = nullptr;
-std::string BmpFromOtherPrograms::source;
+using BmpFromOtherPrograms = NoisyGradientSuite<DepthCase>;
 
 TEST_P(BmpFromOtherPrograms, OpensAndWritesBackTheSamePixels) {
     const DepthCase& c = GetParam();

@@ -5,6 +5,7 @@
 #include "documents/BmpDoc.h"
 
 #include "TestSupport.h"
+#include "noisy_gradient_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -144,21 +145,7 @@ std::string DecodedByImageMagick(const std::string& path) {
     return r.out;
 }
 
-class BmpLayouts : public ::testing::TestWithParam<LayoutCase> {
-protected:
-    static void SetUpTestSuite() {
-        dir = new TempDir;
-        source = dir->File("source.png");
-        const auto r = RunCommand(
-            "convert -size 37x23 gradient:red-blue -seed 7 -attenuate 0.6 +noise Gaussian " + Quote(source));
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-    }
-    static void TearDownTestSuite() { delete dir; }
-    static TempDir* dir;
-    static std::string source;
-};
-TempDir* BmpLayouts::dir = nullptr;
-std::string BmpLayouts::source;
+using BmpLayouts = NoisyGradientSuite<LayoutCase>;
 
 TEST_P(BmpLayouts, DecodesToThePixelsImageMagickReads) {
     const LayoutCase& c = GetParam();
