@@ -86,17 +86,23 @@ bool FramePicture::UseTable(const RgbQuad* colors) {
     m_map.reset(new (std::nothrow) NearestColorMap(colors, kPaletteEntries));
     if (!m_map)
         return false;
-    // The standard palette's lookups are cheaper than sharing them out.
-    m_mapShared = MappingThreads() > 1 && !m_map->IsGrid() && m_map->BuildAllCells();
+    // The standard palette's lookups are cheaper than sharing them out. The cells are built for
+    // sharing only when a picture large enough to share comes.
+    m_mapCanShare = MappingThreads() > 1 && !m_map->IsGrid();
+    m_mapShared = false;
     std::memcpy(m_mapColors, colors, sizeof(Palette));
     return true;
 }
 
 // Both pictures bottom-up, so row y of one is row y of the other. A large picture is cut into
 // bands of rows mapped side by side; each pixel's entry is the same whichever thread finds it.
-void FramePicture::MapRows(int width, int height, uint8_t* rows) const {
+void FramePicture::MapRows(int width, int height, uint8_t* rows) {
     const int64_t pixels = int64_t(width) * height;
-    const int bands = m_mapShared ? int(std::min<int64_t>(MappingThreads(), pixels / kPixelsPerBand)) : 1;
+    int bands = m_mapCanShare ? int(std::min<int64_t>(MappingThreads(), pixels / kPixelsPerBand)) : 1;
+    if (bands > 1 && !m_mapShared)
+        m_mapShared = m_map->BuildAllCells();
+    if (!m_mapShared)
+        bands = 1;
     if (bands <= 1) {
         MapBand(width, 0, height, rows);
         return;

@@ -31,7 +31,7 @@ public:
 
 private:
     [[nodiscard]] bool UseTable(const RgbQuad* colors);
-    void MapRows(int width, int height, uint8_t* rows) const;
+    void MapRows(int width, int height, uint8_t* rows);
     void MapBand(int width, int first, int last, uint8_t* rows) const;
 
     FrameConverter m_converter;
@@ -40,7 +40,8 @@ private:
     // Built for the table last mapped onto, every cell built, so that bands of rows are mapped on
     // threads side by side.
     std::unique_ptr<NearestColorMap> m_map;
-    bool m_mapShared = false; // every cell built
+    bool m_mapShared = false;   // every cell built
+    bool m_mapCanShare = false; // a table searched by cell, with threads to share it
     Palette m_mapColors = {};
 };
 
