@@ -92,11 +92,22 @@ private:
 
 } // namespace
 
-bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixelTarget& target) {
+bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixelTarget& target, bool* filled) {
+    bool complete = false;
+    const bool decoded = DecodeCodes(minCodeSize, source, target, complete);
+    if (filled)
+        *filled = complete;
+    return decoded;
+}
+
+bool GifLzwDecoder::DecodeCodes(int minCodeSize, GifDataSource& source, const GifPixelTarget& target,
+                                bool& complete) {
     if (minCodeSize < kGifMinCodeSizeLowest || minCodeSize > kGifMinCodeSizeHighest)
         return false;
-    if (target.width <= 0 || target.height <= 0)
+    if (target.width <= 0 || target.height <= 0) {
+        complete = true;
         return true;
+    }
 
     const unsigned clearCode = 1u << minCodeSize;
     const unsigned endCode = clearCode + 1;
@@ -156,8 +167,10 @@ bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixe
         if (!reader.Next(width, code))
             return true;
     } while (code >= clearCode);
-    if (!emit(code))
+    if (!emit(code)) {
+        complete = true;
         return true;
+    }
     unsigned previous = code;
 
     for (;;) {
@@ -173,8 +186,10 @@ bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixe
             // Right after a Clear only a pixel value is defined.
             if (code > endCode)
                 return true;
-            if (!emit(code))
+            if (!emit(code)) {
+                complete = true;
                 return true;
+            }
             previous = code;
             continue;
         }
@@ -192,8 +207,10 @@ bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixe
             if (nextFree == (1u << width) && width < kMaxCodeWidth)
                 ++width;
         }
-        if (!emit(code))
+        if (!emit(code)) {
+            complete = true;
             return true;
+        }
         previous = code;
     }
 }

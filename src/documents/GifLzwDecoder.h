@@ -33,10 +33,14 @@ class GifLzwDecoder {
 public:
     static constexpr int kMaxCodes = 4096;
 
-    // Fails, writing nothing, only for a minimum code size outside 2 to 8.
-    [[nodiscard]] bool Decode(int minCodeSize, GifDataSource& source, const GifPixelTarget& target);
+    // Fails, writing nothing, only for a minimum code size outside 2 to 8. With filled given, it tells
+    // whether every pixel of the target was written.
+    [[nodiscard]] bool Decode(int minCodeSize, GifDataSource& source, const GifPixelTarget& target,
+                              bool* filled = nullptr);
 
 private:
+    bool DecodeCodes(int minCodeSize, GifDataSource& source, const GifPixelTarget& target, bool& complete);
+
     // For each code: the code of its string without the last pixel, the last pixel, the first
     // pixel, the string's length.
     uint16_t m_prefix[kMaxCodes];

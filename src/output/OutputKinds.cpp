@@ -1,7 +1,9 @@
 #include "output/OutputKinds.h"
 
 #include "documents/GifDoc.h"
+#include "output/GifFramePool.h"
 #include "output/MovieOutputKind.h"
+#include "output/SaveRange.h"
 #include "output/ScriptOutputKind.h"
 
 #include <algorithm>
@@ -31,6 +33,20 @@ public:
         placement.width = std::max(1, scale(header->bmiHeader.biWidth, width, screenWidth));
         placement.height = std::max(1, scale(header->bmiHeader.biHeight, height, screenHeight));
         return placement;
+    }
+
+    // A save's steps take the frames in order: from the second step on, the frames to the end of
+    // the range are decoded ahead on the save's threads. The first step of a save (and of the
+    // palette's sampling) starts afresh.
+    bool BringFrameIn(CFrameDoc& doc, int32_t frame, bool firstStep) const override {
+        auto& gif = static_cast<CGifDoc&>(doc);
+        if (firstStep) {
+            gif.StopDecodingAhead();
+        } else if (!gif.IsDecodingAhead()) {
+            const SaveRange range = SaveRangeOf(doc.m_save, doc.m_nFrameCount, doc.m_nCurFrame);
+            (void)gif.DecodeAhead(frame, range.last, GifSaveThreads());
+        }
+        return OutputKind::BringFrameIn(doc, frame, firstStep);
     }
 };
 
