@@ -87,3 +87,23 @@ Status DecodeGifFramePixels(GifFileReader& reader, GifLzwDecoder& decoder, const
         return Status(StatusCode::Damaged, "the frame's LZW data cannot be decoded");
     return Status::Ok();
 }
+
+void PlaceGifRows(const uint8_t* pixels, const GifImageDescriptor& descriptor, uint8_t* bits) {
+    static constexpr int kPassStart[4] = {0, 4, 2, 1};
+    static constexpr int kPassStep[4] = {8, 8, 4, 2};
+    const int width = descriptor.width;
+    const int height = descriptor.height;
+    const size_t rowBytes = size_t(DibRowBytes(width, 8));
+    int row = 0;
+    int pass = 0;
+    for (int i = 0; i < height; ++i, pixels += width) {
+        std::memcpy(bits + size_t(height - 1 - row) * rowBytes, pixels, size_t(width));
+        if (!descriptor.IsInterlaced()) {
+            ++row;
+            continue;
+        }
+        row += kPassStep[pass];
+        while (row >= height && pass < 3)
+            row = kPassStart[++pass];
+    }
+}

@@ -59,3 +59,8 @@ Status ReadGifFrameHeader(GifFileReader& reader, const Palette& global, GifFrame
 // size; filled tells whether every pixel was written (those it did not reach keep their bytes).
 Status DecodeGifFramePixels(GifFileReader& reader, GifLzwDecoder& decoder, const GifFrameHeader& header,
                             uint8_t* bits, bool& filled);
+
+// Pixels decoded in data order (GifLzwDecoder::DecodeWhole) into the frame's pixel block: each row
+// to its place, the top row last, interlaced rows from their passes; the rows' padding is left as
+// it is.
+void PlaceGifRows(const uint8_t* pixels, const GifImageDescriptor& descriptor, uint8_t* bits);

@@ -58,15 +58,18 @@ void GifDecodeAhead::Decode(Workspace& workspace, int32_t frame, GifDecodedFrame
     if (!reader.Open(m_source.path))
         return;
     reader.SeekTo(m_source.offsets[size_t(frame)]);
+    const GifFrameHeader& header = decoded.header;
     bool filled = false;
-    const bool read = ReadGifFrameHeader(reader, m_source.global, decoded.header).IsOk() &&
-                      decoded.header.hasData && decoded.header.SizeImage() != 0 &&
-                      decoded.header.SizeImage() <= m_source.largestImage &&
-                      TryResize(decoded.bits, size_t(decoded.header.SizeImage())) &&
-                      DecodeGifFramePixels(reader, workspace.decoder, decoded.header, decoded.bits.data(), filled)
-                          .IsOk();
+    if (ReadGifFrameHeader(reader, m_source.global, decoded.header).IsOk() && header.hasData &&
+        header.SizeImage() != 0 && header.SizeImage() <= m_source.largestImage) {
+        const size_t pixels = size_t(header.descriptor.width) * header.descriptor.height;
+        GifSubBlockSource data(reader);
+        if (!TryResize(decoded.pixels, pixels + GifLzwDecoder::kWholeSlack) ||
+            !workspace.decoder.DecodeWhole(header.minCodeSize, data, decoded.pixels.data(), pixels, filled))
+            filled = false;
+    }
     reader.Close();
-    decoded.usable = read && filled;
+    decoded.usable = filled;
 }
 
 void GifDecodeAhead::Work(Workspace& workspace) {

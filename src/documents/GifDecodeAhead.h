@@ -18,7 +18,7 @@ struct GifDecodedFrame {
     int32_t frame = -1;
     bool usable = false;
     GifFrameHeader header;
-    std::vector<uint8_t> bits; // header.SizeImage() bytes, bottom-up rows
+    std::vector<uint8_t> pixels; // the frame's pixels in data order (GifLzwDecoder::DecodeWhole)
 };
 
 // Where the frames of one GIF file are.

@@ -299,20 +299,14 @@ void CGifDoc::TakeFrameHeader(const GifFrameHeader& frame, BitmapInfo256& header
 }
 
 bool CGifDoc::TakeDecodedFrame(const GifDecodedFrame& decoded, BitmapInfo256& header) {
+    const GifImageDescriptor& descriptor = decoded.header.descriptor;
     const uint64_t sizeImage = decoded.header.SizeImage();
     BlockLocker<uint8_t> bits(m_image.hBits);
-    if (!bits || sizeImage == 0 || sizeImage > BlockSize(m_image.hBits) || decoded.bits.size() < sizeImage)
+    if (!bits || sizeImage == 0 || sizeImage > BlockSize(m_image.hBits) ||
+        decoded.pixels.size() < size_t(descriptor.width) * descriptor.height)
         return false;
     TakeFrameHeader(decoded.header, header);
-    // The frame's pixels only, as decoding here writes them: the rows' padding keeps its bytes.
-    const size_t width = decoded.header.descriptor.width;
-    const size_t rowBytes = size_t(DibRowBytes(int(width), 8));
-    if (rowBytes == width) {
-        std::memcpy(bits.get(), decoded.bits.data(), size_t(sizeImage));
-    } else {
-        for (size_t offset = 0; offset < sizeImage; offset += rowBytes)
-            std::memcpy(bits.get() + offset, decoded.bits.data() + offset, width);
-    }
+    PlaceGifRows(decoded.pixels.data(), descriptor, bits.get());
     return true;
 }
 
