@@ -260,8 +260,10 @@ Status CGifDoc::LoadFrame(const std::string& path) {
             m_pAhead->Stop();
         const bool taken = decoded && decoded->usable && TakeDecodedFrame(*decoded, *header.get());
         m_pAhead->Recycle(std::move(decoded));
-        if (taken)
+        if (taken) {
+            ++m_nTakenAhead;
             return Status::Ok();
+        }
     }
     if (Status status = OpenInWorkspace(PathOr(path)); !status)
         return status;
@@ -312,6 +314,7 @@ bool CGifDoc::TakeDecodedFrame(const GifDecodedFrame& decoded, BitmapInfo256& he
 
 bool CGifDoc::DecodeAhead(int32_t first, int32_t last, int workers) {
     StopDecodingAhead();
+    m_nTakenAhead = 0;
     if (workers < 2 || first < 0 || last <= first || last >= m_nFrameCount)
         return false;
     m_pAhead.reset(new (std::nothrow) GifDecodeAhead);

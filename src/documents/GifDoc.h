@@ -51,6 +51,8 @@ public:
     [[nodiscard]] bool DecodeAhead(int32_t first, int32_t last, int workers);
     void StopDecodingAhead();
     bool IsDecodingAhead() const { return m_pAhead != nullptr; }
+    // Frames LoadFrame has taken as decoded ahead since the last DecodeAhead.
+    int32_t FramesTakenAhead() const { return m_nTakenAhead; }
 
     Palette m_globalPalette = {};
     // Where each frame's blocks begin: its Graphic Control Extension, else its Image Descriptor.
@@ -84,4 +86,5 @@ private:
 
     std::unique_ptr<GifReadingWorkspace> m_pWorkspace;
     std::unique_ptr<GifDecodeAhead> m_pAhead;
+    int32_t m_nTakenAhead = 0;
 };
