@@ -93,9 +93,9 @@ CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog,
     m_pDiffusion->setObjectName(QStringLiteral("Control1034"));
     m_pOrdered = new QRadioButton(QString::fromUtf8("ﾊﾟﾀｰﾝ(&P)"), this);
     m_pOrdered->setObjectName(QStringLiteral("Control1035"));
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(m_pDither),
-                                    static_cast<QAbstractButton*>(m_pDiffusion),
-                                    static_cast<QAbstractButton*>(m_pOrdered)}) {
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(m_pDither), static_cast<QAbstractButton*>(m_pDiffusion),
+          static_cast<QAbstractButton*>(m_pOrdered)}) {
         connect(button, &QAbstractButton::clicked, this, &CPalettePage::OnDitherChanged);
         dither->addWidget(button);
     }

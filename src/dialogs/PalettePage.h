@@ -46,7 +46,6 @@ signals:
     void GifFlagsChanged(int32_t flags);
 
 public:
-
     // The drawn size of a picture in an area of areaWidth x areaHeight: its own size when it fits,
     // else scaled down with its proportions.
     static QSize PreviewSize(int width, int height, int areaWidth, int areaHeight);
