@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
         {"giflib DGifSlurp", &giflib},
         {"ffmpeg -benchmark rtime", &ffmpeg}};
     for (const auto& [name, times] : rows)
-        std::printf("%-44s median %8.1f ms  %7.1f Mpx/s\n", name, Median(*times) * 1e3, mpx / Median(*times));
+        std::printf("%-50s median %8.1f ms  %7.1f Mpx/s\n", name, Median(*times) * 1e3, mpx / Median(*times));
     std::printf("ratio giflib / tarvo (above 1: tarvo faster): %.2f\n", Median(giflib) / Median(tarvo));
     std::printf("ratio ffmpeg / tarvo (above 1: tarvo faster): %.2f\n", Median(ffmpeg) / Median(tarvo));
     std::printf("ratio giflib / tarvo decoding ahead: %.2f\n", Median(giflib) / Median(ahead));

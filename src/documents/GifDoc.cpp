@@ -315,7 +315,7 @@ bool CGifDoc::TakeDecodedFrame(const GifDecodedFrame& decoded, BitmapInfo256& he
 bool CGifDoc::DecodeAhead(int32_t first, int32_t last, int workers) {
     StopDecodingAhead();
     m_nTakenAhead = 0;
-    if (workers < 2 || first < 0 || last <= first || last >= m_nFrameCount)
+    if (workers < 1 || first < 0 || last <= first || last >= m_nFrameCount)
         return false;
     m_pAhead.reset(new (std::nothrow) GifDecodeAhead);
     if (!m_pAhead)

@@ -46,8 +46,8 @@ public:
 
     // Decodes frames first to last on worker threads ahead of LoadFrame, which takes each as it
     // comes to it in that order; a frame out of that order (or of another file) ends the decoding
-    // ahead. The document is the same as without. False, with nothing started, for fewer than two
-    // workers or frames, or when the threads cannot be had.
+    // ahead. The document is the same as without. False, with nothing started, without a worker, for
+    // fewer than two frames, or when the threads cannot be had.
     [[nodiscard]] bool DecodeAhead(int32_t first, int32_t last, int workers);
     void StopDecodingAhead();
     bool IsDecodingAhead() const { return m_pAhead != nullptr; }

@@ -456,8 +456,12 @@ TEST(GifDoc, FramesDecodedAheadLeaveTheDocumentAsLoadingEachDoes) {
         ASSERT_TRUE(LoadState(plain, frame) == LoadState(ahead, frame)) << "frame " << frame;
     EXPECT_EQ(ahead.FramesTakenAhead(), 2);
 
-    // One worker, or a range of one frame, decodes nothing ahead.
-    EXPECT_FALSE(ahead.DecodeAhead(1, last, 1));
+    // One worker serves as well; none, or a range of one frame, decodes nothing ahead.
+    ASSERT_TRUE(ahead.DecodeAhead(5, last, 1));
+    for (int frame = 5; frame <= last; ++frame)
+        ASSERT_TRUE(LoadState(plain, frame) == LoadState(ahead, frame)) << "frame " << frame;
+    EXPECT_EQ(ahead.FramesTakenAhead(), 3);
+    EXPECT_FALSE(ahead.DecodeAhead(1, last, 0));
     EXPECT_FALSE(ahead.DecodeAhead(4, 4, 4));
     EXPECT_FALSE(ahead.IsDecodingAhead());
     EXPECT_EQ(OpenDescriptorsTo(path), 0);

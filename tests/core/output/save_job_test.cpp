@@ -217,7 +217,7 @@ TEST(GifDocumentSave, FramesAfterTheFirstStepComeDecodedAhead) {
         int32_t select, start, end;
         int takenAhead;
     };
-    const Case cases[] = {{3, SAVE_ALL, 0, 0, 5}, {3, SAVE_RANGE, 2, 5, 3}, {1, SAVE_ALL, 0, 0, 0}};
+    const Case cases[] = {{4, SAVE_ALL, 0, 0, 5}, {2, SAVE_RANGE, 2, 5, 3}, {1, SAVE_ALL, 0, 0, 0}};
     std::vector<std::vector<uint8_t>> files;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.threads << " threads, select " << c.select);
