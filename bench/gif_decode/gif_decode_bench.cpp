@@ -55,7 +55,8 @@ __attribute__((noinline)) bool DecodeWithDocument(const std::string& path, uint6
     auto doc = std::make_unique<CGifDoc>(session.environment);
     if (!doc->OnOpenDocument(path))
         return false;
-    if (aheadWorkers > 1 && doc->m_nFrameCount > 1 && !doc->DecodeAhead(1, doc->m_nFrameCount - 1, aheadWorkers))
+    if (aheadWorkers > 1 && doc->m_nFrameCount > 1 &&
+        !doc->DecodeAhead(1, doc->m_nFrameCount - 1, aheadWorkers))
         return false;
     checksum = 0;
     frames = doc->m_nFrameCount;
@@ -115,7 +116,8 @@ bool CheckAgainstGiflib(const std::string& path, uint64_t& pixels, int aheadWork
         pixels += uint64_t(desc.Width) * uint64_t(desc.Height);
     }
     if (same && aheadWorkers > 1 && doc->FramesTakenAhead() != gif->ImageCount - 1) {
-        std::fprintf(stderr, "%d frames of %d came decoded ahead\n", doc->FramesTakenAhead(), gif->ImageCount - 1);
+        std::fprintf(stderr, "%d frames of %d came decoded ahead\n", doc->FramesTakenAhead(),
+                     gif->ImageCount - 1);
         same = false;
     }
     int error = 0;

@@ -24,8 +24,8 @@ bool ReadGifImageDescriptor(GifFileReader& reader, GifImageDescriptor& descripto
     uint8_t bytes[kGifImageDescriptorBytes];
     if (!reader.Read(bytes, sizeof bytes))
         return false;
-    descriptor =
-        GifImageDescriptor{GetLE16(bytes), GetLE16(bytes + 2), GetLE16(bytes + 4), GetLE16(bytes + 6), bytes[8]};
+    descriptor = GifImageDescriptor{GetLE16(bytes), GetLE16(bytes + 2), GetLE16(bytes + 4),
+                                    GetLE16(bytes + 6), bytes[8]};
     return true;
 }
 

@@ -70,7 +70,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_room;    // a worker may take a further frame
     std::condition_variable m_decoded; // a frame has been decoded
-    std::vector<Slot> m_slots; // frame f in slot f % m_window
+    std::vector<Slot> m_slots;         // frame f in slot f % m_window
     std::vector<std::unique_ptr<GifDecodedFrame>> m_free;
     int32_t m_nextToDecode = 0;
     int32_t m_nextToTake = 0;

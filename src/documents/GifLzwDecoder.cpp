@@ -178,7 +178,8 @@ bool GifLzwDecoder::DecodeWhole(int minCodeSize, GifDataSource& source, uint8_t*
     }
 }
 
-bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixelTarget& target, bool* filled) {
+bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixelTarget& target,
+                           bool* filled) {
     bool complete = false;
     const bool decoded = DecodeCodes(minCodeSize, source, target, complete);
     if (filled)

@@ -79,7 +79,8 @@ protected:
     static void TearDownTestSuite() { delete dir; }
 
     static std::vector<uint8_t> Save(const ThreadsCase& c, const std::string& threads) {
-        const std::string in = c.input == "movie" ? movie : dir->File(c.input == "gif" ? "in.gif" : "mixed.gif");
+        const std::string in =
+            c.input == "movie" ? movie : dir->File(c.input == "gif" ? "in.gif" : "mixed.gif");
         const std::string out = dir->File(c.name + "-" + threads + ".gif");
         if (c.options.find("--append") != std::string::npos) {
             // The file appended to: the first frames of the same input, on one thread.

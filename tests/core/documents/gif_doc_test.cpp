@@ -381,11 +381,13 @@ struct LoadedState {
 
     bool operator==(const LoadedState& other) const {
         return code == other.code && block == other.block && width == other.width && height == other.height &&
-               sizeImage == other.sizeImage && left == other.left && top == other.top && flags == other.flags &&
-               colors.size() == other.colors.size() &&
-               std::equal(colors.begin(), colors.end(), other.colors.begin(), [](const RgbQuad& a, const RgbQuad& b) {
-                   return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
-               });
+               sizeImage == other.sizeImage && left == other.left && top == other.top &&
+               flags == other.flags && colors.size() == other.colors.size() &&
+               std::equal(colors.begin(), colors.end(), other.colors.begin(),
+                          [](const RgbQuad& a, const RgbQuad& b) {
+                              return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen &&
+                                     a.rgbBlue == b.rgbBlue;
+                          });
     }
 };
 
@@ -422,10 +424,16 @@ TEST(GifDoc, FramesDecodedAheadLeaveTheDocumentAsLoadingEachDoes) {
     gif.Image(interlaced).Control(0x08).Image(Counting(3, 9, 50, 2, 1));
     const ImageBlock shortData = Counting(6, 6, 9);
     gif.Control(0x01).ImageWithData(
-        shortData, gif_test::SubBlocks(gif_test::PlainLzw(8, {shortData.pixels.begin(), shortData.pixels.begin() + 20})));
+        shortData, gif_test::SubBlocks(
+                       gif_test::PlainLzw(8, {shortData.pixels.begin(), shortData.pixels.begin() + 20})));
     ImageBlock badCodeSize = Solid(2, 2, 1);
     badCodeSize.minCodeSize = 12;
-    gif.Control(0x0C).Image(badCodeSize).Image(Counting(8, 8, 7)).Comment("x").Control(0x0C).Image(Solid(9, 2, 3));
+    gif.Control(0x0C)
+        .Image(badCodeSize)
+        .Image(Counting(8, 8, 7))
+        .Comment("x")
+        .Control(0x0C)
+        .Image(Solid(9, 2, 3));
     // A code above the next free one after five pixels.
     gif_test::CodePacker broken;
     broken.Put(256, 9);

@@ -355,8 +355,8 @@ TEST(GifLzwDecoder, WholeDecodingAgreesWithRowByRow) {
         const std::vector<uint8_t> data = EncodedByGiflib(width, height, minCodeSize, pixels, false).data;
         EXPECT_TRUE(WholeAgreesWithRowByRow(minCodeSize, data, width, height));
         EXPECT_TRUE(WholeAgreesWithRowByRow(minCodeSize, data, width, height, 1));
-        EXPECT_FALSE(WholeAgreesWithRowByRow(minCodeSize, {data.begin(), data.begin() + long(data.size() / 2)},
-                                             width, height));
+        EXPECT_FALSE(WholeAgreesWithRowByRow(
+            minCodeSize, {data.begin(), data.begin() + long(data.size() / 2)}, width, height));
         for (size_t at : {size_t(3), data.size() / 3, data.size() - 4}) {
             std::vector<uint8_t> spoiled = data;
             spoiled[at] ^= 0x5A;
@@ -366,8 +366,8 @@ TEST(GifLzwDecoder, WholeDecodingAgreesWithRowByRow) {
     // The special codes, into pictures exactly as large as what each writes.
     for (const SpecialCase& c : SpecialCases()) {
         SCOPED_TRACE(c.name);
-        const long written = std::count_if(c.expected.begin(), c.expected.end(),
-                                           [](uint8_t v) { return v != kUntouched; });
+        const long written =
+            std::count_if(c.expected.begin(), c.expected.end(), [](uint8_t v) { return v != kUntouched; });
         if (written > 0) {
             EXPECT_TRUE(WholeAgreesWithRowByRow(c.minCodeSize, c.data, int(written), 1));
         }

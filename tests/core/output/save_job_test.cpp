@@ -3,8 +3,8 @@
 #include "../documents/gif_test_files.h"
 #include "GiflibFiles.h"
 #include "documents/GifDoc.h"
-#include "output/GifFramePool.h"
 #include "memory_doc.h"
+#include "output/GifFramePool.h"
 #include "output/SaveCommand.h"
 
 #include <gtest/gtest.h>
