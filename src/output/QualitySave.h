@@ -19,7 +19,11 @@ void UsedPaletteEntries(const SaveSettings& save, bool fixed[256]);
 // the frames the save writes, each brought in as the save brings it; the current frame is brought
 // back at the end. Without one, does nothing. False, with the palette as it was, when no frame's
 // picture could be read.
-[[nodiscard]] bool BuildSavePalette(CFrameDoc& doc, const OutputRect& rect);
+//
+// With `keepFrames`, a movie (not copying the screen) brings in every frame as the save's steps
+// will and keeps their pictures, within a budget, for the steps to take instead of decoding them
+// again; the graph then stays on the last frame read until the first step.
+[[nodiscard]] bool BuildSavePalette(CFrameDoc& doc, const OutputRect& rect, bool keepFrames = false);
 
 // A palette of the frame's own, for quality-local saves: true, with `local` built, when it fits the
 // frame's colours much better than the global one does (a scene change); false to share the global.
