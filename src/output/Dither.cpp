@@ -105,35 +105,54 @@ void Ditherer::Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int wi
     }
     const int bands = threads;
     RunShared(threads, bands, [&](int band, int part) {
-        MapBand(*m_maps[size_t(part)], mode, rows, width, int(int64_t(height) * band / bands),
+        MapBand(*m_maps[size_t(part)], palette, mode, rows, width, int(int64_t(height) * band / bands),
                 int(int64_t(height) * (band + 1) / bands));
     });
 }
 
-void Ditherer::MapBand(const NearestColorMap& map, int32_t mode, const Rows& rows, int width, int first,
-                       int last) {
+void Ditherer::MapBand(const NearestColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows,
+                       int width, int first, int last) {
     const int step = rows.pixelBytes;
     for (int y = first; y < last; ++y) {
         const uint8_t* p = rows.top + ptrdiff_t(y) * rows.stride;
         uint8_t* out = rows.indexTop + ptrdiff_t(y) * rows.indexStride;
         if (mode != DITHER_ORDERED) {
             // A run of one colour is looked up once.
-            uint32_t last = UINT32_MAX;
+            uint32_t seen = UINT32_MAX;
             uint8_t index = 0;
             for (int x = 0; x < width; ++x, p += step) {
                 const uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-                if (rgb != last) {
+                if (rgb != seen) {
                     index = map.Nearest(p[2], p[1], p[0]);
-                    last = rgb;
+                    seen = rgb;
                 }
                 out[x] = index;
             }
             continue;
         }
+        // A run of one colour repeats its indices every 8 pixels.
         const int* bayer = kBayer.value[y & 7];
+        uint32_t seen[8] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX,
+                            UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+        uint8_t index[8] = {};
         for (int x = 0; x < width; ++x, p += step) {
-            const int offset = (bayer[x & 7] >> kOrderedShift) - kOrderedBias;
-            out[x] = map.Nearest(Clamp8(p[2] + offset), Clamp8(p[1] + offset), Clamp8(p[0] + offset));
+            const uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            const int phase = x & 7;
+            if (rgb != seen[phase]) {
+                seen[phase] = rgb;
+                // A colour the palette holds (near enough) is left as it is: an offset would only
+                // add noise.
+                const uint8_t plain = map.Nearest(p[2], p[1], p[0]);
+                const RgbQuad& e = palette[plain];
+                const int dr = p[2] - e.rgbRed, dg = p[1] - e.rgbGreen, db = p[0] - e.rgbBlue;
+                if (dr * dr + dg * dg + db * db <= kOrderedKeep) {
+                    index[phase] = plain;
+                } else {
+                    const int offset = (bayer[phase] >> kOrderedShift) - kOrderedBias;
+                    index[phase] = map.Nearest(Clamp8(p[2] + offset), Clamp8(p[1] + offset), Clamp8(p[0] + offset));
+                }
+            }
+            out[x] = index[phase];
         }
     }
 }

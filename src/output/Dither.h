@@ -10,8 +10,9 @@
 #include <vector>
 
 // Maps frames of full-colour pixels to indices of a palette, every pixel by the exact nearest
-// entry of the colour it is given. Ordered dithering adds a fixed offset per position, so a
-// pixel that keeps its colour keeps its index from frame to frame. Error diffusion remembers, for
+// entry of the colour it is given. Ordered dithering adds a fixed offset per position to a colour
+// the palette does not nearly hold, so a pixel that keeps its colour keeps its index from frame to
+// frame. Error diffusion remembers, for
 // each pixel, the colour it had when its index was last chosen: a pixel whose colour stays within
 // a few units of that keeps its index and neither takes nor passes on error (unless an entry has
 // its colour exactly), so still parts of a moving picture do not crawl; the error taken in is clamped so that
@@ -38,6 +39,10 @@ public:
     static constexpr int kMaxError = 48;
     // Errors no larger than this, per channel, are not passed on.
     static constexpr int kDeadZone = 1;
+    // Ordered dithering leaves a colour alone whose nearest entry is no further than this (squared
+    // distance over red, green and blue: about two units a channel), so that what the palette
+    // fits is not made noisy.
+    static constexpr int kOrderedKeep = 12;
     // Rows of a band that error diffusion runs through on its own.
     static constexpr int kDiffusionBandRows = 64;
 
@@ -51,8 +56,8 @@ private:
     };
     // Up to `threads` maps of the palette, one for each part of the work; false without any.
     [[nodiscard]] bool UseMaps(const RgbQuad* palette, int count, int threads);
-    static void MapBand(const NearestColorMap& map, int32_t mode, const Rows& rows, int width, int first,
-                        int last);
+    static void MapBand(const NearestColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows,
+                        int width, int first, int last);
     void DiffuseBand(const NearestColorMap& map, const Rows& rows, const RgbQuad* palette, int width, int first,
                      int last);
     void Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count, int threads);

@@ -67,13 +67,14 @@ TEST(Dither, ModesKeepTheMeanOfAFlatArea) {
 }
 
 TEST(Dither, OrderedOffsetsAreTheBayerMatrix) {
-    // With a palette of every grey, the index is the grey plus the offset: the 64 offsets of an
-    // 8 x 8 tile are each of -8 to +7 four times, and tiles repeat.
+    // With a palette of every grey, the index of (96, 100, 104), no grey within the reach left
+    // alone, is 100 plus the offset: the 64 offsets of an 8 x 8 tile are each of -8 to +7 four
+    // times, and tiles repeat.
     std::vector<RgbQuad> greys;
     for (int i = 0; i < 256; ++i)
         greys.push_back(RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0});
     Ditherer d;
-    const Frame flat = Flat(16, 16, 100, 100, 100);
+    const Frame flat = Flat(16, 16, 96, 100, 104);
     const auto out = MapFrame(d, DITHER_ORDERED, flat, greys.data(), 256);
     std::multiset<int> offsets;
     for (int y = 0; y < 8; ++y)
@@ -85,6 +86,25 @@ TEST(Dither, OrderedOffsetsAreTheBayerMatrix) {
         EXPECT_EQ(offsets.count(v), 4u) << v;
     EXPECT_EQ(out[0], 92);
     EXPECT_EQ(out[1], 100); // the matrix's 32 in place 1
+}
+
+TEST(Dither, OrderedLeavesColoursThePaletteNearlyHolds) {
+    // Within about two units a channel of an entry a colour keeps that entry everywhere; a little
+    // further it is dithered.
+    std::vector<RgbQuad> greys;
+    for (int i = 0; i < 256; i += 8)
+        greys.push_back(RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    struct Case {
+        int r, g, b;
+        bool kept;
+    };
+    for (const Case& c : {Case{80, 80, 80, true}, Case{82, 81, 80, true}, Case{82, 82, 82, true},
+                          Case{82, 82, 83, false}, Case{84, 84, 84, false}}) {
+        Ditherer d;
+        const auto out = MapFrame(d, DITHER_ORDERED, Flat(16, 16, c.r, c.g, c.b), greys.data(), int(greys.size()));
+        const std::set<uint8_t> used(out.begin(), out.end());
+        EXPECT_EQ(used.size() == 1 && *used.begin() == 10, c.kept) << c.r << "," << c.g << "," << c.b;
+    }
 }
 
 TEST(Dither, DiffusionLeavesStillPixelsAlone) {
