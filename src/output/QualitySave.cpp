@@ -6,10 +6,13 @@
 #include "platform/io/CheckedAlloc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
 namespace {
+
+std::atomic<size_t> g_keptFrameBytes{kDefaultKeptFrameBytes};
 
 // Pixels counted per frame: about a quarter of a million, every pixel of smaller pictures.
 constexpr int64_t kSampledPixels = 1 << 18;
@@ -29,6 +32,10 @@ constexpr double kLocalGainMinimum = 4.0;
 
 } // namespace
 
+void SetKeptFrameBytes(size_t bytes) {
+    g_keptFrameBytes.store(bytes, std::memory_order_relaxed);
+}
+
 int32_t SampledFrameStep(int32_t frames) {
     return std::max<int32_t>(1, (frames + kMaxSampledFrames - 1) / kMaxSampledFrames);
 }
@@ -43,8 +50,6 @@ void UsedPaletteEntries(const SaveSettings& save, bool fixed[256]) {
 
 namespace {
 
-// Frames read ahead are kept up to this many bytes of pictures.
-constexpr size_t kKeptFrameBytes = size_t(512) << 20;
 
 struct Sampler {
     ColorHistogram histogram;
@@ -85,7 +90,7 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
         MovieFrameStore::Entry& entry = store->entries[kept];
         const size_t rows = picture ? size_t(picture.Info()->bmiHeader.biSizeImage) : 0;
         entry.bytes = sizeof(BitmapInfoHeader) + rows;
-        if (!picture || picture.Info()->bmiHeader.biBitCount <= 8 || bytesKept + entry.bytes > kKeptFrameBytes ||
+        if (!picture || picture.Info()->bmiHeader.biBitCount <= 8 || bytesKept + entry.bytes > g_keptFrameBytes.load(std::memory_order_relaxed) ||
             !movie.m_pGraph->GetPosition(entry.position))
             continue;
         entry.picture.reset(new (std::nothrow) uint8_t[entry.bytes]);

@@ -4,12 +4,17 @@
 #include "output/OutputKind.h"
 #include "output/QualityPalette.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // A movie's range is sampled at no more than this many frames for the palette: every k-th frame
 // with k the range's length divided by it, rounded up, so that the clip is not decoded twice.
 constexpr int32_t kMaxSampledFrames = 32;
 int32_t SampledFrameStep(int32_t frames);
+
+// The bytes of pictures a quality save of a movie keeps of the frames it reads for the palette.
+constexpr size_t kDefaultKeptFrameBytes = size_t(512) << 20;
+void SetKeptFrameBytes(size_t bytes);
 
 // The palette entries that the settings use and a quality palette keeps: the transparent index
 // when transparency is chosen, the background index when the background is.
