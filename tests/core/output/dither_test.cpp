@@ -1,4 +1,5 @@
 #include "output/Dither.h"
+#include "output/GifFramePool.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,36 @@ TEST(Dither, SerpentineScanRunsOddRowsBackwards) {
         forward.Set(x, 0, values[x], values[x], values[x]);
     Ditherer d3;
     EXPECT_NE(MapFrame(d3, DITHER_DIFFUSION, forward, palette.data(), 8), row1);
+}
+
+TEST(Dither, IndicesDoNotDependOnTheThreads) {
+    // A frame large enough to be shared out, mapped in every mode on one thread and on several,
+    // twice over so that diffusion's still pixels take part: the same indices.
+    const auto palette = CoarseGreys();
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> grey(0, 255);
+    Frame first = Flat(640, 400, 0, 0, 0);
+    for (int y = 0; y < first.height; ++y)
+        for (int x = 0; x < first.width; ++x) {
+            const int v = (x + y) % 256 < 128 ? grey(random) : (x * 255) / first.width;
+            first.Set(x, y, v, v, v);
+        }
+    Frame second = first;
+    for (int y = 100; y < 300; ++y)
+        for (int x = 200; x < 400; ++x)
+            second.Set(x, y, (x * 7) % 256, 40, 200);
+    for (int32_t mode : {DITHER_NONE, DITHER_ORDERED, DITHER_DIFFUSION}) {
+        std::vector<uint8_t> results[2][2];
+        for (int run = 0; run < 2; ++run) {
+            SetGifSaveThreads(run == 0 ? 1 : 4);
+            Ditherer d;
+            results[run][0] = MapFrame(d, mode, first, palette.data(), int(palette.size()));
+            results[run][1] = MapFrame(d, mode, second, palette.data(), int(palette.size()));
+        }
+        SetGifSaveThreads(0);
+        EXPECT_EQ(results[0][0], results[1][0]) << mode;
+        EXPECT_EQ(results[0][1], results[1][1]) << mode;
+    }
 }
 
 } // namespace
