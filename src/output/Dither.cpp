@@ -83,9 +83,10 @@ bool Ditherer::UseMaps(const RgbQuad* palette, int count, int threads) {
     // A map for each part of the work: each builds only the cells its pixels look in.
     while (int(m_maps.size()) < threads) {
         std::unique_ptr<NearestColorMap> map(new (std::nothrow) NearestColorMap(palette, count));
-        if (!map || !TryResize(m_maps, m_maps.size() + 1))
+        std::unique_ptr<CachedColorMap> cached(map ? new (std::nothrow) CachedColorMap(std::move(map)) : nullptr);
+        if (!cached || !TryResize(m_maps, m_maps.size() + 1))
             break;
-        m_maps.back() = std::move(map);
+        m_maps.back() = std::move(cached);
     }
     return !m_maps.empty();
 }
@@ -110,8 +111,8 @@ void Ditherer::Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int wi
     });
 }
 
-void Ditherer::MapBand(const NearestColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows,
-                       int width, int first, int last) {
+void Ditherer::MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows, int width,
+                       int first, int last) {
     const int step = rows.pixelBytes;
     for (int y = first; y < last; ++y) {
         const uint8_t* p = rows.top + ptrdiff_t(y) * rows.stride;
@@ -181,7 +182,7 @@ void Ditherer::Diffuse(const Rows& rows, int width, int height, const RgbQuad* p
     m_valid = true;
 }
 
-void Ditherer::DiffuseBand(const NearestColorMap& map, const Rows& rows, const RgbQuad* palette, int width,
+void Ditherer::DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width,
                            int first, int last) {
     // Error rows in sixteenths, with a pixel of margin on either side.
     const size_t rowInts = size_t(width + 2) * 3;

@@ -5,9 +5,36 @@
 #include "platform/raster/NearestColorMap.h"
 
 #include <cstddef>
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
+
+// A map of a palette with the last colours looked up kept in front of it, for one thread.
+class CachedColorMap {
+public:
+    explicit CachedColorMap(std::unique_ptr<NearestColorMap> map) : m_map(std::move(map)) {
+        std::fill(std::begin(m_keys), std::end(m_keys), kEmpty);
+    }
+    uint8_t Nearest(uint8_t r, uint8_t g, uint8_t b) {
+        const uint32_t rgb = uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        const uint32_t slot = (rgb * 2654435761u) >> (32 - kBits);
+        if (m_keys[slot] != rgb) {
+            m_keys[slot] = rgb;
+            m_values[slot] = m_map->Nearest(r, g, b);
+        }
+        return m_values[slot];
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    std::unique_ptr<NearestColorMap> m_map;
+    uint32_t m_keys[1 << kBits];
+    uint8_t m_values[1 << kBits] = {};
+};
 
 // Maps frames of full-colour pixels to indices of a palette, every pixel by the exact nearest
 // entry of the colour it is given. Ordered dithering adds a fixed offset per position to a colour
@@ -56,13 +83,13 @@ private:
     };
     // Up to `threads` maps of the palette, one for each part of the work; false without any.
     [[nodiscard]] bool UseMaps(const RgbQuad* palette, int count, int threads);
-    static void MapBand(const NearestColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows,
-                        int width, int first, int last);
-    void DiffuseBand(const NearestColorMap& map, const Rows& rows, const RgbQuad* palette, int width, int first,
+    static void MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows, int width,
+                        int first, int last);
+    void DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width, int first,
                      int last);
     void Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count, int threads);
 
-    std::vector<std::unique_ptr<NearestColorMap>> m_maps;
+    std::vector<std::unique_ptr<CachedColorMap>> m_maps;
     RgbQuad m_mapColors[kPaletteEntries] = {};
     int m_mapCount = 0;
 
