@@ -87,6 +87,8 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
         if (!keeping)
             continue;
         LockedFrame picture(movie.m_image);
+        if (picture)
+            sampler.histogram.SeeAll(picture.Source());
         MovieFrameStore::Entry& entry = store->entries[kept];
         const size_t rows = picture ? size_t(picture.Info()->bmiHeader.biSizeImage) : 0;
         entry.bytes = sizeof(BitmapInfoHeader) + rows;
