@@ -4,8 +4,8 @@
 #include "platform/io/CheckedAlloc.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -83,7 +83,8 @@ bool Ditherer::UseMaps(const RgbQuad* palette, int count, int threads) {
     // A map for each part of the work: each builds only the cells its pixels look in.
     while (int(m_maps.size()) < threads) {
         std::unique_ptr<NearestColorMap> map(new (std::nothrow) NearestColorMap(palette, count));
-        std::unique_ptr<CachedColorMap> cached(map ? new (std::nothrow) CachedColorMap(std::move(map)) : nullptr);
+        std::unique_ptr<CachedColorMap> cached(map ? new (std::nothrow) CachedColorMap(std::move(map))
+                                                   : nullptr);
         if (!cached || !TryResize(m_maps, m_maps.size() + 1))
             break;
         m_maps.back() = std::move(cached);
@@ -92,10 +93,12 @@ bool Ditherer::UseMaps(const RgbQuad* palette, int count, int threads) {
 }
 
 void Ditherer::Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int width, int height,
-                   const RgbQuad* palette, int count, uint8_t* indexTop, ptrdiff_t indexStride, int pixelBytes) {
+                   const RgbQuad* palette, int count, uint8_t* indexTop, ptrdiff_t indexStride,
+                   int pixelBytes) {
     if (width <= 0 || height <= 0)
         return;
-    const Rows rows{topRow, stride, pixelBytes, indexTop, indexStride};
+    Rows rows{topRow, stride, pixelBytes, nullptr, indexStride};
+    rows.indexTop = indexTop;
     const int wanted = ThreadsFor(width, height);
     if (!UseMaps(palette, count, wanted))
         return;
@@ -150,7 +153,8 @@ void Ditherer::MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode
                     index[phase] = plain;
                 } else {
                     const int offset = (bayer[phase] >> kOrderedShift) - kOrderedBias;
-                    index[phase] = map.Nearest(Clamp8(p[2] + offset), Clamp8(p[1] + offset), Clamp8(p[0] + offset));
+                    index[phase] =
+                        map.Nearest(Clamp8(p[2] + offset), Clamp8(p[1] + offset), Clamp8(p[0] + offset));
                 }
             }
             out[x] = index[phase];
@@ -158,7 +162,8 @@ void Ditherer::MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode
     }
 }
 
-void Ditherer::Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count, int threads) {
+void Ditherer::Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count,
+                       int threads) {
     const size_t pixels = size_t(width) * size_t(height);
     // Kept indices mean something only against the same palette and size.
     if (m_valid && (m_width != width || m_height != height || m_count != count ||

@@ -4,9 +4,9 @@
 #include "platform/raster/DibTypes.h"
 #include "platform/raster/NearestColorMap.h"
 
-#include <cstddef>
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -83,8 +83,8 @@ private:
     };
     // Up to `threads` maps of the palette, one for each part of the work; false without any.
     [[nodiscard]] bool UseMaps(const RgbQuad* palette, int count, int threads);
-    static void MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows, int width,
-                        int first, int last);
+    static void MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows,
+                        int width, int first, int last);
     void DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width, int first,
                      int last);
     void Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count, int threads);

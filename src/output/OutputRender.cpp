@@ -51,8 +51,8 @@ bool RenderDithered(CFrameDoc& doc, const DibSource& source, int width, int heig
     const int bits = source.header->biBitCount;
     if ((bits == 24 || bits == 32) && source.Width() == width && source.Height() == height && height > 0) {
         const ptrdiff_t sourceRow = height > 1 ? source.Row(1) - source.Row(0) : 0;
-        ditherer.Map(mode, source.Row(0), sourceRow, width, height, doc.m_outputPalette, kPaletteEntries, outTop,
-                     -outRow, bits / 8);
+        ditherer.Map(mode, source.Row(0), sourceRow, width, height, doc.m_outputPalette, kPaletteEntries,
+                     outTop, -outRow, bits / 8);
         return true;
     }
     BitmapInfoHeader header = doc.m_pOutHeader->bmiHeader;
@@ -123,7 +123,8 @@ bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect, Ditherer* dithere
     const bool mappedWhole = ditherer && doc.m_save.nQualityColors > 0 && picture.biBitCount > 8 &&
                              frame.Source().Width() == width && frame.Source().Height() == height;
     if (dithered || mappedWhole) {
-        if (!RenderDithered(doc, frame.Source(), width, height, *ditherer, dithered ? doc.m_save.nDither : DITHER_NONE))
+        if (!RenderDithered(doc, frame.Source(), width, height, *ditherer,
+                            dithered ? doc.m_save.nDither : DITHER_NONE))
             return false;
     } else if (!StretchBlt(*doc.m_hOutDC, 0, 0, width, height, frame.Source(), 0, 0, picture.biWidth,
                            picture.biHeight)) {

@@ -50,7 +50,6 @@ void UsedPaletteEntries(const SaveSettings& save, bool fixed[256]) {
 
 namespace {
 
-
 struct Sampler {
     ColorHistogram histogram;
     bool any = false;
@@ -70,7 +69,8 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
     const OutputKind& kind = OutputKindOf(movie);
     const int32_t current = movie.m_nCurFrame;
     auto store = std::make_unique<MovieFrameStore>();
-    if (!movie.m_pGraph->GetPosition(store->shownPosition) || !TryResize(store->entries, size_t(last - first + 1)))
+    if (!movie.m_pGraph->GetPosition(store->shownPosition) ||
+        !TryResize(store->entries, size_t(last - first) + 1))
         return false;
     size_t kept = 0;
     size_t bytesKept = 0;
@@ -92,7 +92,8 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
         MovieFrameStore::Entry& entry = store->entries[kept];
         const size_t rows = picture ? size_t(picture.Info()->bmiHeader.biSizeImage) : 0;
         entry.bytes = sizeof(BitmapInfoHeader) + rows;
-        if (!picture || picture.Info()->bmiHeader.biBitCount <= 8 || bytesKept + entry.bytes > g_keptFrameBytes.load(std::memory_order_relaxed) ||
+        if (!picture || picture.Info()->bmiHeader.biBitCount <= 8 ||
+            bytesKept + entry.bytes > g_keptFrameBytes.load(std::memory_order_relaxed) ||
             !movie.m_pGraph->GetPosition(entry.position))
             continue;
         entry.picture.reset(new (std::nothrow) uint8_t[entry.bytes]);

@@ -178,8 +178,8 @@ TEST_F(QualityGif, PaletteComesFromAllTheFramesSaved) {
 TEST_F(QualityGif, AClipOfFewColoursIsExactEvenInFramesNotSampled) {
     // 40 flat frames of 40 colours: the palette samples every other frame, yet every colour is
     // held exactly and every frame comes out as it was.
-    const std::string clip =
-        MakeClip(dir, "flat.avi", "-f lavfi -i \"color=s=16x16:r=10,geq=r='N*6':g='255-N*5':b='40+N*3'\"", 40);
+    const std::string clip = MakeClip(
+        dir, "flat.avi", "-f lavfi -i \"color=s=16x16:r=10,geq=r='N*6':g='255-N*5':b='40+N*3'\"", 40);
     const auto sources = SourceFrames(clip, 16, 16);
     ASSERT_EQ(sources.size(), 40u);
     Save(clip, dir.File("q.gif"), "--palette quality");

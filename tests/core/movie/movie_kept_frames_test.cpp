@@ -42,7 +42,8 @@ struct KeptFrames : ::testing::Test {
         if (!frame)
             return -1;
         const BitmapInfoHeader& header = frame.Info()->bmiHeader;
-        return movie_clips::FrameNumberOfRows(header.biWidth, header.biHeight, header.biBitCount, frame.Bits());
+        return movie_clips::FrameNumberOfRows(header.biWidth, header.biHeight, header.biBitCount,
+                                              frame.Bits());
     }
     // One picture's bytes as kept.
     static size_t PictureBytes() { return sizeof(BitmapInfoHeader) + size_t(64) * 64 * 4; }

@@ -102,7 +102,8 @@ TEST(Dither, OrderedLeavesColoursThePaletteNearlyHolds) {
     for (const Case& c : {Case{80, 80, 80, true}, Case{82, 81, 80, true}, Case{82, 82, 82, true},
                           Case{82, 82, 83, false}, Case{84, 84, 84, false}}) {
         Ditherer d;
-        const auto out = MapFrame(d, DITHER_ORDERED, Flat(16, 16, c.r, c.g, c.b), greys.data(), int(greys.size()));
+        const auto out =
+            MapFrame(d, DITHER_ORDERED, Flat(16, 16, c.r, c.g, c.b), greys.data(), int(greys.size()));
         const std::set<uint8_t> used(out.begin(), out.end());
         EXPECT_EQ(used.size() == 1 && *used.begin() == 10, c.kept) << c.r << "," << c.g << "," << c.b;
     }
