@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// A movie's range is sampled at no more than this many frames for the palette: every k-th frame
-// with k the range's length divided by it, rounded up, so that the clip is not decoded twice.
+// The colours of a range are counted in no more than this many frames for the palette: every k-th
+// frame with k the range's length divided by it, rounded up. (A movie kept for the steps has the
+// exact colours of every frame noted besides.)
 constexpr int32_t kMaxSampledFrames = 32;
 int32_t SampledFrameStep(int32_t frames);
 
@@ -27,7 +28,8 @@ void UsedPaletteEntries(const SaveSettings& save, bool fixed[256]);
 //
 // With `keepFrames`, a movie (not copying the screen) brings in every frame as the save's steps
 // will and keeps their pictures, within a budget, for the steps to take instead of decoding them
-// again; the graph then stays on the last frame read until the first step.
+// again; the graph then stays on the last frame read until the first step. Frames past the budget
+// are read, every k-th, only for the palette and decoded again by the steps.
 [[nodiscard]] bool BuildSavePalette(CFrameDoc& doc, const OutputRect& rect, bool keepFrames = false);
 
 // A palette of the frame's own, for quality-local saves: true, with `local` built, when it fits the
