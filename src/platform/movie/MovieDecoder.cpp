@@ -30,6 +30,17 @@ bool IsStillPicture(const AVInputFormat* format) {
            (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
 }
 
+// Containers whose every packet states its presentation time.
+bool StatesEveryTime(const AVInputFormat* format) {
+    const std::string_view name = format->name;
+    return name.starts_with("mov,") || name.starts_with("matroska");
+}
+
+// Decoders that pass over frames no other frame refers to when asked to.
+bool SkipsUnreferencedFrames(AVCodecID codec) {
+    return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC;
+}
+
 bool IsUsableRate(AVRational rate) {
     return rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 1000.0 && av_q2d(rate) >= 1.0 / 3600.0;
 }
@@ -68,6 +79,7 @@ Status MovieDecoder::Open(const std::string& path) {
     m_videoIndex = best;
     if (!OpenVideoCodec())
         return Status(StatusCode::Unsupported, "the video's codec cannot be opened");
+    m_canSkipFrames = StatesEveryTime(m_format->iformat) && SkipsUnreferencedFrames(m_video->codec_id);
     OpenAudioCodec();
     for (unsigned i = 0; i < m_format->nb_streams; ++i) {
         if (int(i) != m_videoIndex && int(i) != m_audioIndex)
@@ -276,6 +288,24 @@ void MovieDecoder::ResetAfterSeek() {
     m_hasNext = false;
     m_ready.clear();
     m_runHasKey = false;
+    m_hasReadBefore = false;
+}
+
+void MovieDecoder::BeginPositioning(int64_t targetUs) {
+    m_positioning = m_canSkipFrames;
+    m_positionUs = targetUs;
+    m_hasReadBefore = false;
+}
+
+bool MovieDecoder::MaySkip(const AVPacket& packet) {
+    if (!m_positioning || packet.pts == AV_NOPTS_VALUE)
+        return false;
+    const bool skip = m_hasReadBefore && packet.pts < m_readBeforePts;
+    if (!skip && ToUs(packet.pts) <= m_positionUs) {
+        m_hasReadBefore = true;
+        m_readBeforePts = packet.pts;
+    }
+    return skip;
 }
 
 void MovieDecoder::NoteKeyPacket(const AVPacket& packet) {
@@ -403,6 +433,10 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
                 if (m_packet->flags & AV_PKT_FLAG_KEY)
                     NoteKeyPacket(*m_packet);
                 m_decodedPackets.fetch_add(1, std::memory_order_relaxed);
+                if (const bool skip = MaySkip(*m_packet); skip != m_skipping) {
+                    m_skipping = skip;
+                    m_video->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                }
                 // A packet that does not decode is skipped; the stream goes on with the next one.
                 (void)avcodec_send_packet(m_video.get(), m_packet.get());
             } else {
@@ -448,13 +482,20 @@ void MovieDecoder::DecodeAudio(const AVPacket* packet) {
 
 bool MovieDecoder::PositionTo(int64_t targetUs) {
     targetUs = std::max<int64_t>(targetUs, 0);
-    if (m_hasCurrent && CurrentUs() <= targetUs && ShouldDecodeOn(targetUs))
-        return DecodeOn(targetUs);
-    return SeekAndDecode(targetUs);
+    BeginPositioning(targetUs);
+    const bool positioned = m_hasCurrent && CurrentUs() <= targetUs && ShouldDecodeOn(targetUs)
+                                ? DecodeOn(targetUs)
+                                : SeekAndDecode(targetUs);
+    m_positioning = false;
+    return positioned;
 }
 
 bool MovieDecoder::SeekToPosition(int64_t targetUs) {
-    return SeekAndDecode(std::max<int64_t>(targetUs, 0));
+    targetUs = std::max<int64_t>(targetUs, 0);
+    BeginPositioning(targetUs);
+    const bool positioned = SeekAndDecode(targetUs);
+    m_positioning = false;
+    return positioned;
 }
 
 void MovieDecoder::FillLookahead() {

@@ -85,6 +85,10 @@ private:
     void ResetAfterSeek();
     [[nodiscard]] bool DecodeOn(int64_t targetUs);
     bool ShouldDecodeOn(int64_t targetUs) const;
+    void BeginPositioning(int64_t targetUs);
+    // Whether the decoder may pass over the packet's frame if no other frame refers to it; notes
+    // the packet's time.
+    bool MaySkip(const AVPacket& packet);
 
     // Nothing more comes out of the decoder.
     bool Exhausted() const { return m_drained && m_ready.empty(); }
@@ -147,6 +151,17 @@ private:
     // The last key frame met since the last seek.
     bool m_runHasKey = false;
     int64_t m_runKeyPts = 0;
+
+    // Positioning passes over frames that no other frame refers to, where the container states
+    // every packet's time and the decoder tells such frames: a frame whose packet comes after one
+    // (read since the positioning began or the last seek) with a later time at or before the
+    // target cannot be the target, and nothing decoded later needs it.
+    bool m_canSkipFrames = false;
+    bool m_positioning = false;
+    int64_t m_positionUs = 0;
+    bool m_hasReadBefore = false;
+    int64_t m_readBeforePts = 0; // the latest packet time read at or before the target
+    bool m_skipping = false;     // the decoder is told to pass over frames nothing refers to
 
     // Sound.
     AudioOutput* m_audioOutput = nullptr;
