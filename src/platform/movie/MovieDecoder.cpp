@@ -22,6 +22,8 @@ constexpr int64_t kMaxDecodeOnUs = 30000000;
 constexpr int kMaxDecodeErrors = 1000;
 // Frames decoded after a seek while looking for one that states its time.
 constexpr size_t kMaxUnstampedFrames = 16;
+// The most bytes of packets held from the last key frame while looking for the end.
+constexpr size_t kMaxTailBytes = size_t(64) << 20;
 
 // Demuxers of single pictures: a still image is not a movie.
 bool IsStillPicture(const AVInputFormat* format) {
@@ -243,15 +245,19 @@ bool MovieDecoder::FindEndOfVideo(int64_t& lastPts, int64_t& endPts) {
             margin = margin == 0 ? step : margin * 4;
             continue;
         }
-        // Decoded apart, since the call that finds the end leaves its frame empty: the last frame
-        // stays current, and is the first one when it is the only one.
-        int64_t pts = 0;
+        // The last two groups are decoded alone when their frames state the times to place them;
+        // otherwise, and when they are too long to hold, every frame from the first key frame
+        // after the seek.
+        const TailRead tail = QueueFromLastKeys();
         bool found = false;
-        while (DecodeFrame(m_next.get(), pts)) {
-            found = true;
-            av_frame_unref(m_current.get());
-            av_frame_move_ref(m_current.get(), m_next.get());
-            m_currentPts = pts;
+        if (tail == TailRead::FromKey) {
+            m_atStreamStart = false;
+            found = DecodeToEnd();
+        }
+        if (!found && tail != TailRead::NoKey) {
+            if (!SeekTo(guess - margin, toStart))
+                return false;
+            found = DecodeToEnd();
         }
         if (found) {
             m_hasCurrent = true;
@@ -263,6 +269,55 @@ bool MovieDecoder::FindEndOfVideo(int64_t& lastPts, int64_t& endPts) {
             return false;
         margin = margin == 0 ? step : margin * 4;
     }
+}
+
+// Decoded apart, since the call that finds the end leaves its frame empty: the last frame stays
+// current, and is the first one when it is the only one.
+bool MovieDecoder::DecodeToEnd() {
+    int64_t pts = 0;
+    bool found = false;
+    while (DecodeFrame(m_next.get(), pts)) {
+        found = true;
+        av_frame_unref(m_current.get());
+        av_frame_move_ref(m_current.get(), m_next.get());
+        m_currentPts = pts;
+    }
+    return found;
+}
+
+MovieDecoder::TailRead MovieDecoder::QueueFromLastKeys() {
+    // Two groups, so that frames of the last one that refer to the one before it decode.
+    std::deque<PacketPtr> groups[2];
+    size_t bytes[2] = {0, 0};
+    while (av_read_frame(m_format.get(), m_packet.get()) >= 0) {
+        if (m_packet->stream_index == m_videoIndex) {
+            const bool key = (m_packet->flags & AV_PKT_FLAG_KEY) != 0;
+            if (key) {
+                NoteKeyPacket(*m_packet);
+                groups[0] = std::move(groups[1]);
+                groups[1].clear();
+                bytes[0] = bytes[1];
+                bytes[1] = 0;
+            }
+            if (key || !groups[1].empty()) {
+                bytes[1] += size_t(std::max(m_packet->size, 0));
+                PacketPtr packet(av_packet_alloc());
+                if (!packet || bytes[0] + bytes[1] > kMaxTailBytes) {
+                    av_packet_unref(m_packet.get());
+                    return TailRead::TooLong;
+                }
+                av_packet_move_ref(packet.get(), m_packet.get());
+                groups[1].push_back(std::move(packet));
+            }
+        }
+        av_packet_unref(m_packet.get());
+    }
+    if (groups[1].empty())
+        return TailRead::NoKey;
+    m_queued = std::move(groups[0]);
+    for (PacketPtr& packet : groups[1])
+        m_queued.push_back(std::move(packet));
+    return TailRead::FromKey;
 }
 
 int64_t MovieDecoder::ToUs(int64_t pts) const {
@@ -287,6 +342,7 @@ void MovieDecoder::ResetAfterSeek() {
     m_hasCurrent = false;
     m_hasNext = false;
     m_ready.clear();
+    m_queued.clear();
     m_runHasKey = false;
     m_hasReadBefore = false;
 }
@@ -422,7 +478,7 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
             (void)avcodec_send_packet(m_video.get(), nullptr);
             continue;
         }
-        if (av_read_frame(m_format.get(), m_packet.get()) < 0) {
+        if (!ReadPacket()) {
             m_demuxEnded = true;
             continue;
         }
@@ -447,6 +503,14 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
         }
         av_packet_unref(m_packet.get());
     }
+}
+
+bool MovieDecoder::ReadPacket() {
+    if (m_queued.empty())
+        return av_read_frame(m_format.get(), m_packet.get()) >= 0;
+    av_packet_move_ref(m_packet.get(), m_queued.front().get());
+    m_queued.pop_front();
+    return true;
 }
 
 void MovieDecoder::SetAudioOutput(AudioOutput* output, int64_t fromUs) {
@@ -553,15 +617,18 @@ bool MovieDecoder::ShouldDecodeOn(int64_t targetUs) const {
 // decoding timestamps, which for streams with reordered frames lie before the presentation times:
 // when the first frame after a seek comes after the target, the seek goes back by one key-frame
 // interval (a second while none is known) and again, then by growing steps, until it reaches the
-// start of the stream.
+// start of the stream. Program and transport streams are sought by searching packet times, which
+// lands among the frames of a group rather than on its key frame: the first seek there already
+// goes back by the interval, once it is known.
 bool MovieDecoder::SeekAndDecode(int64_t targetUs) {
     const int64_t targetTs = ToTs(targetUs);
     bool done = false;
     if (SeekToKnownKey(targetTs, targetUs, done))
         return done;
     const int64_t second = std::max<int64_t>(m_frameTicks, av_rescale_q(1, {1, 1}, VideoStream()->time_base));
-    int64_t margin = 0;
-    for (int attempt = 0;; ++attempt) {
+    const bool landsInGroups = (m_format->iformat->flags & AVFMT_TS_DISCONT) != 0;
+    int64_t margin = landsInGroups && m_keyInterval > 0 ? m_keyInterval + 4 * m_frameTicks : 0;
+    for (int attempt = margin > 0 ? 1 : 0;; ++attempt) {
         const bool toStart = targetTs - margin <= m_startTs;
         bool sought = SeekTo(targetTs - margin, toStart);
         if (sought) {

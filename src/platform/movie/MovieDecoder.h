@@ -67,11 +67,19 @@ private:
     void MeasureFrameTime();
     void MeasureDuration();
     [[nodiscard]] bool FindEndOfVideo(int64_t& lastPts, int64_t& endPts);
+    enum class TailRead { FromKey, NoKey, TooLong };
+    // Reads the packets to the end of the file without decoding them, noting the key frames, and
+    // queues those from the last key frame but one on for the decoder.
+    TailRead QueueFromLastKeys();
+    // Decodes to the end of the stream; the last frame becomes current. False when none decodes.
+    [[nodiscard]] bool DecodeToEnd();
 
     // The next frame in presentation order, with its time made whole and increasing.
     [[nodiscard]] bool DecodeFrame(AVFrame* frame, int64_t& pts);
     // The next frame out of the decoder, reading packets as it needs them.
     [[nodiscard]] bool ReceiveFrame(AVFrame* frame);
+    // The next packet of the file, or of those queued from it.
+    [[nodiscard]] bool ReadPacket();
     int64_t Stamp(const AVFrame& frame, int64_t ts);
     [[nodiscard]] bool StampFromLaterFrame(AVFrame* frame, int64_t& pts);
     int64_t FrameDuration(const AVFrame& frame) const;
@@ -124,6 +132,9 @@ private:
         int64_t pts;
     };
     std::deque<ReadyFrame> m_ready;
+
+    // Packets read ahead, decoded before the file's next ones.
+    std::deque<PacketPtr> m_queued;
 
     // Decoding state since the last seek.
     bool m_waitForKey = true;
