@@ -245,10 +245,10 @@ bool MovieDecoder::FindEndOfVideo(int64_t& lastPts, int64_t& endPts) {
             margin = margin == 0 ? step : margin * 4;
             continue;
         }
-        // The last two groups are decoded alone when their frames state the times to place them;
+        // The last groups are decoded alone when their frames state the times to place them;
         // otherwise, and when they are too long to hold, every frame from the first key frame
         // after the seek.
-        const TailRead tail = QueueFromLastKeys();
+        const TailRead tail = QueueFromLastKey();
         bool found = false;
         if (tail == TailRead::FromKey) {
             m_atStreamStart = false;
@@ -285,38 +285,41 @@ bool MovieDecoder::DecodeToEnd() {
     return found;
 }
 
-MovieDecoder::TailRead MovieDecoder::QueueFromLastKeys() {
-    // Two groups, so that frames of the last one that refer to the one before it decode.
-    std::deque<PacketPtr> groups[2];
-    size_t bytes[2] = {0, 0};
+MovieDecoder::TailRead MovieDecoder::QueueFromLastKey() {
+    // From the key frame of the last group in which a packet states its time, so that the frames
+    // can be placed.
+    std::deque<PacketPtr> kept;
+    size_t lastGroup = 0; // where the last group starts in kept
+    size_t bytes = 0;
     while (av_read_frame(m_format.get(), m_packet.get()) >= 0) {
         if (m_packet->stream_index == m_videoIndex) {
             const bool key = (m_packet->flags & AV_PKT_FLAG_KEY) != 0;
             if (key) {
                 NoteKeyPacket(*m_packet);
-                groups[0] = std::move(groups[1]);
-                groups[1].clear();
-                bytes[0] = bytes[1];
-                bytes[1] = 0;
+                lastGroup = kept.size();
             }
-            if (key || !groups[1].empty()) {
-                bytes[1] += size_t(std::max(m_packet->size, 0));
+            if (m_packet->pts != AV_NOPTS_VALUE && lastGroup > 0 && !kept.empty()) {
+                for (size_t i = 0; i < lastGroup; ++i)
+                    bytes -= size_t(std::max(kept[i]->size, 0));
+                kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(lastGroup));
+                lastGroup = 0;
+            }
+            if (key || !kept.empty()) {
+                bytes += size_t(std::max(m_packet->size, 0));
                 PacketPtr packet(av_packet_alloc());
-                if (!packet || bytes[0] + bytes[1] > kMaxTailBytes) {
+                if (!packet || bytes > kMaxTailBytes) {
                     av_packet_unref(m_packet.get());
                     return TailRead::TooLong;
                 }
                 av_packet_move_ref(packet.get(), m_packet.get());
-                groups[1].push_back(std::move(packet));
+                kept.push_back(std::move(packet));
             }
         }
         av_packet_unref(m_packet.get());
     }
-    if (groups[1].empty())
+    if (kept.empty())
         return TailRead::NoKey;
-    m_queued = std::move(groups[0]);
-    for (PacketPtr& packet : groups[1])
-        m_queued.push_back(std::move(packet));
+    m_queued = std::move(kept);
     return TailRead::FromKey;
 }
 

@@ -69,8 +69,8 @@ private:
     [[nodiscard]] bool FindEndOfVideo(int64_t& lastPts, int64_t& endPts);
     enum class TailRead { FromKey, NoKey, TooLong };
     // Reads the packets to the end of the file without decoding them, noting the key frames, and
-    // queues those from the last key frame but one on for the decoder.
-    TailRead QueueFromLastKeys();
+    // queues those from the last key frame on (or an earlier one) for the decoder.
+    TailRead QueueFromLastKey();
     // Decodes to the end of the stream; the last frame becomes current. False when none decodes.
     [[nodiscard]] bool DecodeToEnd();
 
