@@ -462,8 +462,10 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
     int errors = 0;
     for (;;) {
         const int received = avcodec_receive_frame(m_video.get(), frame);
-        if (received == 0)
+        if (received == 0) {
+            m_decodedFrames.fetch_add(1, std::memory_order_relaxed);
             return true;
+        }
         if (received == AVERROR_EOF) {
             m_drained = true;
             return false;
@@ -676,7 +678,7 @@ bool MovieDecoder::SeekToKnownKey(int64_t targetTs, int64_t targetUs, bool& done
         done = DecodeOn(targetUs);
         return true;
     }
-    if (!SeekTo(key->second.seekTs, false))
+    if (!SeekTo((m_format->iformat->flags & AVFMT_TS_DISCONT) ? key->second.seekTs : key->first, false))
         return false;
     m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
     if (!m_hasNext || LookaheadUs() > targetUs)

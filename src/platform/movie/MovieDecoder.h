@@ -54,6 +54,8 @@ public:
     uint64_t SeekCount() const { return m_seeks.load(std::memory_order_relaxed); }
     // Video packets given to the decoder since the file was opened; may be read from any thread.
     uint64_t DecodedPackets() const { return m_decodedPackets.load(std::memory_order_relaxed); }
+    // Video frames the decoder has given back since the file was opened; may be read from any thread.
+    uint64_t DecodedFrames() const { return m_decodedFrames.load(std::memory_order_relaxed); }
 
     // The sound track's format for an audio output; channels 0 when the movie has no sound.
     int AudioSampleRate() const { return m_audio ? m_audio->sample_rate : 0; }
@@ -149,6 +151,7 @@ private:
 
     std::atomic<uint64_t> m_seeks = 0;
     std::atomic<uint64_t> m_decodedPackets = 0;
+    std::atomic<uint64_t> m_decodedFrames = 0;
 
     // Key frames met so far, by presentation time: the time a seek aims at to land on them, and
     // whether the next key frame in the table was met right after, with none between.
