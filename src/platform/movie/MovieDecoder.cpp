@@ -631,8 +631,7 @@ bool MovieDecoder::SeekAndDecode(int64_t targetUs) {
     if (SeekToKnownKey(targetTs, targetUs, done))
         return done;
     const int64_t second = std::max<int64_t>(m_frameTicks, av_rescale_q(1, {1, 1}, VideoStream()->time_base));
-    const bool landsInGroups = (m_format->iformat->flags & AVFMT_TS_DISCONT) != 0;
-    int64_t margin = landsInGroups && m_keyInterval > 0 ? m_keyInterval + 4 * m_frameTicks : 0;
+    int64_t margin = SeeksByPacketTimes() && m_keyInterval > 0 ? m_keyInterval + 4 * m_frameTicks : 0;
     for (int attempt = margin > 0 ? 1 : 0;; ++attempt) {
         const bool toStart = targetTs - margin <= m_startTs;
         bool sought = SeekTo(targetTs - margin, toStart);
@@ -657,8 +656,9 @@ bool MovieDecoder::SeekAndDecode(int64_t targetUs) {
 
 // The key frame at or before the target is known to start the target's group when the next key
 // frame was met right after it and lies past the target, or when the target is within one interval
-// of it. The seek aims at its decoding time; the first frame decoded must then be at or before the
-// target, else the search by time takes over.
+// of it. The seek aims at its decoding time where seeks search packet times (program and transport
+// streams) and at its presentation time where an index finds the key frame at or before a time;
+// the first frame decoded must then be at or before the target, else the search by time takes over.
 bool MovieDecoder::SeekToKnownKey(int64_t targetTs, int64_t targetUs, bool& done) {
     // Times are compared in microseconds, as frames are placed: the target in stream units may round
     // up onto a frame that comes after it.
@@ -678,7 +678,7 @@ bool MovieDecoder::SeekToKnownKey(int64_t targetTs, int64_t targetUs, bool& done
         done = DecodeOn(targetUs);
         return true;
     }
-    if (!SeekTo((m_format->iformat->flags & AVFMT_TS_DISCONT) ? key->second.seekTs : key->first, false))
+    if (!SeekTo(SeeksByPacketTimes() ? key->second.seekTs : key->first, false))
         return false;
     m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
     if (!m_hasNext || LookaheadUs() > targetUs)

@@ -105,6 +105,9 @@ private:
     int64_t ToUs(int64_t pts) const;
     int64_t ToTs(int64_t us) const;
     AVStream* VideoStream() const { return m_format->streams[m_videoIndex]; }
+    // Seeks search the packets' times (program and transport streams) and land among the frames of
+    // a group rather than on its key frame.
+    bool SeeksByPacketTimes() const { return (m_format->iformat->flags & AVFMT_TS_DISCONT) != 0; }
 
     FormatPtr m_format;
     CodecPtr m_video;
