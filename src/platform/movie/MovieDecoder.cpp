@@ -38,9 +38,16 @@ bool StatesEveryTime(const AVInputFormat* format) {
     return name.starts_with("mov,") || name.starts_with("matroska");
 }
 
-// Decoders that pass over frames no other frame refers to when asked to.
-bool SkipsUnreferencedFrames(AVCodecID codec) {
-    return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC;
+// Streams whose decoder passes over, when asked to, only frames that no other frame refers to.
+// An H.264 frame marked so is never referred to. An HEVC one may still be by frames of a higher
+// temporal layer, so HEVC qualifies only where its configuration record states a single layer.
+bool SkipsUnreferencedFrames(const AVCodecParameters& codec) {
+    if (codec.codec_id == AV_CODEC_ID_H264)
+        return true;
+    if (codec.codec_id != AV_CODEC_ID_HEVC || !codec.extradata || codec.extradata_size < 23 ||
+        codec.extradata[0] != 1)
+        return false;
+    return ((codec.extradata[21] >> 3) & 7) == 1;
 }
 
 bool IsUsableRate(AVRational rate) {
@@ -81,7 +88,7 @@ Status MovieDecoder::Open(const std::string& path) {
     m_videoIndex = best;
     if (!OpenVideoCodec())
         return Status(StatusCode::Unsupported, "the video's codec cannot be opened");
-    m_canSkipFrames = StatesEveryTime(m_format->iformat) && SkipsUnreferencedFrames(m_video->codec_id);
+    m_canSkipFrames = StatesEveryTime(m_format->iformat) && SkipsUnreferencedFrames(*VideoStream()->codecpar);
     OpenAudioCodec();
     for (unsigned i = 0; i < m_format->nb_streams; ++i) {
         if (int(i) != m_videoIndex && int(i) != m_audioIndex)
