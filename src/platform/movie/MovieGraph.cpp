@@ -554,6 +554,10 @@ uint64_t MovieGraph::DecodedPacketCount() const {
     return m_impl->decoder.DecodedPackets();
 }
 
+uint64_t MovieGraph::DecodedFrameCount() const {
+    return m_impl->decoder.DecodedFrames();
+}
+
 void MovieGraph::SetAudioOutput(AudioOutput* output) {
     Impl& impl = *m_impl;
     std::unique_lock lock(impl.mutex);

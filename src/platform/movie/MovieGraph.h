@@ -76,6 +76,8 @@ public:
     uint64_t SeekCount() const;
     // How many video packets have been decoded since it was opened.
     uint64_t DecodedPacketCount() const;
+    // How many video frames have come out of the decoder since it was opened.
+    uint64_t DecodedFrameCount() const;
 
     // Where the sound goes while running; nullptr, the default, runs silent. The output must stay
     // until it is replaced or the graph is gone.

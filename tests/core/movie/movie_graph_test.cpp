@@ -176,12 +176,15 @@ INSTANTIATE_TEST_SUITE_P(Containers, MovieGraphClips, ::testing::ValuesIn(kClips
                          });
 
 // Long groups of pictures: a jump decodes from the key frame of the target's group, not from
-// further back, and shows the very picture that decoding every frame from the start shows. Each
-// target is asked of a graph just opened (as the command line does) and of one that jumps from
-// target to target and so learns where the key frames are.
+// further back, and shows the very picture that decoding every frame from the start shows, also
+// where the frames that nothing refers to are passed over on the way. Each target is asked of a
+// graph just opened (as the command line does) and of one that jumps from target to target and so
+// learns where the key frames are.
 struct GroupCase {
     ClipSpec clipSpec;
-    int group; // frames from one key frame to the next
+    int group;       // frames from one key frame to the next
+    bool indexed;    // the container's index finds the key frames: a seek lands on the target's own
+    bool passesOver; // frames nothing refers to are not decoded on the way to the target
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) {
@@ -229,9 +232,22 @@ TEST_P(MovieGraphGroups, JumpsDecodeFromTheTargetsGroupAndShowTheSteppedPicture)
         ASSERT_TRUE(opened.Pause());
         for (MovieGraph* graph : {&opened, &jumping}) {
             const char* which = graph == &opened ? "just opened" : "jumping";
-            const uint64_t before = graph->DecodedPacketCount();
+            const uint64_t packetsBefore = graph->DecodedPacketCount();
+            const uint64_t framesBefore = graph->DecodedFrameCount();
             EXPECT_EQ(image(*graph, n * frameTime), expected[n]) << which << ", frame " << n;
-            EXPECT_LE(graph->DecodedPacketCount() - before, most) << which << ", frame " << n;
+            const uint64_t packets = graph->DecodedPacketCount() - packetsBefore;
+            const uint64_t decoded = graph->DecodedFrameCount() - framesBefore;
+            EXPECT_LE(packets, most) << which << ", frame " << n;
+            if (c.indexed) {
+                EXPECT_LE(packets, uint64_t(n % c.group + 64))
+                    << which << ", frame " << n << ": from the key frame of the target's group";
+            }
+            // From far enough into a group, frames that nothing refers to make up about half of
+            // those before the target: where they are passed over, a quarter of the packets at
+            // least gives no frame.
+            if (c.passesOver && n % c.group >= c.group / 2) {
+                EXPECT_LT(4 * decoded, 3 * packets) << which << ", frame " << n << ": frames passed over";
+            }
         }
     }
 }
@@ -239,13 +255,29 @@ TEST_P(MovieGraphGroups, JumpsDecodeFromTheTargetsGroupAndShowTheSteppedPicture)
 INSTANTIATE_TEST_SUITE_P(
     Movies, MovieGraphGroups,
     ::testing::Values(
-        GroupCase{{"groups-mpeg2.mpg", "25", 400, "-c:v mpeg2video -g 15 -bf 2 -q:v 3 -f mpeg"}, 15},
+        GroupCase{
+            {"groups-mpeg2.mpg", "25", 400, "-c:v mpeg2video -g 15 -bf 2 -q:v 3 -f mpeg"}, 15, false, false},
         GroupCase{{"groups-h264.mp4", "25", 600,
                    "-c:v libx264 -g 250 -keyint_min 250 -sc_threshold 0 -bf 3 -pix_fmt yuv420p"},
-                  250},
+                  250,
+                  true,
+                  true},
         GroupCase{{"groups-h264.ts", "25", 600,
                    "-c:v libx264 -g 250 -keyint_min 250 -sc_threshold 0 -bf 3 -pix_fmt yuv420p"},
-                  250}),
+                  250,
+                  false,
+                  false},
+        GroupCase{{"groups-h264.mkv", "25", 600,
+                   "-c:v libx264 -g 250 -keyint_min 250 -sc_threshold 0 -bf 3 -pix_fmt yuv420p"},
+                  250,
+                  true,
+                  true},
+        GroupCase{{"groups-hevc.mp4", "25", 600,
+                   "-c:v libx265 -x265-params keyint=250:min-keyint=250:scenecut=0:bframes=3:log-level=error "
+                   "-pix_fmt yuv420p"},
+                  250,
+                  true,
+                  true}),
     [](const ::testing::TestParamInfo<GroupCase>& param) {
         std::string name = param.param.clipSpec.name;
         for (char& ch : name)
