@@ -36,8 +36,8 @@ struct PlayResult {
     int lateFrames = 0;
 };
 
-// A frame is late when it becomes the current one a whole interval or more after it was due
-// (the start plus its number times the interval), that is when the next one was already due.
+// A frame is late when it becomes the current one half an interval or more after the one before it
+// plus an interval: a stall the eye sees, whether or not the timer catches up afterwards.
 PlayResult Measure(int width, int height, int frames, unsigned delayCs, int zoomId, int runs,
                    std::vector<PlayResult>* results = nullptr) {
     PlayResult last;
@@ -58,7 +58,8 @@ PlayResult Measure(int width, int height, int frames, unsigned delayCs, int zoom
         clock.start();
         const double cpuAtStart = CpuMs();
         double lastFrameAt = -1;
-        double worstLateness = 0;
+        double previousAt = 0;
+        double worstGap = 0;
         int late = 0;
         int seen = view->GetGifDoc().m_nCurFrame;
         fixture.Frame().SendCommand(ID_PLAY);
@@ -69,9 +70,10 @@ PlayResult Measure(int width, int height, int frames, unsigned delayCs, int zoom
                 continue;
             seen = current;
             const double at = double(clock.nsecsElapsed()) / 1e6;
-            const double lateness = at - current * interval;
-            worstLateness = std::max(worstLateness, lateness);
-            if (lateness >= interval)
+            const double gap = at - previousAt;
+            previousAt = at;
+            worstGap = std::max(worstGap, gap);
+            if (gap >= 1.5 * interval)
                 ++late;
             if (current == frames - 1 && lastFrameAt < 0)
                 lastFrameAt = at;
@@ -85,9 +87,9 @@ PlayResult Measure(int width, int height, int frames, unsigned delayCs, int zoom
             results->push_back(last);
         std::printf(
             "%4dx%-4d %3d frames at %3u ms, drawn %dx%d, shown %dx%d: last frame after %8.1f ms, ideal "
-            "%6.0f ms (%+.1f %%), %d late (worst %.1f ms behind), %.0f %% of one core\n",
+            "%6.0f ms (%+.1f %%), %d late (longest gap %.1f ms), %.0f %% of one core\n",
             width, height, frames, delayCs * 10, view->DrawSize().width(), view->DrawSize().height(),
-            shown.width(), shown.height(), took, ideal, (took - ideal) / ideal * 100, late, worstLateness,
+            shown.width(), shown.height(), took, ideal, (took - ideal) / ideal * 100, late, worstGap,
             last.cpuPercent);
         std::fflush(stdout);
     }
