@@ -1,6 +1,7 @@
 #include "output/MovieOutputKind.h"
 
 #include "documents/TarvoDoc.h"
+#include "output/GifFramePool.h"
 
 #include <algorithm>
 
@@ -10,6 +11,9 @@ bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, Outpu
         BlockLocker<BitmapInfo256> header(movie.m_image.hHeader);
         if (header)
             movie.EnlargeVideoWindow(header->bmiHeader);
+        // The frames to come are made ahead side by side while the output runs.
+        if (movie.m_pGraph)
+            movie.m_pGraph->SetPictureThreads(GifSaveThreads());
     }
     // An 8-bit render takes the frame already mapped onto the output palette, as the output would
     // map it: the graph maps the next frame on its own thread while this one is encoded. With an
@@ -25,6 +29,8 @@ bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, Outpu
 
 void MovieOutputKind::OutputReleased(CFrameDoc& doc) const {
     auto& movie = static_cast<CTarvoDoc&>(doc);
+    if (movie.m_pGraph)
+        movie.m_pGraph->SetPictureThreads(0);
     {
         BlockLocker<BitmapInfo256> header(movie.m_image.hHeader);
         if (header)

@@ -88,7 +88,7 @@ bool FramePicture::UseTable(const RgbQuad* colors) {
         return false;
     // The standard palette's lookups are cheaper than sharing them out. The cells are built for
     // sharing only when a picture large enough to share comes.
-    m_mapCanShare = MappingThreads() > 1 && !m_map->IsGrid();
+    m_mapCanShare = !m_oneThread && MappingThreads() > 1 && !m_map->IsGrid();
     m_mapShared = false;
     std::memcpy(m_mapColors, colors, sizeof(Palette));
     return true;

@@ -25,6 +25,9 @@ class FramePicture {
 public:
     static size_t Bytes(int width, int height, bool indexed);
 
+    // Pictures made side by side on several threads each map their rows on their own thread.
+    void MapOnOneThread() { m_oneThread = true; }
+
     // Fails for a buffer smaller than Bytes.
     [[nodiscard]] bool Make(const AVFrame& frame, int width, int height, const PictureFormat& format,
                             size_t bufferSize, uint8_t* buffer);
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<NearestColorMap> m_map;
     bool m_mapShared = false;   // every cell built
     bool m_mapCanShare = false; // a table searched by cell, with threads to share it
+    bool m_oneThread = false;
     Palette m_mapColors = {};
 };
 
