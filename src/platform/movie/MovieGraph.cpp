@@ -610,7 +610,8 @@ bool MovieGraph::Impl::GetImage(const movie::PictureFormat& format, size_t buffe
         }
         // A picture under way on a picture thread is waited for.
         if (shownPicture && shownPicture->pending && shownPicture->format == format)
-            (void)settled.wait_for(lock, kSettleTimeout, [&] { return !shownPicture || !shownPicture->pending; });
+            (void)settled.wait_for(lock, kSettleTimeout,
+                                   [&] { return !shownPicture || !shownPicture->pending; });
         if (shownPicture && shownPicture->made && shownPicture->format == format)
             picture = shownPicture;
         else

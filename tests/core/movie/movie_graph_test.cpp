@@ -177,11 +177,14 @@ TEST_P(MovieGraphClips, PicturesMadeOnPictureThreadsAreThoseOfTheFramesAskedFor)
     graph.SetPictureThreads(3);
     std::vector<int> steps(static_cast<size_t>(Frames()));
     std::iota(steps.begin(), steps.end(), 0);
-    ReadWalk(graph, frameTime, steps, [](size_t) { return true; }, std::chrono::milliseconds(0));
+    ReadWalk(
+        graph, frameTime, steps, [](size_t) { return true; }, std::chrono::milliseconds(0));
     ReadWalk(graph, frameTime, MixedWalk(Frames()), TwoAndTwo, std::chrono::milliseconds(2));
-    ReadWalk(graph, frameTime, steps, [](size_t i) { return i % 7 != 3; }, std::chrono::milliseconds(0));
+    ReadWalk(
+        graph, frameTime, steps, [](size_t i) { return i % 7 != 3; }, std::chrono::milliseconds(0));
     graph.SetPictureThreads(0);
-    ReadWalk(graph, frameTime, {0, 1, 2, 3}, [](size_t) { return true; }, std::chrono::milliseconds(0));
+    ReadWalk(
+        graph, frameTime, {0, 1, 2, 3}, [](size_t) { return true; }, std::chrono::milliseconds(0));
 }
 
 TEST_P(MovieGraphClips, PositionsBetweenFramesShowTheFrameBefore) {
