@@ -444,6 +444,55 @@ TEST(MovieGraph, IndexedImageHoldsTheNearestEntryOfEachPixel) {
 // A picture large enough to be mapped in bands of rows on several threads: every pixel takes the
 // nearest entry all the same, on a random table with repeated colours (in bands) and on the
 // standard one (by channel).
+// Pure black and white, whose nearest entries are neither the first nor the last of the table, take
+// those entries on the reading thread and on picture threads, frame after frame, as colours met
+// again take what they took before.
+TEST(MovieGraph, BlackAndWhiteTakeTheirNearestEntriesOnEveryThread) {
+    const std::string clip = ClipOrFail({"black-white.mkv", "25", 8, "-c:v ffv1 -pix_fmt bgr0"});
+    MovieGraph graph;
+    ASSERT_TRUE(graph.RenderFile(clip));
+    ASSERT_TRUE(graph.Pause());
+    std::mt19937 random(3);
+    Palette colors;
+    for (auto& entry : colors)
+        entry = RgbQuad{uint8_t(64 + random() % 128), uint8_t(64 + random() % 128),
+                        uint8_t(64 + random() % 128), 0};
+    colors[0] = RgbQuad{250, 250, 250, 0};
+    colors[255] = RgbQuad{5, 5, 5, 0};
+    colors[7] = RgbQuad{0, 0, 0, 0};
+    colors[9] = RgbQuad{255, 255, 255, 0};
+    const NearestColorMap reference(colors, kPaletteEntries);
+    double frameTime = 0;
+    ASSERT_TRUE(graph.GetFrameTime(frameTime));
+    const size_t rowBytes = 64, pixels = 64 * 64;
+    std::vector<uint8_t> full(graph.CurrentImageBytes());
+    std::vector<std::vector<uint8_t>> pictures(8, std::vector<uint8_t>(graph.IndexedImageBytes()));
+    int black = 0, white = 0;
+    for (int n = 0; n < 8; ++n) {
+        ASSERT_TRUE(graph.SetPosition(n * frameTime));
+        ASSERT_TRUE(graph.GetCurrentImage(full.size(), full.data()));
+        ASSERT_TRUE(graph.GetIndexedImage(colors, pictures[size_t(n)].size(), pictures[size_t(n)].data()));
+        int wrong = 0;
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint8_t* pixel = full.data() + 40 + i * 4;
+            black += pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0;
+            white += pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+            wrong += pictures[size_t(n)][1064 + (i / 64) * rowBytes + i % 64] !=
+                     reference.NearestByFullSearch(pixel[2], pixel[1], pixel[0]);
+        }
+        EXPECT_EQ(wrong, 0) << "frame " << n;
+    }
+    ASSERT_GT(black, 0);
+    ASSERT_GT(white, 0);
+    graph.SetPictureThreads(3);
+    std::vector<uint8_t> indexed(graph.IndexedImageBytes());
+    for (int n = 0; n < 8; ++n) {
+        ASSERT_TRUE(graph.SetPosition(n * frameTime));
+        ASSERT_TRUE(graph.GetIndexedImage(colors, indexed.size(), indexed.data()));
+        EXPECT_EQ(indexed, pictures[size_t(n)]) << "frame " << n << " made on a picture thread";
+    }
+}
+
 TEST(MovieGraph, LargeIndexedImagesMappedInBandsHoldTheNearestEntries) {
     const std::string clip =
         ClipOrFail({"colours-large.mp4", "25", 2,
