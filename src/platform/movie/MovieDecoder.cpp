@@ -403,6 +403,10 @@ bool MovieDecoder::DecodeFrame(AVFrame* frame, int64_t& pts) {
         m_ready.pop_front();
         return true;
     }
+    return DecodeNewFrame(frame, pts);
+}
+
+bool MovieDecoder::DecodeNewFrame(AVFrame* frame, int64_t& pts) {
     for (;;) {
         if (!ReceiveFrame(frame))
             return false;
@@ -578,6 +582,19 @@ void MovieDecoder::FillLookahead() {
     if (!m_hasCurrent || m_hasNext || Exhausted())
         return;
     m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
+}
+
+bool MovieDecoder::FillUpcoming() {
+    if (!m_hasNext || m_drained)
+        return false;
+    FramePtr frame(av_frame_alloc());
+    int64_t pts = 0;
+    const size_t before = m_ready.size();
+    if (!frame || !DecodeNewFrame(frame.get(), pts))
+        return false;
+    // Frames stamped along with it come after it.
+    m_ready.insert(m_ready.begin() + ptrdiff_t(before), ReadyFrame{std::move(frame), pts});
+    return true;
 }
 
 bool MovieDecoder::Advance() {

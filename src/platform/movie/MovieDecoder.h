@@ -47,6 +47,12 @@ public:
     bool HasLookahead() const { return m_hasNext; }
     const AVFrame* Lookahead() const { return m_next.get(); }
     int64_t LookaheadUs() const { return ToUs(m_nextPts); }
+    // Frames after the lookahead, decoded already: Upcoming(0) follows the lookahead. FillUpcoming
+    // decodes one more unless the stream has ended; false when it has.
+    [[nodiscard]] bool FillUpcoming();
+    size_t UpcomingCount() const { return m_hasNext ? m_ready.size() : 0; }
+    const AVFrame* Upcoming(size_t i) const { return m_ready[i].frame.get(); }
+    int64_t UpcomingUs(size_t i) const { return ToUs(m_ready[i].pts); }
     // The current frame is the last one of the stream.
     bool AtEnd() const { return m_hasCurrent && !m_hasNext && Exhausted(); }
 
@@ -78,6 +84,8 @@ private:
 
     // The next frame in presentation order, with its time made whole and increasing.
     [[nodiscard]] bool DecodeFrame(AVFrame* frame, int64_t& pts);
+    // The same for a frame not yet decoded; frames that decoding it stamps as well go to m_ready.
+    [[nodiscard]] bool DecodeNewFrame(AVFrame* frame, int64_t& pts);
     // The next frame out of the decoder, reading packets as it needs them.
     [[nodiscard]] bool ReceiveFrame(AVFrame* frame);
     // The next packet of the file, or of those queued from it.
