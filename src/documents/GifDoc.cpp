@@ -6,6 +6,7 @@
 #include "documents/GifFormat.h"
 #include "documents/GifLzwDecoder.h"
 #include "platform/host/Prompt.h"
+#include "platform/io/CheckedAlloc.h"
 #include "platform/io/LittleEndian.h"
 #include "platform/io/OutputError.h"
 #include "platform/raster/PictureLimits.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,7 @@ const char kGifFirstFramesMessage[] =
 struct GifReadingWorkspace {
     GifFileReader reader;
     GifLzwDecoder decoder;
+    std::vector<uint8_t> pixels; // a frame decoded whole, in data order
 };
 
 namespace {
@@ -285,7 +288,22 @@ Status CGifDoc::LoadFrame(const std::string& path) {
     // A file that ends before the image data leaves the frame the previous bytes.
     if (!frame.hasData)
         return Status::Ok();
+    // Decoded whole first, which is quicker, and placed; a frame that does not decode whole is
+    // decoded again row by row, so that the pixels it does not reach keep their bytes.
+    const uint64_t dataStart = reader.Position();
+    const size_t pixels = size_t(frame.descriptor.width) * size_t(frame.descriptor.height);
+    std::vector<uint8_t>& whole = m_pWorkspace->pixels;
     bool filled = false;
+    if (whole.size() >= pixels + GifLzwDecoder::kWholeSlack ||
+        TryResize(whole, pixels + GifLzwDecoder::kWholeSlack)) {
+        GifSubBlockSource data(reader);
+        if (m_pWorkspace->decoder.DecodeWhole(frame.minCodeSize, data, whole.data(), pixels, filled) &&
+            filled) {
+            PlaceGifRows(whole.data(), frame.descriptor, bits.get());
+            return Status::Ok();
+        }
+        reader.SeekTo(dataStart);
+    }
     return DecodeGifFramePixels(reader, m_pWorkspace->decoder, frame, bits.get(), filled);
 }
 
