@@ -83,7 +83,7 @@ CGifAnimePage::CGifAnimePage(QWidget* parent) : QWidget(parent) {
     m_pLoop->setObjectName(QStringLiteral("Control1020"));
     connect(m_pLoop, &QCheckBox::clicked, this, [this](bool ticked) { m_bNoLoop = ticked ? 0 : 1; });
     loopLayout->addWidget(m_pLoop);
-    m_pOptimize = new QCheckBox(QString::fromUtf8("ﾌﾚｰﾑを最適化する"), loop);
+    m_pOptimize = new QCheckBox(QString::fromUtf8("ﾌﾚｰﾑを最適化する(&Z)"), loop);
     m_pOptimize->setObjectName(QStringLiteral("Control1032"));
     connect(m_pOptimize, &QCheckBox::clicked, this, [this](bool ticked) { m_bOptimize = ticked ? 1 : 0; });
     loopLayout->addWidget(m_pOptimize);
@@ -103,6 +103,18 @@ void CGifAnimePage::OnInitDialog() {
     OnSelect(select);
     m_pLoop->setChecked(m_bNoLoop == 0);
     m_pOptimize->setChecked(m_bOptimize != 0);
+    SetGifFlags(m_nGifFlags);
+}
+
+// As the writer decides: frames are optimised without disposal or with "do not dispose" only.
+bool CGifAnimePage::DisposalAllowsOptimize(int32_t flags) {
+    const int32_t disposal = flags & GIF_FLAG_DISPOSAL_MASK;
+    return disposal == 0 || disposal == (1 << 2);
+}
+
+void CGifAnimePage::SetGifFlags(int32_t flags) {
+    m_nGifFlags = flags;
+    m_pOptimize->setEnabled(DisposalAllowsOptimize(flags));
 }
 
 void CGifAnimePage::OnSelect(int32_t select) {

@@ -43,6 +43,10 @@ public:
     void OnSelect(int32_t select);
     // An edit box lost the keyboard focus: 1014 start, 1015 end, 1018 interval.
     void OnKillFocus(int id);
+    // The frame flags chosen on the palette page: a disposal that restores the background or the
+    // previous frame leaves nothing to optimise, so the optimise box is disabled, its tick kept.
+    void SetGifFlags(int32_t flags);
+    static bool DisposalAllowsOptimize(int32_t flags);
 
     QRadioButton* SelectButton(int32_t select) const { return m_pSelect[select]; }
     QLineEdit* StartEdit() const { return m_pStart; }
@@ -61,6 +65,7 @@ public:
     int32_t m_bNoLoop = 0;
     int32_t m_nFrameCount = 0;
     int32_t m_bOptimize = 0; // frames stored as the rectangles that change
+    int32_t m_nGifFlags = 0; // read only: the palette page's
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

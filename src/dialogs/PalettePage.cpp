@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
 
@@ -70,6 +71,11 @@ CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog,
         connect(button, &QPushButton::clicked, this, handlers[i]);
         buttons->addWidget(button);
     }
+    // Beside 高画質, which it refines: a table of its own for a frame the shared one fits badly.
+    m_pLocal = new QCheckBox(QString::fromUtf8("ﾛｰｶﾙﾊﾟﾚｯﾄ(&L)"), this);
+    m_pLocal->setObjectName(QStringLiteral("Control1033"));
+    connect(m_pLocal, &QCheckBox::clicked, this, [this](bool ticked) { m_bQualityLocal = ticked ? 1 : 0; });
+    buttons->addWidget(m_pLocal);
     layout->addLayout(buttons, 0, 1, 1, 3);
     layout->addWidget(new QLabel(QString::fromUtf8("最適ﾊﾟﾗﾒｰﾀ"), this), 1, 1);
     m_pTrackbar = new QSlider(Qt::Horizontal, this);
@@ -80,11 +86,21 @@ CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog,
     m_pTrackbar->setTickPosition(QSlider::TicksBelow);
     connect(m_pTrackbar, &QSlider::valueChanged, this, [this](int value) { m_nOptimalParameter = value; });
     layout->addWidget(m_pTrackbar, 1, 2, 1, 2);
+    auto* dither = new QHBoxLayout;
     m_pDither = new QCheckBox(QString::fromUtf8("ディザ(&D)"), this);
     m_pDither->setObjectName(QStringLiteral("Control1031"));
-    connect(m_pDither, &QCheckBox::clicked, this,
-            [this](bool ticked) { m_nDither = ticked ? DITHER_DIFFUSION : DITHER_NONE; });
-    layout->addWidget(m_pDither, 7, 1, 1, 3);
+    m_pDiffusion = new QRadioButton(QString::fromUtf8("誤差拡散(&E)"), this);
+    m_pDiffusion->setObjectName(QStringLiteral("Control1034"));
+    m_pOrdered = new QRadioButton(QString::fromUtf8("ﾊﾟﾀｰﾝ(&P)"), this);
+    m_pOrdered->setObjectName(QStringLiteral("Control1035"));
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(m_pDither), static_cast<QAbstractButton*>(m_pDiffusion),
+          static_cast<QAbstractButton*>(m_pOrdered)}) {
+        connect(button, &QAbstractButton::clicked, this, &CPalettePage::OnDitherChanged);
+        dither->addWidget(button);
+    }
+    dither->addStretch();
+    layout->addLayout(dither, 7, 1, 1, 3);
 
     const char* const colorLabels[] = {"背景色", "透明色"};
     const int swatchIds[] = {1023, 1027};
@@ -146,7 +162,30 @@ void CPalettePage::OnInitDialog() {
             PreviewSize(m_source.Width(), m_source.Height(), m_pArea->width() + 1, m_pArea->height() + 1);
     m_nOptimalParameter = kOptimalParameterDefault;
     m_pTrackbar->setValue(kOptimalParameterDefault);
+    m_pLocal->setChecked(m_bQualityLocal != 0);
+    SetQualityColors(m_nQualityColors);
     m_pDither->setChecked(m_nDither != DITHER_NONE);
+    (m_nDither == DITHER_ORDERED ? m_pOrdered : m_pDiffusion)->setChecked(true);
+    m_pDiffusion->setEnabled(m_nDither != DITHER_NONE);
+    m_pOrdered->setEnabled(m_nDither != DITHER_NONE);
+}
+
+// The kind is chosen while the box is ticked and kept, disabled, while it is not.
+void CPalettePage::OnDitherChanged() {
+    const bool ticked = m_pDither->isChecked();
+    m_pDiffusion->setEnabled(ticked);
+    m_pOrdered->setEnabled(ticked);
+    m_nDither = !ticked ? DITHER_NONE : m_pOrdered->isChecked() ? DITHER_ORDERED : DITHER_DIFFUSION;
+}
+
+// The local choice is offered with the quality palette only; another palette drops it.
+void CPalettePage::SetQualityColors(int32_t colors) {
+    m_nQualityColors = colors;
+    if (colors <= 0) {
+        m_bQualityLocal = 0;
+        m_pLocal->setChecked(false);
+    }
+    m_pLocal->setEnabled(colors > 0);
 }
 
 // The preview at the picture's size with the base palette, the picture's pixels mapped to it.
@@ -255,7 +294,7 @@ void CPalettePage::ResetAdjustments() {
 }
 
 void CPalettePage::OnStandard() {
-    m_nQualityColors = m_bQualityLocal = 0;
+    SetQualityColors(0);
     BuildStandardPalette(m_palette);
     m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_STANDARD;
     RebuildPreview();
@@ -264,7 +303,7 @@ void CPalettePage::OnStandard() {
 }
 
 void CPalettePage::OnMono() {
-    m_nQualityColors = m_bQualityLocal = 0;
+    SetQualityColors(0);
     BuildMonoPalette(m_palette);
     m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_MONO;
     RebuildPreview();
@@ -273,7 +312,7 @@ void CPalettePage::OnMono() {
 }
 
 void CPalettePage::OnOptimal() {
-    m_nQualityColors = m_bQualityLocal = 0;
+    SetQualityColors(0);
     m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_OPTIMAL;
     // The colours shown are the seeds.
     Palette built;
@@ -290,7 +329,7 @@ void CPalettePage::OnOptimal() {
 
 void CPalettePage::OnQuality() {
     m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_OPTIMAL;
-    m_nQualityColors = kQualityColorsDefault;
+    SetQualityColors(kQualityColorsDefault);
     ColorHistogram colors;
     SaveSettings used;
     used.nGifFlags = m_nGifFlags;
@@ -316,6 +355,7 @@ void CPalettePage::PickColor(int32_t& index, int32_t bit) {
     index = dialog.m_nIndex;
     m_nGifFlags = bit == GIF_FLAG_TRANSPARENT ? WithTransparentChosen(m_nGifFlags, dialog.m_bSelected)
                                               : WithBackgroundChosen(m_nGifFlags, dialog.m_bSelected);
+    emit GifFlagsChanged(m_nGifFlags);
     Redraw();
 }
 

@@ -13,6 +13,7 @@ class QCheckBox;
 class QDialog;
 class QLineEdit;
 class QPainter;
+class QRadioButton;
 class QScrollBar;
 class QSlider;
 
@@ -40,6 +41,11 @@ public:
     void OnBackgroundColor();
     void OnTransparentColor();
 
+signals:
+    // The background or transparent choice changed the frame flags (the disposal among them).
+    void GifFlagsChanged(int32_t flags);
+
+public:
     // The drawn size of a picture in an area of areaWidth x areaHeight: its own size when it fits,
     // else scaled down with its proportions.
     static QSize PreviewSize(int width, int height, int areaWidth, int areaHeight);
@@ -49,7 +55,12 @@ public:
     QScrollBar* AdjustBar(int channel) const { return m_pBars[channel]; }
     QLineEdit* AdjustEdit(int channel) const { return m_pEdits[channel]; }
     QSlider* Trackbar() const { return m_pTrackbar; }
+    QCheckBox* LocalBox() const { return m_pLocal; }
     QCheckBox* DitherBox() const { return m_pDither; }
+    // The kind of dithering while the dither box is ticked: DITHER_DIFFUSION or DITHER_ORDERED.
+    QRadioButton* DitherKindButton(int32_t kind) const {
+        return kind == DITHER_ORDERED ? m_pOrdered : m_pDiffusion;
+    }
     QWidget* PictureArea() const { return m_pArea; }
     // The colour a swatch shows: 0 background, 1 transparent.
     QColor SwatchColor(int which) const;
@@ -73,6 +84,8 @@ private:
     void Redraw();
     void PickColor(int32_t& index, int32_t bit);
     void OnScrollAction(int channel, int action);
+    void OnDitherChanged();
+    void SetQualityColors(int32_t colors);
 
     DibSource m_source;
     DialogRunner m_runColorDialog;
@@ -81,7 +94,10 @@ private:
     QScrollBar* m_pBars[3] = {};
     QLineEdit* m_pEdits[3] = {};
     QSlider* m_pTrackbar = nullptr;
+    QCheckBox* m_pLocal = nullptr;
     QCheckBox* m_pDither = nullptr;
+    QRadioButton* m_pDiffusion = nullptr;
+    QRadioButton* m_pOrdered = nullptr;
     QWidget* m_pArea = nullptr;
     QWidget* m_pSwatches[2] = {};
 };

@@ -49,6 +49,8 @@ void CSaveSettingsDlg::OnInitDialog() {
     m_pGifPage->m_bNoLoop = m_save.bNoLoop;
     m_pGifPage->m_nFrameCount = m_nFrameCount;
     m_pGifPage->m_bOptimize = m_save.bOptimize;
+    m_pGifPage->m_nGifFlags = m_save.nGifFlags;
+    connect(m_pPalettePage, &CPalettePage::GifFlagsChanged, m_pGifPage, &CGifAnimePage::SetGifFlags);
     m_pTabs->addTab(m_pPalettePage, m_pPalettePage->windowTitle());
     m_pTabs->addTab(m_pGifPage, m_pGifPage->windowTitle());
     m_pPalettePage->OnInitDialog();

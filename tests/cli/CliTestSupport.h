@@ -18,21 +18,35 @@ inline std::string Cli(const std::string& args) {
     return Quote(TARVO_CLI_PATH) + " " + args;
 }
 
+// The argument vector of the tarvo-cli under test with the given words, for exec and spawn.
+class CliArgv {
+public:
+    explicit CliArgv(const std::vector<std::string>& words) : m_words{TARVO_CLI_PATH} {
+        m_words.insert(m_words.end(), words.begin(), words.end());
+        for (std::string& w : m_words)
+            m_argv.push_back(w.data());
+        m_argv.push_back(nullptr);
+    }
+    CliArgv(const CliArgv&) = delete;
+    CliArgv& operator=(const CliArgv&) = delete;
+
+    char* const* Get() const { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_words;
+    std::vector<char*> m_argv;
+};
+
 // Starts the tarvo-cli under test with the given words as a child, its output streams closed, for
 // tests that stop it part way; -1 if it could not be started.
 inline pid_t StartCli(const std::vector<std::string>& words) {
-    std::vector<std::string> all = {TARVO_CLI_PATH};
-    all.insert(all.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& w : all)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    const CliArgv argv(words);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv.Get()[0], &actions, nullptr, argv.Get(), environ) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;

@@ -33,12 +33,7 @@ struct PtyRun {
 // Runs tarvo-cli with a pseudo-terminal as its standard streams, or as all but standard error,
 // which is then a pipe.
 PtyRun RunOnTerminal(const std::vector<std::string>& words, bool errorToPipe) {
-    std::vector<std::string> all = {TARVO_CLI_PATH};
-    all.insert(all.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& w : all)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    const testing_support::CliArgv argv(words);
     PtyRun run;
     int pipeEnds[2] = {-1, -1};
     if (pipe(pipeEnds) != 0)
@@ -51,7 +46,7 @@ PtyRun RunOnTerminal(const std::vector<std::string>& words, bool errorToPipe) {
             dup2(pipeEnds[1], STDERR_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        execv(argv[0], argv.data());
+        execv(argv.Get()[0], argv.Get());
         _exit(127);
     }
     close(pipeEnds[1]);

@@ -4,8 +4,9 @@ mouse clicks sent with xdotool into the program's menus and its own (non-native)
 the files written checked with tarvo-cli.
 
 usage: e2e.py --tarvo PATH --cli PATH --samples DIR --work DIR SCENARIO
-SCENARIO: gif, bmp, script, movie (open, save in every type, save settings, open the outputs back)
-          or layout (cascade and a child larger than the main window, checked on screenshots).
+SCENARIO: gif, bmp, script, movie (open, save in every type, save settings, open the outputs back),
+          layout (cascade and a child larger than the main window, checked on screenshots) or
+          quality (the GIF quality options chosen in the save settings, saves compared with tarvo-cli).
 """
 
 import argparse
@@ -21,6 +22,7 @@ SAVE_DIALOG = "^名前を付けて保存$"
 OPEN_DIALOG = "^開く$"
 OVERWRITE_DIALOG = "^ファイルの上書き方法の確認$"
 SETTINGS_DIALOG = "^保存画像の設定$"
+COLOR_DIALOG = "^色の選択$"
 MAIN_WINDOW = "^Tarvo$"  # message boxes share the title
 
 # Positions in the save dialog's file-type list.
@@ -274,6 +276,23 @@ class Session:
         self.keys("ctrl+Tab", "Tab", "Tab", "Tab", "space", "Return")
         self.wait_gone(SETTINGS_DIALOG)
 
+    def press(self, *keys):
+        """Mnemonics one at a time: a button clicks a moment after its key, and a control it enables
+        takes keys only then."""
+        for key in keys:
+            self.keys(key)
+            time.sleep(0.4)
+
+    def pick_color(self, index):
+        """In 色の選択: a click on the cell of the palette index, then OK (the focus starts on OK)."""
+        window = self.wait_window(COLOR_DIALOG)
+        row, column = divmod(index, 16)
+        # Cells are 18 x 14 pixels from (6, 6) of the client area.
+        self.xdo("mousemove", "--window", window, 6 + 18 * column + 8, 6 + 14 * row + 6)
+        self.xdo("click", 1)
+        self.keys("Return")
+        self.wait_gone(COLOR_DIALOG)
+
     def wait_written(self, path, before):
         # Files are written under another name and renamed when complete.
         def written():
@@ -468,6 +487,106 @@ def save_scenario(session, name):
     session.open_back(opened)
 
 
+# --- the GIF quality options --------------------------------------------------------------------
+
+
+def first_frame(session):
+    log("move: 操作 > 先頭に移動")
+    session.menu("alt+o", "t")
+
+
+def quality_scenario(session, name):
+    """高画質 with local palettes, both kinds of dithering and frame optimisation chosen in 保存画像の設定,
+    each save compared byte for byte with tarvo-cli's for the same options. The optimise box is
+    disabled while a background colour is chosen (restore-background disposal) and keeps its tick."""
+    made = os.path.join(session.work, "made")
+    os.makedirs(made)
+    # Eight frames of 64 x 48, a scene change in the middle, so that local palettes pay; as a GIF of
+    # its own, so that every dialog starts from the picture's colour table as tarvo-cli does.
+    movie = os.path.join(made, "scenes.mp4")
+    session.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                 "testsrc=size=64x48:rate=10:duration=0.4[a];"
+                 "mandelbrot=size=64x48:rate=10,trim=duration=0.4,setpts=PTS-STARTPTS[b];"
+                 "[a][b]concat=n=2:v=1:a=0", "-c:v", "libx264", "-pix_fmt", "yuv420p", movie], check=True)
+    source = os.path.join(made, "scenes.gif")
+    session.cli("save", movie, source, "--frames", "all", "--palette", "quality-local")
+    background = 35
+    cases = {
+        "local-fs": ("--palette", "quality-local", "--dither", "fs", "--optimize"),
+        "ordered-background": ("--palette", "quality", "--dither", "ordered", "--optimize", "--background",
+                               background),
+        "ordered": ("--palette", "quality", "--dither", "ordered", "--optimize"),
+    }
+    references = {case: session.reference(case + ".gif", source, "--frames", "all", *options)
+                  for case, options in cases.items()}
+    # Each choice changes the file: a dialog that dropped one would not give tarvo-cli's bytes.
+    for case, options in (("global", ("--palette", "quality", "--dither", "fs", "--optimize")),
+                          ("whole", ("--palette", "quality-local", "--dither", "fs")),
+                          ("no-dither", ("--palette", "quality-local", "--optimize"))):
+        other = session.reference(case + ".gif", source, "--frames", "all", *options)
+        if filecmp.cmp(other, references["local-fs"], shallow=False):
+            raise Failure("tarvo-cli writes the same file with %s as with %s" %
+                          (" ".join(options), " ".join(cases["local-fs"])))
+    if filecmp.cmp(references["ordered"], references["ordered-background"], shallow=False):
+        raise Failure("a background colour does not change tarvo-cli's file")
+
+    session.start_program(source)
+
+    # 高画質, ﾛｰｶﾙﾊﾟﾚｯﾄ, ディザ with 誤差拡散; すべてのﾌﾚｰﾑ and ﾌﾚｰﾑを最適化する. The last mnemonic
+    # leaves the focus on the palette page, so Ctrl+Tab puts it on the GIF page's first control.
+    log("settings: 高画質, ﾛｰｶﾙﾊﾟﾚｯﾄ, ディザ 誤差拡散, all frames, ﾌﾚｰﾑを最適化する")
+    session.menu("alt+f", "m")
+    session.wait_window(SETTINGS_DIALOG)
+    session.press("alt+q", "alt+l", "alt+d", "alt+e", "ctrl+Tab")
+    session.keys("space")
+    session.press("alt+z")
+    session.keys("Return")
+    session.wait_gone(SETTINGS_DIALOG)
+    saved = os.path.join(session.out, "local-fs.gif")
+    session.save(saved, TYPE_GIF)
+    same_file(saved, references["local-fs"])
+
+    # ﾛｰｶﾙﾊﾟﾚｯﾄ off, ﾊﾟﾀｰﾝ; a background colour (the button after the dither choice), after which
+    # the optimise box is disabled: its mnemonic does nothing.
+    # The dialog starts from the colour table of the frame shown: the first, as for tarvo-cli.
+    first_frame(session)
+    log("settings: ﾛｰｶﾙﾊﾟﾚｯﾄ off, ﾊﾟﾀｰﾝ, background colour %d, ﾌﾚｰﾑを最適化する pressed while disabled" %
+        background)
+    session.menu("alt+f", "m")
+    session.wait_window(SETTINGS_DIALOG)
+    session.press("alt+l", "alt+p")
+    session.keys("Tab", "space")
+    session.pick_color(background)
+    session.wait_window(SETTINGS_DIALOG)
+    session.press("ctrl+Tab", "alt+z")
+    session.screenshot("optimize-disabled")
+    session.keys("Return")
+    session.wait_gone(SETTINGS_DIALOG)
+    saved = os.path.join(session.out, "ordered-background.gif")
+    session.save(saved, TYPE_GIF)
+    same_file(saved, references["ordered-background"])
+
+    # 選択しない for the background: the box is enabled again, still ticked.
+    first_frame(session)
+    log("settings: background 選択しない")
+    session.menu("alt+f", "m")
+    session.wait_window(SETTINGS_DIALOG)
+    session.press("alt+p")
+    session.keys("Tab", "space")
+    session.wait_window(COLOR_DIALOG)
+    session.keys("Tab", "space")
+    session.wait_gone(COLOR_DIALOG)
+    session.wait_window(SETTINGS_DIALOG)
+    session.press("ctrl+Tab")
+    session.keys("Return")
+    session.wait_gone(SETTINGS_DIALOG)
+    saved = os.path.join(session.out, "ordered.gif")
+    session.save(saved, TYPE_GIF)
+    same_file(saved, references["ordered"])
+
+    session.exit_program()
+
+
 # --- window layout, checked on screenshots --------------------------------------------------------
 
 
@@ -645,7 +764,7 @@ def layout_scenario(session, name):
 
 
 SCENARIOS = {"gif": save_scenario, "bmp": save_scenario, "script": save_scenario, "movie": save_scenario,
-             "layout": layout_scenario}
+             "layout": layout_scenario, "quality": quality_scenario}
 
 
 def main():

@@ -197,6 +197,104 @@ private slots:
         QCOMPARE(save.nTransparent, 1);
     }
 
+    // ﾛｰｶﾙﾊﾟﾚｯﾄ is offered only with 高画質 and dropped by another palette button; the dither kind is
+    // chosen while ディザ is ticked and kept while it is not. The choices are the document's after OK
+    // and shown again when the dialog reopens.
+    void qualityAndDitherChoices() {
+        SavingGif gif;
+        QVERIFY(gif.view);
+        int opened = 0;
+        gif.dialogs.onExec = [&](QDialog& dialog) {
+            CPalettePage* page = static_cast<CSaveSettingsDlg&>(dialog).PalettePage();
+            QRadioButton* diffusion = page->DitherKindButton(DITHER_DIFFUSION);
+            QRadioButton* ordered = page->DitherKindButton(DITHER_ORDERED);
+            if (++opened == 2) {
+                QVERIFY(page->LocalBox()->isEnabled());
+                QVERIFY(page->LocalBox()->isChecked());
+                QVERIFY(page->DitherBox()->isChecked());
+                QVERIFY(ordered->isChecked() && ordered->isEnabled());
+                dialog.accept();
+                return;
+            }
+            QVERIFY(!page->LocalBox()->isEnabled());
+            QVERIFY(!diffusion->isEnabled() && !ordered->isEnabled());
+            QTest::mouseClick(Button(*page, 1030), Qt::LeftButton);
+            QVERIFY(page->LocalBox()->isEnabled());
+            QTest::mouseClick(page->LocalBox(), Qt::LeftButton);
+            QCOMPARE(page->m_bQualityLocal, 1);
+            QTest::mouseClick(Button(*page, 1009), Qt::LeftButton);
+            QVERIFY(!page->LocalBox()->isEnabled() && !page->LocalBox()->isChecked());
+            QCOMPARE(page->m_bQualityLocal, 0);
+            QTest::mouseClick(Button(*page, 1030), Qt::LeftButton);
+            QVERIFY(!page->LocalBox()->isChecked());
+            QTest::mouseClick(page->LocalBox(), Qt::LeftButton);
+
+            QTest::mouseClick(page->DitherBox(), Qt::LeftButton);
+            QCOMPARE(page->m_nDither, int32_t(DITHER_DIFFUSION));
+            QVERIFY(diffusion->isChecked() && diffusion->isEnabled());
+            QTest::mouseClick(ordered, Qt::LeftButton);
+            QCOMPARE(page->m_nDither, int32_t(DITHER_ORDERED));
+            QTest::mouseClick(page->DitherBox(), Qt::LeftButton);
+            QCOMPARE(page->m_nDither, int32_t(DITHER_NONE));
+            QVERIFY(!ordered->isEnabled() && ordered->isChecked());
+            QTest::mouseClick(page->DitherBox(), Qt::LeftButton);
+            QCOMPARE(page->m_nDither, int32_t(DITHER_ORDERED));
+            dialog.accept();
+        };
+        gif.fixture.Frame().SendCommand(ID_SAVE_SETTINGS);
+        const SaveSettings& save = gif.Doc().m_save;
+        QCOMPARE(save.nQualityColors, int32_t(kQualityColorsDefault));
+        QCOMPARE(save.bQualityLocal, 1);
+        QCOMPARE(save.nDither, int32_t(DITHER_ORDERED));
+        gif.fixture.Frame().SendCommand(ID_SAVE_SETTINGS);
+        QCOMPARE(opened, 2);
+    }
+
+    // The optimise box is disabled, its tick kept, while the disposal restores the background or the
+    // previous frame: from the file, and as a background colour is chosen or given up.
+    void optimizeFollowsDisposal_data() {
+        QTest::addColumn<int>("disposal");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("none") << 0 << true;
+        QTest::newRow("do not dispose") << 1 << true;
+        QTest::newRow("restore background") << 2 << false;
+        QTest::newRow("restore previous") << 3 << false;
+    }
+    void optimizeFollowsDisposal() {
+        QFETCH(int, disposal);
+        QFETCH(bool, enabled);
+        SavingGif gif(2);
+        QVERIFY(gif.view);
+        gif.Doc().m_save.nGifFlags = disposal << 2;
+        gif.Doc().m_save.bOptimize = 1;
+        bool chooseColor = true;
+        gif.dialogs.onExec = [&](QDialog& dialog) {
+            if (auto* color = qobject_cast<CColorSelectDlg*>(&dialog)) {
+                if (chooseColor)
+                    QTest::mouseClick(color, Qt::LeftButton, {}, QPoint(24, 10));
+                else
+                    QTest::mouseClick(Button(*color, 1007), Qt::LeftButton);
+                color->accept();
+                return;
+            }
+            auto& settings = static_cast<CSaveSettingsDlg&>(dialog);
+            QCheckBox* optimize = settings.GifPage()->OptimizeBox();
+            QCOMPARE(optimize->isEnabled(), enabled);
+            QVERIFY(optimize->isChecked());
+            QTest::mouseClick(Button(*settings.PalettePage(), 1025), Qt::LeftButton);
+            QVERIFY(!optimize->isEnabled());
+            QTest::mouseClick(optimize, Qt::LeftButton);
+            QVERIFY(optimize->isChecked());
+            chooseColor = false;
+            QTest::mouseClick(Button(*settings.PalettePage(), 1025), Qt::LeftButton);
+            QVERIFY(optimize->isEnabled() && optimize->isChecked());
+            settings.accept();
+        };
+        gif.fixture.Frame().SendCommand(ID_SAVE_SETTINGS);
+        QCOMPARE(gif.Doc().m_save.bOptimize, 1);
+        QCOMPARE(gif.Doc().m_save.nGifFlags & GIF_FLAG_DISPOSAL_MASK, 0);
+    }
+
     // A picture that fits is drawn at its size, a larger one scaled down with its proportions.
     void previewSize() {
         QCOMPARE(CPalettePage::PreviewSize(100, 50, 193, 209), QSize(100, 50));
