@@ -39,8 +39,8 @@ public:
     // kept while it codes well and cleared when it no longer does, so these streams are not those of
     // Encode even without a choice. False, with `out` as it was, when the memory for the codes cannot
     // be had.
-    [[nodiscard]] bool EncodeChoice(const uint8_t* first, const uint8_t* second, size_t count, int minCodeSize,
-                                    std::vector<uint8_t>& out);
+    [[nodiscard]] bool EncodeChoice(const uint8_t* first, const uint8_t* second, size_t count,
+                                    int minCodeSize, std::vector<uint8_t>& out);
 
 private:
     // The string table as a direct index: the code of string s followed by pixel p is in slot

@@ -57,9 +57,9 @@ Status EncodeOptimizedFrame(GifEncoder& encoder, const OptimizedFrameJob& job, s
     if (!tryMasked)
         return Status::Ok();
     scratch.clear();
-    if (Status status = encoder.PutChoiceFrame(with(cut.preferred.data(), cut.maskIndex), cut.alternative.data(),
-                                               CodeSizeFor(std::max(cut.largestChanged, cut.maskIndex)),
-                                               scratch);
+    if (Status status =
+            encoder.PutChoiceFrame(with(cut.preferred.data(), cut.maskIndex), cut.alternative.data(),
+                                   CodeSizeFor(std::max(cut.largestChanged, cut.maskIndex)), scratch);
         !status)
         return status;
     if (!tryPlain || scratch.size() < out.size() - start) {

@@ -186,7 +186,8 @@ TEST(LzwChoice, KeepsAFullTableWhileItCodesWellAndClearsItWhenItDoesNot) {
     const Decoded d = Decode(kept, 8);
     EXPECT_EQ(d.pixels, repeated);
     EXPECT_EQ(d.clears, 1) << "only the first clear code";
-    ASSERT_TRUE(encoder.Encode(repeated.data(), ptrdiff_t(repeated.size()), int(repeated.size()), 1, cleared));
+    ASSERT_TRUE(
+        encoder.Encode(repeated.data(), ptrdiff_t(repeated.size()), int(repeated.size()), 1, cleared));
     EXPECT_LT(kept.size() * 10, cleared.size() * 7) << kept.size() << " against " << cleared.size();
     // Then other noise follows, which the full table codes badly: it is cleared again.
     std::vector<uint8_t> changing = repeated;
