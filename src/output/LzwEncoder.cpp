@@ -221,6 +221,19 @@ uint32_t LzwEncoder::Longest(const uint8_t* first, const uint8_t* second, size_t
     int pendingCount = 0, budget = kChoiceBranches - 1;
     const uint16_t* const child = m_child.get();
     const size_t left = count - at;
+    if (first == second) {
+        // No choices: the longest string is the one path through the table.
+        uint32_t code = root;
+        size_t n = 1;
+        for (const uint8_t* p = first + at; n < left; ++n) {
+            const uint32_t via = child[(code << 8) | p[n]];
+            if (via == 0)
+                break;
+            code = via;
+        }
+        length = n;
+        return code;
+    }
     uint32_t best = root;
     size_t bestLength = 1;
     pending[pendingCount++] = Branch{root, 1};
