@@ -92,23 +92,29 @@ OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& f
     out.width = x1 - x0 + 1;
     out.height = y1 - y0 + 1;
     out.pixels.resize(size_t(out.width) * size_t(out.height));
-    // The frame's pixels, and which indices the changed ones use.
+    // The frame's pixels, which of them change (kept in `masked` for now), and which indices the
+    // changed ones use.
+    const size_t area = out.pixels.size();
+    out.masked.resize(area);
     bool used[256] = {};
     int largest = 0;
     for (int y = y0; y <= y1; ++y) {
         const uint8_t* row = frameRow(y);
         const uint32_t* shown = screen.Row(y);
-        uint8_t* plain = &out.pixels[size_t(y - y0) * size_t(out.width)];
-        for (int x = x0; x <= x1; ++x) {
-            const uint8_t index = at(row, x);
-            plain[x - x0] = index;
+        const size_t start = size_t(y - y0) * size_t(out.width);
+        uint8_t* plain = &out.pixels[start];
+        uint8_t* changed = &out.masked[start];
+        std::memcpy(plain, row + (x0 - frame.left), size_t(out.width));
+        size_t unchanged = 0;
+        for (int x = 0; x < out.width; ++x) {
+            const uint8_t index = plain[x];
             largest = std::max(largest, int(index));
-            if (changes(row, shown, x)) {
-                used[index] = true;
-            } else {
-                ++out.unchanged;
-            }
+            const bool change = value[index] != shown[x0 + x] && int(index) != transparent;
+            changed[x] = uint8_t(change);
+            used[index] = used[index] || change;
+            unchanged += !change;
         }
+        out.unchanged += unchanged;
     }
     out.largestIndex = largest;
     for (int i = 255; i >= 0 && out.largestChanged < 0; --i) {
@@ -120,22 +126,22 @@ OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& f
         if (!used[i])
             out.maskIndex = i;
     }
-    if (out.maskIndex < 0)
+    if (out.maskIndex < 0) {
+        out.masked.clear();
         return out;
-    out.masked.resize(out.pixels.size());
+    }
     out.preferred = out.pixels;
-    out.alternative.resize(out.pixels.size());
+    out.alternative.resize(area);
     const uint8_t mask = uint8_t(out.maskIndex);
     for (int y = y0; y <= y1; ++y) {
-        const uint8_t* row = frameRow(y);
-        const uint32_t* shown = screen.Row(y);
         const size_t start = size_t(y - y0) * size_t(out.width);
+        const uint8_t* plain = &out.pixels[start];
         uint8_t* masked = &out.masked[start];
-        for (int x = x0; x <= x1; ++x)
-            masked[x - x0] = changes(row, shown, x) ? at(row, x) : mask;
-        std::memcpy(&out.alternative[start], masked, size_t(out.width));
         uint8_t* preferred = &out.preferred[start];
         uint8_t* alternative = &out.alternative[start];
+        for (int x = 0; x < out.width; ++x)
+            masked[x] = masked[x] ? plain[x] : mask;
+        std::memcpy(alternative, masked, size_t(out.width));
         for (int x = 0; x < out.width;) {
             int end = x;
             while (end < out.width && masked[end] == mask)
