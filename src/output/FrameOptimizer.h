@@ -48,6 +48,7 @@ private:
     std::vector<uint32_t> m_pixels;
 };
 
+// Masked pixels in a row of at least this many prefer the mask in the encoder's choices.
 constexpr int kMaskRun = 8;
 
 // A frame cut down to what it changes on the screen.

@@ -58,7 +58,8 @@ void GifWriter::Discard(CFrameDoc& doc) {
 
 void GifWriter::StartPool() {
     m_pool.reset();
-    // Optimised frames depend on the ones before them and are written as they come.
+    // Optimised frames are cut here in turn, each against the frames before it, and the cuts are
+    // encoded by a pool of their own.
     m_optimizedPool.reset();
     const int threads = GifSaveThreads();
     if (threads <= 1)

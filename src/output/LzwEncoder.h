@@ -44,7 +44,7 @@ public:
 
 private:
     // The string table as a direct index: the code of string s followed by pixel p is in slot
-    // s * 256 + p, 0 when there is none (no string has a code below 258); a clear empties only the
+    // s * 256 + p, 0 when there is none (no string has code 0); a clear empties only the
     // slots filled since the one before. The same pairs are found as by a search of the table, so the
     // codes are the same. Strings of one value repeated are also kept per value by their length, so
     // that a long run of the value is followed in one step rather than one lookup per pixel.
@@ -53,8 +53,9 @@ private:
         void operator()(void* p) const;
     };
     void ClearTable();
-    // The longest string at pixel `at` that starts with `root`, and its length.
+    // How many strings of other choices the search for the longest string sets aside at most.
     static constexpr int kChoiceBranches = 48;
+    // The longest string at pixel `at` that starts with `root`, and its length.
     uint32_t Longest(const uint8_t* first, const uint8_t* second, size_t at, size_t count, uint32_t root,
                      uint32_t roots, size_t& length) const;
     [[nodiscard]] bool PutSubBlocks(size_t bytes, std::vector<uint8_t>& out) const;
