@@ -1,9 +1,11 @@
 // Decodes every frame of one GIF file three ways, alternating, several runs:
 //   tarvo   CGifDoc: the open (scan and frame 0), then LoadFrame for every further frame, each
 //           reopening the file, as the view steps through it;
+//   ahead   the same with the frames after the first decoded ahead on 4 worker threads, as a save
+//           on several threads takes them;
 //   giflib  DGifOpenFileName, DGifSlurp, DGifCloseFile;
 //   ffmpeg  the ffmpeg command's own time (-benchmark rtime) decoding to the null muxer.
-// Before timing, every frame of CGifDoc is checked against giflib's pixels.
+// Before timing, every frame of CGifDoc, read both ways, is checked against giflib's pixels.
 //
 // usage: tarvo_bench_gif_decode FILE [RUNS]      the comparison (default 7 runs)
 //        tarvo_bench_gif_decode --memory FILE    peak memory of opening and stepping through FILE
@@ -43,11 +45,18 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// Opens the file and steps through every frame; the checksum keeps the work from being dropped.
-__attribute__((noinline)) bool DecodeWithDocument(const std::string& path, uint64_t& checksum, int& frames) {
+constexpr int kAheadWorkers = 4;
+
+// Opens the file and steps through every frame, decoding ahead on workers or not; the checksum
+// keeps the work from being dropped.
+__attribute__((noinline)) bool DecodeWithDocument(const std::string& path, uint64_t& checksum, int& frames,
+                                                  int aheadWorkers = 0) {
     Session session;
     auto doc = std::make_unique<CGifDoc>(session.environment);
     if (!doc->OnOpenDocument(path))
+        return false;
+    if (aheadWorkers > 1 && doc->m_nFrameCount > 1 &&
+        !doc->DecodeAhead(1, doc->m_nFrameCount - 1, aheadWorkers))
         return false;
     checksum = 0;
     frames = doc->m_nFrameCount;
@@ -77,7 +86,7 @@ GifFileType* Slurp(const std::string& path) {
 }
 
 // Every frame of the document equals giflib's; returns the number of pixels decoded per pass.
-bool CheckAgainstGiflib(const std::string& path, uint64_t& pixels) {
+bool CheckAgainstGiflib(const std::string& path, uint64_t& pixels, int aheadWorkers) {
     GifFileType* gif = Slurp(path);
     if (!gif) {
         std::fprintf(stderr, "giflib cannot read %s\n", path.c_str());
@@ -86,10 +95,13 @@ bool CheckAgainstGiflib(const std::string& path, uint64_t& pixels) {
     Session session;
     auto doc = std::make_unique<CGifDoc>(session.environment);
     bool same = doc->OnOpenDocument(path) && doc->m_nFrameCount == gif->ImageCount;
+    if (same && aheadWorkers > 1 && gif->ImageCount > 1)
+        same = doc->DecodeAhead(1, gif->ImageCount - 1, aheadWorkers);
     pixels = 0;
+    // Frame 0 is the one the open loaded.
     for (int i = 0; same && i < gif->ImageCount; ++i) {
         doc->m_nCurFrame = i;
-        same = doc->LoadFrame().IsOk();
+        same = i == 0 || doc->LoadFrame().IsOk();
         const GifImageDesc& desc = gif->SavedImages[i].ImageDesc;
         LockedFrame frame(doc->m_image);
         const BitmapInfoHeader& h = frame.Info()->bmiHeader;
@@ -102,6 +114,11 @@ bool CheckAgainstGiflib(const std::string& path, uint64_t& pixels) {
         if (!same)
             std::fprintf(stderr, "frame %d differs from giflib's\n", i);
         pixels += uint64_t(desc.Width) * uint64_t(desc.Height);
+    }
+    if (same && aheadWorkers > 1 && doc->FramesTakenAhead() != gif->ImageCount - 1) {
+        std::fprintf(stderr, "%d frames of %d came decoded ahead\n", doc->FramesTakenAhead(),
+                     gif->ImageCount - 1);
+        same = false;
     }
     int error = 0;
     DGifCloseFile(gif, &error);
@@ -201,22 +218,26 @@ int main(int argc, char** argv) {
     const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 7;
 
     uint64_t pixels = 0;
-    if (!CheckAgainstGiflib(path, pixels))
+    if (!CheckAgainstGiflib(path, pixels, 0) || !CheckAgainstGiflib(path, pixels, kAheadWorkers))
         return 1;
 
-    std::vector<double> tarvo, giflib, ffmpeg;
+    std::vector<double> tarvo, ahead, giflib, ffmpeg;
     int frames = 0;
     uint64_t sink = 0;
     for (int run = 0; run < runs; ++run) {
-        // The order rotates from run to run so that none of the three always goes first.
-        for (int k = 0; k < 3; ++k) {
-            const int which = (run + k) % 3;
+        // The order rotates from run to run so that none of the four always goes first.
+        for (int k = 0; k < 4; ++k) {
+            const int which = (run + k) % 4;
             const auto start = std::chrono::steady_clock::now();
             uint64_t checksum = 0;
             if (which == 0) {
                 if (!DecodeWithDocument(path, checksum, frames))
                     return 1;
                 tarvo.push_back(Seconds(std::chrono::steady_clock::now() - start));
+            } else if (which == 3) {
+                if (!DecodeWithDocument(path, checksum, frames, kAheadWorkers))
+                    return 1;
+                ahead.push_back(Seconds(std::chrono::steady_clock::now() - start));
             } else if (which == 1) {
                 if (!DecodeWithGiflib(path, checksum))
                     return 1;
@@ -237,11 +258,13 @@ int main(int argc, char** argv) {
                 frames, mpx, runs, static_cast<unsigned long long>(sink));
     const std::pair<const char*, const std::vector<double>*> rows[] = {
         {"tarvo CGifDoc (open, every frame reopened)", &tarvo},
+        {"tarvo CGifDoc, frames decoded ahead on 4 threads", &ahead},
         {"giflib DGifSlurp", &giflib},
         {"ffmpeg -benchmark rtime", &ffmpeg}};
     for (const auto& [name, times] : rows)
-        std::printf("%-44s median %8.1f ms  %7.1f Mpx/s\n", name, Median(*times) * 1e3, mpx / Median(*times));
+        std::printf("%-50s median %8.1f ms  %7.1f Mpx/s\n", name, Median(*times) * 1e3, mpx / Median(*times));
     std::printf("ratio giflib / tarvo (above 1: tarvo faster): %.2f\n", Median(giflib) / Median(tarvo));
     std::printf("ratio ffmpeg / tarvo (above 1: tarvo faster): %.2f\n", Median(ffmpeg) / Median(tarvo));
+    std::printf("ratio giflib / tarvo decoding ahead: %.2f\n", Median(giflib) / Median(ahead));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "documents/GifDoc.h"
 
+#include "documents/GifBlocks.h"
+#include "documents/GifDecodeAhead.h"
 #include "documents/GifFileReader.h"
 #include "documents/GifFormat.h"
 #include "documents/GifLzwDecoder.h"
@@ -32,53 +34,7 @@ std::string FileTitle(const std::string& path) {
     return name;
 }
 
-// RGB triples of the file into blue, green, red, reserved 0.
-void ConvertColorTable(const uint8_t* rgb, size_t entries, RgbQuad* table) {
-    for (size_t i = 0; i < entries; ++i, rgb += 3)
-        table[i] = RgbQuad{rgb[2], rgb[1], rgb[0], 0};
-}
-
-struct GraphicControl {
-    uint8_t packed = 0;
-    uint16_t delay = 0;
-    uint8_t transparent = 0;
-};
-
-// The block size, the block and the terminator byte, from behind the label. Fields that a short
-// block does not hold read as 0.
-bool ReadGraphicControl(GifFileReader& reader, GraphicControl& control) {
-    uint8_t size = 0;
-    uint8_t block[255] = {};
-    uint8_t terminator = 0;
-    if (!reader.ReadByte(size) || !reader.Read(block, size) || !reader.ReadByte(terminator))
-        return false;
-    control = GraphicControl{block[0], GetLE16(block + 1), block[3]};
-    return true;
-}
-
-struct ImageDescriptor {
-    uint16_t left = 0;
-    uint16_t top = 0;
-    uint16_t width = 0;
-    uint16_t height = 0;
-    uint8_t packed = 0;
-
-    bool HasLocalTable() const { return (packed & 0x80) != 0; }
-    bool IsInterlaced() const { return (packed & 0x40) != 0; }
-    size_t LocalTableEntries() const { return size_t(2) << (packed & 0x07); }
-};
-
-// The nine bytes behind the image separator.
-bool ReadImageDescriptor(GifFileReader& reader, ImageDescriptor& descriptor) {
-    uint8_t bytes[kGifImageDescriptorBytes];
-    if (!reader.Read(bytes, sizeof bytes))
-        return false;
-    descriptor =
-        ImageDescriptor{GetLE16(bytes), GetLE16(bytes + 2), GetLE16(bytes + 4), GetLE16(bytes + 6), bytes[8]};
-    return true;
-}
-
-bool ReachesOutside(const ImageDescriptor& descriptor, int32_t screenWidth, int32_t screenHeight) {
+bool ReachesOutside(const GifImageDescriptor& descriptor, int32_t screenWidth, int32_t screenHeight) {
     return int32_t(descriptor.left) + descriptor.width > screenWidth ||
            int32_t(descriptor.top) + descriptor.height > screenHeight;
 }
@@ -123,6 +79,7 @@ Status CGifDoc::OpenInWorkspace(const std::string& path) {
 }
 
 void CGifDoc::ResetState() {
+    StopDecodingAhead();
     CFrameDoc::ResetState();
     std::memset(static_cast<void*>(m_globalPalette), 0, sizeof m_globalPalette);
     m_frameOffsets.clear();
@@ -174,8 +131,8 @@ GifScanEnd CGifDoc::ScanFrames(GifFileReader& reader, uint64_t& largestImage, bo
             const bool recorded = recordFrame(offset);
             recordedByControl = true;
             imageInTable = imageInTable || recorded;
-            GraphicControl control;
-            if (!ReadGraphicControl(reader, control))
+            GifGraphicControl control;
+            if (!ReadGifGraphicControl(reader, control))
                 return GifScanEnd::Truncated;
             if (recorded) {
                 m_save.nGifFlags = control.packed & 0x0F;
@@ -189,8 +146,8 @@ GifScanEnd CGifDoc::ScanFrames(GifFileReader& reader, uint64_t& largestImage, bo
             recordedByControl = false;
             const bool measured = imageInTable;
             imageInTable = false;
-            ImageDescriptor descriptor;
-            if (!ReadImageDescriptor(reader, descriptor))
+            GifImageDescriptor descriptor;
+            if (!ReadGifImageDescriptor(reader, descriptor))
                 return GifScanEnd::Truncated;
             // A frame outside the logical screen may grow the pixel block only so far.
             if (measured && ReachesOutside(descriptor, m_nScreenWidth, m_nScreenHeight) &&
@@ -249,7 +206,7 @@ Status CGifDoc::ReadStructure(const std::string& path) {
     uint8_t globalTable[kGifColorTableBytes] = {};
     if (!reader.Read(globalTable, 3 * globalEntries))
         return Status(StatusCode::Truncated, "the file ends inside the global colour table");
-    ConvertColorTable(globalTable, kPaletteEntries, header->bmiColors);
+    ConvertGifColorTable(globalTable, kPaletteEntries, header->bmiColors);
     std::memcpy(m_globalPalette, header->bmiColors, sizeof(Palette));
 
     uint64_t largestImage = 0;
@@ -296,6 +253,18 @@ Status CGifDoc::LoadFrame(const std::string& path) {
     BlockLocker<BitmapInfo256> header(m_image.hHeader);
     if (!header)
         return Status(StatusCode::Refused, "no picture");
+    // A frame decoded ahead whole is taken as it is; anything else is read here as before.
+    if (m_pAhead) {
+        std::unique_ptr<GifDecodedFrame> decoded;
+        if (PathOr(path) != m_pAhead->Path() || !m_pAhead->Take(m_nCurFrame, decoded))
+            m_pAhead->Stop();
+        const bool taken = decoded && decoded->usable && TakeDecodedFrame(*decoded, *header.get());
+        m_pAhead->Recycle(std::move(decoded));
+        if (taken) {
+            ++m_nTakenAhead;
+            return Status::Ok();
+        }
+    }
     if (Status status = OpenInWorkspace(PathOr(path)); !status)
         return status;
     GifFileReader& reader = m_pWorkspace->reader;
@@ -303,71 +272,66 @@ Status CGifDoc::LoadFrame(const std::string& path) {
     reader.SeekTo(m_frameOffsets[m_nCurFrame]);
 
     // Nothing of the document changes until the frame's image data is reached.
-    Status truncated(StatusCode::Truncated, "the file ends inside the frame");
-    int32_t flags = m_nFrameGifFlags;
-    for (;;) {
-        uint8_t introducer = 0;
-        if (!reader.ReadByte(introducer))
-            return truncated;
-        if (introducer == kGifImageSeparator)
-            break;
-        if (introducer != kGifExtensionIntroducer)
-            return Status(StatusCode::Damaged, "a byte that starts no GIF block");
-        uint8_t label = 0;
-        if (!reader.ReadByte(label))
-            return truncated;
-        if (label == kGifGraphicControlLabel) {
-            GraphicControl control;
-            if (!ReadGraphicControl(reader, control))
-                return truncated;
-            flags = control.packed & 0x0F;
-        } else if (!reader.SkipSubBlocks()) {
-            return truncated;
-        }
-    }
-    ImageDescriptor descriptor;
-    if (!ReadImageDescriptor(reader, descriptor))
-        return truncated;
-    Palette colors = {};
-    if (descriptor.HasLocalTable()) {
-        uint8_t localTable[kGifColorTableBytes];
-        const size_t entries = descriptor.LocalTableEntries();
-        if (!reader.Read(localTable, 3 * entries))
-            return truncated;
-        ConvertColorTable(localTable, entries, colors);
-    } else {
-        std::memcpy(colors, m_globalPalette, sizeof(Palette));
-    }
-    // A file that ends here has no image data: the frame keeps the previous bytes.
-    uint8_t minCodeSize = 0;
-    const bool hasData = reader.ReadByte(minCodeSize);
-    if (hasData && (minCodeSize < kGifMinCodeSizeLowest || minCodeSize > kGifMinCodeSizeHighest))
-        return Status(StatusCode::Damaged, "an LZW code size out of range");
+    GifFrameHeader frame;
+    if (Status status = ReadGifFrameHeader(reader, m_globalPalette, frame); !status)
+        return status;
     // The block was sized at the scan; a file changed since then may hold a larger frame. A frame
     // without pixels (0 wide or high) is no picture to show.
-    const uint64_t sizeImage = DibImageSize(descriptor.width, descriptor.height, 8);
+    const uint64_t sizeImage = frame.SizeImage();
     BlockLocker<uint8_t> bits(m_image.hBits);
     if (!bits || sizeImage == 0 || sizeImage > BlockSize(m_image.hBits))
         return Status(StatusCode::Damaged, "a frame without pixels or larger than the file's frames");
-
-    m_nFrameLeft = descriptor.left;
-    m_nFrameTop = descriptor.top;
-    m_nFrameGifFlags = flags;
-    header->bmiHeader.biWidth = descriptor.width;
-    header->bmiHeader.biHeight = descriptor.height;
-    header->bmiHeader.biSizeImage = uint32_t(sizeImage);
-    std::memcpy(header->bmiColors, colors, sizeof(Palette));
-    if (!hasData)
+    TakeFrameHeader(frame, *header.get());
+    // A file that ends before the image data leaves the frame the previous bytes.
+    if (!frame.hasData)
         return Status::Ok();
+    bool filled = false;
+    return DecodeGifFramePixels(reader, m_pWorkspace->decoder, frame, bits.get(), filled);
+}
 
-    GifPixelTarget target;
-    target.bits = bits.get();
-    target.rowBytes = size_t(DibRowBytes(descriptor.width, 8));
-    target.width = descriptor.width;
-    target.height = descriptor.height;
-    target.interlaced = descriptor.IsInterlaced();
-    GifSubBlockSource data(reader);
-    if (!m_pWorkspace->decoder.Decode(minCodeSize, data, target))
-        return Status(StatusCode::Damaged, "the frame's LZW data cannot be decoded");
-    return Status::Ok();
+void CGifDoc::TakeFrameHeader(const GifFrameHeader& frame, BitmapInfo256& header) {
+    m_nFrameLeft = frame.descriptor.left;
+    m_nFrameTop = frame.descriptor.top;
+    if (frame.hasControl)
+        m_nFrameGifFlags = frame.flags;
+    header.bmiHeader.biWidth = frame.descriptor.width;
+    header.bmiHeader.biHeight = frame.descriptor.height;
+    header.bmiHeader.biSizeImage = uint32_t(frame.SizeImage());
+    std::memcpy(header.bmiColors, frame.colors, sizeof(Palette));
+}
+
+bool CGifDoc::TakeDecodedFrame(const GifDecodedFrame& decoded, BitmapInfo256& header) {
+    const GifImageDescriptor& descriptor = decoded.header.descriptor;
+    const uint64_t sizeImage = decoded.header.SizeImage();
+    BlockLocker<uint8_t> bits(m_image.hBits);
+    if (!bits || sizeImage == 0 || sizeImage > BlockSize(m_image.hBits) ||
+        decoded.pixels.size() < size_t(descriptor.width) * descriptor.height)
+        return false;
+    TakeFrameHeader(decoded.header, header);
+    PlaceGifRows(decoded.pixels.data(), descriptor, bits.get());
+    return true;
+}
+
+bool CGifDoc::DecodeAhead(int32_t first, int32_t last, int workers) {
+    StopDecodingAhead();
+    m_nTakenAhead = 0;
+    if (workers < 1 || first < 0 || last <= first || last >= m_nFrameCount)
+        return false;
+    m_pAhead.reset(new (std::nothrow) GifDecodeAhead);
+    if (!m_pAhead)
+        return false;
+    GifFrameSource source;
+    source.path = PathOr({});
+    source.offsets = m_frameOffsets;
+    std::memcpy(source.global, m_globalPalette, sizeof(Palette));
+    source.largestImage = BlockSize(m_image.hBits);
+    if (!m_pAhead->Start(std::move(source), first, last, workers)) {
+        m_pAhead.reset();
+        return false;
+    }
+    return true;
+}
+
+void CGifDoc::StopDecodingAhead() {
+    m_pAhead.reset();
 }

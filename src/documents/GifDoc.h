@@ -17,6 +17,9 @@ extern const char kGifTableSizeMessage[];
 extern const char kGifFirstFramesMessage[];
 
 struct GifReadingWorkspace;
+struct GifDecodedFrame;
+struct GifFrameHeader;
+class GifDecodeAhead;
 class GifFileReader;
 
 // How the scan of a GIF file's blocks ended.
@@ -40,6 +43,16 @@ public:
     void ResetState() override;
     Status ReadStructure(const std::string& path) override;
     Status LoadFrame(const std::string& path = {}) override;
+
+    // Decodes frames first to last on worker threads ahead of LoadFrame, which takes each as it
+    // comes to it in that order; a frame out of that order (or of another file) ends the decoding
+    // ahead. The document is the same as without. False, with nothing started, without a worker, for
+    // fewer than two frames, or when the threads cannot be had.
+    [[nodiscard]] bool DecodeAhead(int32_t first, int32_t last, int workers);
+    void StopDecodingAhead();
+    bool IsDecodingAhead() const { return m_pAhead != nullptr; }
+    // Frames LoadFrame has taken as decoded ahead since the last DecodeAhead.
+    int32_t FramesTakenAhead() const { return m_nTakenAhead; }
 
     Palette m_globalPalette = {};
     // Where each frame's blocks begin: its Graphic Control Extension, else its Image Descriptor.
@@ -65,5 +78,13 @@ private:
     // framesLeftOut when the frame table's limit left frames out.
     GifScanEnd ScanFrames(GifFileReader& reader, uint64_t& largestImage, bool& framesLeftOut);
 
+    // The frame's placement, flags (those of the frame before without a Graphic Control
+    // Extension), size and colours into the document and the picture's header.
+    void TakeFrameHeader(const GifFrameHeader& frame, BitmapInfo256& header);
+    // A frame decoded ahead into the picture; false when it does not fit the block.
+    bool TakeDecodedFrame(const GifDecodedFrame& decoded, BitmapInfo256& header);
+
     std::unique_ptr<GifReadingWorkspace> m_pWorkspace;
+    std::unique_ptr<GifDecodeAhead> m_pAhead;
+    int32_t m_nTakenAhead = 0;
 };

@@ -90,13 +90,111 @@ private:
     int m_pass = 0;
 };
 
+// n bytes of the pixels from `from` to `to`, which lies behind it; 8 bytes at a time, writing up to
+// 7 bytes beyond, when the two are that far apart, else byte by byte (a string that repeats its
+// own start).
+inline void CopyString(uint8_t* pixels, size_t to, size_t from, size_t n) {
+    uint8_t* d = pixels + to;
+    const uint8_t* s = pixels + from;
+    if (to - from >= 8) {
+        for (size_t i = 0; i < n; i += 8)
+            std::memcpy(d + i, s + i, 8);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = s[i];
+    }
+}
+
 } // namespace
 
-bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixelTarget& target) {
+bool GifLzwDecoder::DecodeWhole(int minCodeSize, GifDataSource& source, uint8_t* pixels, size_t count,
+                                bool& filled) {
+    filled = false;
     if (minCodeSize < kGifMinCodeSizeLowest || minCodeSize > kGifMinCodeSizeHighest)
         return false;
-    if (target.width <= 0 || target.height <= 0)
+    if (count == 0) {
+        filled = true;
         return true;
+    }
+    const unsigned clearCode = 1u << minCodeSize;
+    const unsigned endCode = clearCode + 1;
+    const unsigned firstFree = clearCode + 2;
+    const unsigned firstWidth = unsigned(minCodeSize) + 1;
+    CodeReader reader(source, m_input, sizeof m_input);
+
+    unsigned width = firstWidth;
+    unsigned nextFree = firstFree;
+    unsigned code = 0;
+    do {
+        if (!reader.Next(width, code))
+            return true;
+    } while (code >= clearCode);
+    size_t at = 0;
+    // The previous string: a new code is it followed by the first pixel of the next, which is
+    // where it was written.
+    size_t previousStart = 0;
+    size_t previousLength = 1;
+    pixels[at++] = uint8_t(code);
+    for (;;) {
+        if (at >= count) {
+            filled = true;
+            return true;
+        }
+        if (!reader.Next(width, code) || code == endCode)
+            return true;
+        if (code == clearCode) {
+            width = firstWidth;
+            nextFree = firstFree;
+            do {
+                if (!reader.Next(width, code) || code == endCode)
+                    return true;
+            } while (code == clearCode);
+            if (code > endCode)
+                return true;
+            previousStart = at;
+            previousLength = 1;
+            pixels[at++] = uint8_t(code);
+            continue;
+        }
+        if (code > nextFree)
+            return true;
+        if (nextFree < unsigned(kMaxCodes)) {
+            m_start[nextFree] = uint32_t(previousStart);
+            m_length[nextFree] = uint16_t(previousLength + 1);
+            ++nextFree;
+            if (nextFree == (1u << width) && width < kMaxCodeWidth)
+                ++width;
+        }
+        previousStart = at;
+        if (code < clearCode) {
+            previousLength = 1;
+            pixels[at++] = uint8_t(code);
+            continue;
+        }
+        previousLength = m_length[code];
+        const size_t n = previousLength < count - at ? previousLength : count - at;
+        CopyString(pixels, at, m_start[code], n);
+        at += n;
+    }
+}
+
+bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixelTarget& target,
+                           bool* filled) {
+    bool complete = false;
+    const bool decoded = DecodeCodes(minCodeSize, source, target, complete);
+    if (filled)
+        *filled = complete;
+    return decoded;
+}
+
+bool GifLzwDecoder::DecodeCodes(int minCodeSize, GifDataSource& source, const GifPixelTarget& target,
+                                bool& complete) {
+    if (minCodeSize < kGifMinCodeSizeLowest || minCodeSize > kGifMinCodeSizeHighest)
+        return false;
+    if (target.width <= 0 || target.height <= 0) {
+        complete = true;
+        return true;
+    }
 
     const unsigned clearCode = 1u << minCodeSize;
     const unsigned endCode = clearCode + 1;
@@ -156,8 +254,10 @@ bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixe
         if (!reader.Next(width, code))
             return true;
     } while (code >= clearCode);
-    if (!emit(code))
+    if (!emit(code)) {
+        complete = true;
         return true;
+    }
     unsigned previous = code;
 
     for (;;) {
@@ -173,8 +273,10 @@ bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixe
             // Right after a Clear only a pixel value is defined.
             if (code > endCode)
                 return true;
-            if (!emit(code))
+            if (!emit(code)) {
+                complete = true;
                 return true;
+            }
             previous = code;
             continue;
         }
@@ -192,8 +294,10 @@ bool GifLzwDecoder::Decode(int minCodeSize, GifDataSource& source, const GifPixe
             if (nextFree == (1u << width) && width < kMaxCodeWidth)
                 ++width;
         }
-        if (!emit(code))
+        if (!emit(code)) {
+            complete = true;
             return true;
+        }
         previous = code;
     }
 }

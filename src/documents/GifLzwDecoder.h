@@ -33,16 +33,32 @@ class GifLzwDecoder {
 public:
     static constexpr int kMaxCodes = 4096;
 
-    // Fails, writing nothing, only for a minimum code size outside 2 to 8.
-    [[nodiscard]] bool Decode(int minCodeSize, GifDataSource& source, const GifPixelTarget& target);
+    // Fails, writing nothing, only for a minimum code size outside 2 to 8. With filled given, it tells
+    // whether every pixel of the target was written.
+    [[nodiscard]] bool Decode(int minCodeSize, GifDataSource& source, const GifPixelTarget& target,
+                              bool* filled = nullptr);
+
+    // Bytes a DecodeWhole buffer holds beyond its pixels, which strings are copied over in 8-byte steps.
+    static constexpr size_t kWholeSlack = 8;
+
+    // The same decoding into `count` pixels in the order the data holds them (rows from the top or
+    // the interlace passes, no padding), from a buffer of count + kWholeSlack bytes. Each string is
+    // copied from where it was written before, so that it is only exact once every pixel is written:
+    // filled tells whether that happened. Fails only for a minimum code size outside 2 to 8.
+    [[nodiscard]] bool DecodeWhole(int minCodeSize, GifDataSource& source, uint8_t* pixels, size_t count,
+                                   bool& filled);
 
 private:
+    bool DecodeCodes(int minCodeSize, GifDataSource& source, const GifPixelTarget& target, bool& complete);
+
     // For each code: the code of its string without the last pixel, the last pixel, the first
     // pixel, the string's length.
     uint16_t m_prefix[kMaxCodes];
     uint8_t m_suffix[kMaxCodes];
     uint8_t m_first[kMaxCodes];
     uint16_t m_length[kMaxCodes];
+    // For DecodeWhole: where each code's string starts among the pixels.
+    uint32_t m_start[kMaxCodes];
     // A string that does not fit in the rest of its row is spelled out here first.
     uint8_t m_spell[kMaxCodes];
     uint8_t m_input[4096];

@@ -150,6 +150,7 @@ void CTarvoDoc::OnCloseDocument() {
 }
 
 void CTarvoDoc::ReleaseGraph() {
+    m_pFrameStore.reset();
     if (!m_pGraph)
         return;
     (void)m_pGraph->Stop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/FrameDoc.h"
+#include "documents/MovieFrameStore.h"
 #include "platform/host/ScreenCapture.h"
 #include "platform/movie/MovieGraph.h"
 
@@ -61,6 +62,8 @@ public:
     // The screen services in place of the environment's; without any, frames are always read from
     // the graph.
     void SetScreenCapture(ScreenCapture* capture) { m_pCapture = capture; }
+    // Whether grabs copy the screen instead of reading the graph.
+    bool CapturesScreen() const { return m_pCapture && m_pCapture->UseCapture(); }
     // The position of frame n: n frame times, never beyond the duration.
     double FramePosition(int32_t frame) const;
     // The frame a position shows: the position in whole frame times, truncated.
@@ -81,6 +84,8 @@ public:
     // and where its rows start in the bits block.
     int32_t m_nImageHeaderSize = 0;
     int32_t m_nImageBitsOffset = 0;
+    // Frames a save has read ahead, while it runs.
+    std::unique_ptr<MovieFrameStore> m_pFrameStore;
 
 protected:
     Status OpenContent(const std::string& path) override;

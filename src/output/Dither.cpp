@@ -1,10 +1,15 @@
 #include "output/Dither.h"
 
-#include "platform/raster/NearestColorMap.h"
+#include "output/GifFramePool.h"
+#include "platform/io/CheckedAlloc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -33,59 +38,173 @@ uint8_t Clamp8(int v) {
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
+// Frames smaller than this many pixels a thread are mapped on the calling thread alone.
+constexpr int64_t kPixelsPerThread = 65536;
+
+int ThreadsFor(int width, int height) {
+    const int64_t threads = std::min<int64_t>(GifSaveThreads(), int64_t(width) * height / kPixelsPerThread);
+    return int(std::max<int64_t>(threads, 1));
+}
+
+// Runs work(i, t) for i in 0 .. count - 1 on up to `threads` threads, this one among them, t being
+// the part of the work (0 .. threads - 1) whichever thread does it; what no helper can be had for is
+// done here.
+template <typename Work>
+void RunShared(int threads, int count, const Work& work) {
+    std::vector<std::thread> helpers;
+    const int used = std::min(threads, count);
+    auto part = [&](int t) {
+        for (int i = t; i < count; i += used)
+            work(i, t);
+    };
+    int started = 1;
+    try {
+        helpers.reserve(size_t(std::max(used - 1, 0)));
+        for (; started < used; ++started)
+            helpers.emplace_back(part, started);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    for (int t = started; t < used; ++t)
+        part(t);
+    part(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 } // namespace
 
+bool Ditherer::UseMaps(const RgbQuad* palette, int count, int threads) {
+    if (m_mapCount != count || std::memcmp(m_mapColors, palette, sizeof(RgbQuad) * size_t(count)) != 0) {
+        m_maps.clear();
+        m_mapCount = count;
+        std::memcpy(m_mapColors, palette, sizeof(RgbQuad) * size_t(count));
+    }
+    // A map for each part of the work: each builds only the cells its pixels look in.
+    while (int(m_maps.size()) < threads) {
+        std::unique_ptr<NearestColorMap> map(new (std::nothrow) NearestColorMap(palette, count));
+        std::unique_ptr<CachedColorMap> cached(map ? new (std::nothrow) CachedColorMap(std::move(map))
+                                                   : nullptr);
+        if (!cached || !TryResize(m_maps, m_maps.size() + 1))
+            break;
+        m_maps.back() = std::move(cached);
+    }
+    return !m_maps.empty();
+}
+
 void Ditherer::Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int width, int height,
-                   const RgbQuad* palette, int count, uint8_t* indexTop, ptrdiff_t indexStride) {
+                   const RgbQuad* palette, int count, uint8_t* indexTop, ptrdiff_t indexStride,
+                   int pixelBytes) {
     if (width <= 0 || height <= 0)
         return;
+    Rows rows{topRow, stride, pixelBytes, nullptr, indexStride};
+    rows.indexTop = indexTop;
+    const int wanted = ThreadsFor(width, height);
+    if (!UseMaps(palette, count, wanted))
+        return;
+    const int threads = std::min(wanted, int(m_maps.size()));
     if (mode == DITHER_DIFFUSION) {
-        Diffuse(topRow, stride, width, height, palette, count, indexTop, indexStride);
+        Diffuse(rows, width, height, palette, count, threads);
         return;
     }
-    const auto map = NearestColorMap::ForTable(palette, count);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* p = topRow + ptrdiff_t(y) * stride;
-        uint8_t* out = indexTop + ptrdiff_t(y) * indexStride;
+    const int bands = threads;
+    RunShared(threads, bands, [&](int band, int part) {
+        MapBand(*m_maps[size_t(part)], palette, mode, rows, width, int(int64_t(height) * band / bands),
+                int(int64_t(height) * (band + 1) / bands));
+    });
+}
+
+void Ditherer::MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows, int width,
+                       int first, int last) {
+    const int step = rows.pixelBytes;
+    for (int y = first; y < last; ++y) {
+        const uint8_t* p = rows.top + ptrdiff_t(y) * rows.stride;
+        uint8_t* out = rows.indexTop + ptrdiff_t(y) * rows.indexStride;
+        if (mode != DITHER_ORDERED) {
+            // A run of one colour is looked up once.
+            uint32_t seen = UINT32_MAX;
+            uint8_t index = 0;
+            for (int x = 0; x < width; ++x, p += step) {
+                const uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                if (rgb != seen) {
+                    index = map.Nearest(p[2], p[1], p[0]);
+                    seen = rgb;
+                }
+                out[x] = index;
+            }
+            continue;
+        }
+        // A run of one colour repeats its indices every 8 pixels.
         const int* bayer = kBayer.value[y & 7];
-        for (int x = 0; x < width; ++x, p += 3) {
-            const int offset = mode == DITHER_ORDERED ? (bayer[x & 7] >> kOrderedShift) - kOrderedBias : 0;
-            out[x] = map->Nearest(Clamp8(p[2] + offset), Clamp8(p[1] + offset), Clamp8(p[0] + offset));
+        uint32_t seen[8] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX,
+                            UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+        uint8_t index[8] = {};
+        for (int x = 0; x < width; ++x, p += step) {
+            const uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            const int phase = x & 7;
+            if (rgb != seen[phase]) {
+                seen[phase] = rgb;
+                // A colour the palette holds (near enough) is left as it is: an offset would only
+                // add noise.
+                const uint8_t plain = map.Nearest(p[2], p[1], p[0]);
+                const RgbQuad& e = palette[plain];
+                const int dr = p[2] - e.rgbRed, dg = p[1] - e.rgbGreen, db = p[0] - e.rgbBlue;
+                if (dr * dr + dg * dg + db * db <= kOrderedKeep) {
+                    index[phase] = plain;
+                } else {
+                    const int offset = (bayer[phase] >> kOrderedShift) - kOrderedBias;
+                    index[phase] =
+                        map.Nearest(Clamp8(p[2] + offset), Clamp8(p[1] + offset), Clamp8(p[0] + offset));
+                }
+            }
+            out[x] = index[phase];
         }
     }
 }
 
-void Ditherer::Diffuse(const uint8_t* topRow, ptrdiff_t stride, int width, int height, const RgbQuad* palette,
-                       int count, uint8_t* indexTop, ptrdiff_t indexStride) {
-    const auto map = NearestColorMap::ForTable(palette, count);
+void Ditherer::Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count,
+                       int threads) {
     const size_t pixels = size_t(width) * size_t(height);
     // Kept indices mean something only against the same palette and size.
     if (m_valid && (m_width != width || m_height != height || m_count != count ||
                     std::memcmp(m_palette, palette, sizeof(RgbQuad) * size_t(count)) != 0))
         m_valid = false;
     if (!m_valid) {
-        m_reference.assign(pixels * 3, 0);
-        m_indices.assign(pixels, 0);
+        if (!TryResize(m_reference, pixels * 3) || !TryResize(m_indices, pixels))
+            return;
+        std::fill(m_reference.begin(), m_reference.end(), uint8_t(0));
+        std::fill(m_indices.begin(), m_indices.end(), uint8_t(0));
         m_width = width;
         m_height = height;
         m_count = count;
         std::memcpy(m_palette, palette, sizeof(RgbQuad) * size_t(count));
     }
+    const int bands = (height + kDiffusionBandRows - 1) / kDiffusionBandRows;
+    RunShared(threads, bands, [&](int band, int part) {
+        DiffuseBand(*m_maps[size_t(part)], rows, palette, width, band * kDiffusionBandRows,
+                    std::min(height, (band + 1) * kDiffusionBandRows));
+    });
+    m_valid = true;
+}
+
+void Ditherer::DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width,
+                           int first, int last) {
     // Error rows in sixteenths, with a pixel of margin on either side.
     const size_t rowInts = size_t(width + 2) * 3;
-    m_error[0].assign(rowInts, 0);
-    m_error[1].assign(rowInts, 0);
-    for (int y = 0; y < height; ++y) {
-        std::vector<int>& here = m_error[y & 1];
-        std::vector<int>& below = m_error[(y + 1) & 1];
-        std::fill(below.begin(), below.end(), 0);
-        const uint8_t* row = topRow + ptrdiff_t(y) * stride;
-        uint8_t* out = indexTop + ptrdiff_t(y) * indexStride;
+    std::unique_ptr<int[]> errors(new (std::nothrow) int[rowInts * 2]());
+    if (!errors)
+        return;
+    for (int y = first; y < last; ++y) {
+        int* here = errors.get() + rowInts * size_t(y & 1);
+        int* below = errors.get() + rowInts * size_t((y + 1) & 1);
+        std::fill(below, below + rowInts, 0);
+        const uint8_t* row = rows.top + ptrdiff_t(y) * rows.stride;
+        uint8_t* out = rows.indexTop + ptrdiff_t(y) * rows.indexStride;
         const bool forward = (y & 1) == 0;
         const int step = forward ? 1 : -1;
         for (int i = 0; i < width; ++i) {
             const int x = forward ? i : width - 1 - i;
-            const uint8_t* p = row + 3 * x;
+            const uint8_t* p = row + ptrdiff_t(rows.pixelBytes) * x;
             const int source[3] = {p[2], p[1], p[0]};
             const size_t at = size_t(y) * size_t(width) + size_t(x);
             uint8_t* reference = &m_reference[at * 3];
@@ -93,7 +212,7 @@ void Ditherer::Diffuse(const uint8_t* topRow, ptrdiff_t stride, int width, int h
                 std::abs(source[1] - reference[1]) <= kStillThreshold &&
                 std::abs(source[2] - reference[2]) <= kStillThreshold) {
                 // Still, unless the palette holds its colour exactly: a slow drift then lands on it.
-                const uint8_t exact = map->Nearest(p[2], p[1], p[0]);
+                const uint8_t exact = map.Nearest(p[2], p[1], p[0]);
                 const RgbQuad& e = palette[exact];
                 if (exact == m_indices[at] || e.rgbRed != p[2] || e.rgbGreen != p[1] || e.rgbBlue != p[0]) {
                     out[x] = m_indices[at];
@@ -104,7 +223,7 @@ void Ditherer::Diffuse(const uint8_t* topRow, ptrdiff_t stride, int width, int h
             int wanted[3];
             for (int c = 0; c < 3; ++c)
                 wanted[c] = Clamp8(source[c] + std::clamp(incoming[c] / 16, -kMaxError, kMaxError));
-            const uint8_t index = map->Nearest(uint8_t(wanted[0]), uint8_t(wanted[1]), uint8_t(wanted[2]));
+            const uint8_t index = map.Nearest(uint8_t(wanted[0]), uint8_t(wanted[1]), uint8_t(wanted[2]));
             out[x] = index;
             m_indices[at] = index;
             reference[0] = uint8_t(source[0]);
@@ -123,5 +242,4 @@ void Ditherer::Diffuse(const uint8_t* topRow, ptrdiff_t stride, int width, int h
             }
         }
     }
-    m_valid = true;
 }

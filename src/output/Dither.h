@@ -2,28 +2,63 @@
 
 #include "documents/SaveSettings.h"
 #include "platform/raster/DibTypes.h"
+#include "platform/raster/NearestColorMap.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <vector>
 
+// A map of a palette with the last colours looked up kept in front of it, for one thread.
+class CachedColorMap {
+public:
+    explicit CachedColorMap(std::unique_ptr<NearestColorMap> map) : m_map(std::move(map)) {
+        std::fill(std::begin(m_keys), std::end(m_keys), kEmpty);
+    }
+    uint8_t Nearest(uint8_t r, uint8_t g, uint8_t b) {
+        const uint32_t rgb = uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        const uint32_t slot = (rgb * 2654435761u) >> (32 - kBits);
+        if (m_keys[slot] != rgb) {
+            m_keys[slot] = rgb;
+            m_values[slot] = m_map->Nearest(r, g, b);
+        }
+        return m_values[slot];
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    std::unique_ptr<NearestColorMap> m_map;
+    uint32_t m_keys[1 << kBits];
+    uint8_t m_values[1 << kBits] = {};
+};
+
 // Maps frames of full-colour pixels to indices of a palette, every pixel by the exact nearest
-// entry of the colour it is given. Ordered dithering adds a fixed offset per position, so a
-// pixel that keeps its colour keeps its index from frame to frame. Error diffusion remembers, for
+// entry of the colour it is given. Ordered dithering adds a fixed offset per position to a colour
+// the palette does not nearly hold, so a pixel that keeps its colour keeps its index from frame to
+// frame. Error diffusion remembers, for
 // each pixel, the colour it had when its index was last chosen: a pixel whose colour stays within
 // a few units of that keeps its index and neither takes nor passes on error (unless an entry has
 // its colour exactly), so still parts of a moving picture do not crawl; the error taken in is clamped so that
 // a change cannot streak, and an error of a unit is not passed on at all.
+//
+// Large frames are mapped in bands of rows side by side on the save's threads. Error diffusion runs
+// in bands of a fixed height, each starting without error, so the indices do not depend on how many
+// threads there are.
 class Ditherer {
 public:
     // Forgets the frames before: the next one is mapped afresh.
     void Reset() { m_valid = false; }
 
-    // Maps width x height pixels of 24 bits (blue, green, red) whose top row is at `topRow`, rows
-    // `stride` bytes apart, to one index per pixel at `indexTop`, rows `indexStride` apart, with the
-    // first `count` entries of the palette.
+    // Maps width x height pixels of 24 bits (blue, green, red; or of 32 bits, blue, green, red and
+    // a byte left alone, with `pixelBytes` 4) whose top row is at `topRow`, rows `stride` bytes
+    // apart, to one index per pixel at `indexTop`, rows `indexStride` apart, with the first `count`
+    // entries of the palette.
     void Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int width, int height,
-             const RgbQuad* palette, int count, uint8_t* indexTop, ptrdiff_t indexStride);
+             const RgbQuad* palette, int count, uint8_t* indexTop, ptrdiff_t indexStride, int pixelBytes = 3);
 
     // The largest channel difference from the chosen colour under which a pixel keeps its index.
     static constexpr int kStillThreshold = 3;
@@ -31,10 +66,32 @@ public:
     static constexpr int kMaxError = 48;
     // Errors no larger than this, per channel, are not passed on.
     static constexpr int kDeadZone = 1;
+    // Ordered dithering leaves a colour alone whose nearest entry is no further than this (squared
+    // distance over red, green and blue: about two units a channel), so that what the palette
+    // fits is not made noisy.
+    static constexpr int kOrderedKeep = 12;
+    // Rows of a band that error diffusion runs through on its own.
+    static constexpr int kDiffusionBandRows = 64;
 
 private:
-    void Diffuse(const uint8_t* topRow, ptrdiff_t stride, int width, int height, const RgbQuad* palette,
-                 int count, uint8_t* indexTop, ptrdiff_t indexStride);
+    struct Rows {
+        const uint8_t* top;
+        ptrdiff_t stride;
+        int pixelBytes;
+        uint8_t* indexTop;
+        ptrdiff_t indexStride;
+    };
+    // Up to `threads` maps of the palette, one for each part of the work; false without any.
+    [[nodiscard]] bool UseMaps(const RgbQuad* palette, int count, int threads);
+    static void MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows,
+                        int width, int first, int last);
+    void DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width, int first,
+                     int last);
+    void Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count, int threads);
+
+    std::vector<std::unique_ptr<CachedColorMap>> m_maps;
+    RgbQuad m_mapColors[kPaletteEntries] = {};
+    int m_mapCount = 0;
 
     bool m_valid = false;
     int m_width = 0;
@@ -43,5 +100,4 @@ private:
     int m_count = 0;
     std::vector<uint8_t> m_reference; // per pixel: red, green, blue when its index was chosen
     std::vector<uint8_t> m_indices;
-    std::vector<int> m_error[2];
 };

@@ -89,7 +89,7 @@ void GifWriter::StartOptions(CFrameDoc& doc, int screenWidth, int screenHeight) 
 }
 
 Status GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const OutputRect& rect) {
-    if (!BuildSavePalette(doc, rect) || !PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
+    if (!BuildSavePalette(doc, rect, true) || !PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
         return Fail(doc, NoOutputSurface());
     const BitmapInfo256& out = *doc.m_pOutHeader;
     m_block.clear();
@@ -108,7 +108,7 @@ Status GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const Output
 }
 
 Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const OutputRect& rect) {
-    if (!BuildSavePalette(doc, rect) || !PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
+    if (!BuildSavePalette(doc, rect, true) || !PrepareOutputSurface(doc, rect) || !m_encoder.Allocate())
         return Fail(doc, NoOutputSurface());
     // Locked before the old file is read, so that no other save changes it in between. A file too
     // short to hold a header and a global colour table cannot be continued either.

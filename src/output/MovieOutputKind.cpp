@@ -3,6 +3,35 @@
 #include "documents/TarvoDoc.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The kept picture of the step into m_image, laid out as a full-colour grab leaves it.
+bool ShowKeptPicture(CTarvoDoc& movie, const MovieFrameStore::Entry& entry) {
+    BlockLocker<BitmapInfo256> header(movie.m_image.hHeader);
+    BlockLocker<uint8_t> bits(movie.m_image.hBits);
+    constexpr size_t infoBytes = sizeof(BitmapInfoHeader);
+    if (!header || !bits || !entry.picture || entry.bytes < infoBytes ||
+        BlockSize(movie.m_image.hBits) < entry.bytes - infoBytes)
+        return false;
+    std::memcpy(&header->bmiHeader, entry.picture.get(), infoBytes);
+    std::memcpy(bits.get(), entry.picture.get() + infoBytes, entry.bytes - infoBytes);
+    movie.m_nImageHeaderSize = int32_t(infoBytes);
+    movie.m_nImageBitsOffset = 0;
+    return true;
+}
+
+// Drops the kept frames; true when the graph had to be moved back to where the document is.
+bool EndReplay(CTarvoDoc& movie) {
+    const std::unique_ptr<MovieFrameStore> store = std::move(movie.m_pFrameStore);
+    if (!store || !movie.m_pGraph || store->graphPosition == store->shownPosition)
+        return false;
+    (void)movie.m_pGraph->SetPosition(store->shownPosition);
+    return true;
+}
+
+} // namespace
 
 bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, OutputStage stage) const {
     auto& movie = static_cast<CTarvoDoc&>(doc);
@@ -11,6 +40,8 @@ bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, Outpu
         if (header)
             movie.EnlargeVideoWindow(header->bmiHeader);
     }
+    if (const MovieFrameStore* store = movie.m_pFrameStore.get(); store && store->showing)
+        return ShowKeptPicture(movie, store->entries[store->next - 1]);
     // An 8-bit render takes the frame already mapped onto the output palette, as the output would
     // map it: the graph maps the next frame on its own thread while this one is encoded. With an
     // effect on, the view shows the picture, so it stays full colour.
@@ -30,6 +61,13 @@ void MovieOutputKind::OutputReleased(CFrameDoc& doc) const {
         if (header)
             movie.RestoreVideoWindow(header->bmiHeader);
     }
+    // A save that did not step through the frames it kept leaves the graph where the document was,
+    // and the picture, marked as not full colour, is read there again.
+    if (EndReplay(movie)) {
+        BlockLocker<BitmapInfo256> header(movie.m_image.hHeader);
+        if (header)
+            header->bmiHeader.biBitCount = 8;
+    }
     // The picture is the frame's own again, as the view and the palette dialogs take it.
     (void)movie.RestoreFullColorFrame();
 }
@@ -39,7 +77,22 @@ bool MovieOutputKind::BringFrameIn(CFrameDoc& doc, int32_t frame, bool firstStep
     if (!movie.m_pGraph)
         return false;
     double position = double(frame) * movie.m_dFrameTime;
-    if (!firstStep) {
+    if (MovieFrameStore* store = movie.m_pFrameStore.get()) {
+        // The steps take the kept frames in the order they were read.
+        store->showing = false;
+        if ((firstStep ? store->next == 0 : store->next > 0) && store->next < store->entries.size()) {
+            const MovieFrameStore::Entry& entry = store->entries[store->next++];
+            store->showing = true;
+            store->shownPosition = entry.position;
+            movie.m_nCurFrame = entry.frame;
+            return true;
+        }
+        // Past them the graph goes on from the last one.
+        const double shown = store->shownPosition;
+        movie.m_pFrameStore.reset();
+        if (!firstStep)
+            position = std::min(shown + movie.m_dFrameTime, movie.m_dDuration);
+    } else if (!firstStep) {
         double current = 0.0;
         if (!movie.m_pGraph->GetPosition(current))
             return false;

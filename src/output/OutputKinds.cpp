@@ -1,7 +1,9 @@
 #include "output/OutputKinds.h"
 
 #include "documents/GifDoc.h"
+#include "output/GifFramePool.h"
 #include "output/MovieOutputKind.h"
+#include "output/SaveRange.h"
 #include "output/ScriptOutputKind.h"
 
 #include <algorithm>
@@ -31,6 +33,23 @@ public:
         placement.width = std::max(1, scale(header->bmiHeader.biWidth, width, screenWidth));
         placement.height = std::max(1, scale(header->bmiHeader.biHeight, height, screenHeight));
         return placement;
+    }
+
+    // A save's steps take the frames in order: from the second step on, the frames to the end of
+    // the range are decoded ahead, on half as many threads as the save encodes on (decoding takes
+    // less than encoding; more threads would only take turns with the saving thread). On one save
+    // thread nothing is decoded ahead. The first step of a save (and of the palette's sampling)
+    // starts afresh.
+    bool BringFrameIn(CFrameDoc& doc, int32_t frame, bool firstStep) const override {
+        auto& gif = static_cast<CGifDoc&>(doc);
+        const int threads = GifSaveThreads();
+        if (firstStep) {
+            gif.StopDecodingAhead();
+        } else if (!gif.IsDecodingAhead() && threads > 1) {
+            const SaveRange range = SaveRangeOf(doc.m_save, doc.m_nFrameCount, doc.m_nCurFrame);
+            (void)gif.DecodeAhead(frame, range.last, std::max(1, threads / 2));
+        }
+        return OutputKind::BringFrameIn(doc, frame, firstStep);
     }
 };
 

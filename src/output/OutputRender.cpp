@@ -42,8 +42,19 @@ bool MakeSurface(CFrameDoc& doc) {
     return doc.m_hOutDC != nullptr;
 }
 
-// The picture scaled in full colour, then mapped by the ditherer onto the unadjusted palette.
-bool RenderDithered(CFrameDoc& doc, const DibSource& source, int width, int height, Ditherer& ditherer) {
+// The picture in full colour, scaled when its size is not the output's, mapped by the ditherer onto
+// the unadjusted palette.
+bool RenderDithered(CFrameDoc& doc, const DibSource& source, int width, int height, Ditherer& ditherer,
+                    int32_t mode) {
+    const ptrdiff_t outRow = ptrdiff_t(doc.m_hOutDC->RowBytes());
+    uint8_t* outTop = doc.m_pOutBits + (height - 1) * outRow;
+    const int bits = source.header->biBitCount;
+    if ((bits == 24 || bits == 32) && source.Width() == width && source.Height() == height && height > 0) {
+        const ptrdiff_t sourceRow = height > 1 ? source.Row(1) - source.Row(0) : 0;
+        ditherer.Map(mode, source.Row(0), sourceRow, width, height, doc.m_outputPalette, kPaletteEntries,
+                     outTop, -outRow, bits / 8);
+        return true;
+    }
     BitmapInfoHeader header = doc.m_pOutHeader->bmiHeader;
     header.biBitCount = 24;
     header.biClrUsed = 0;
@@ -53,9 +64,8 @@ bool RenderDithered(CFrameDoc& doc, const DibSource& source, int width, int heig
     if (!full || !StretchBlt(*full, 0, 0, width, height, source, 0, 0, source.Width(), source.Height()))
         return false;
     const ptrdiff_t fullRow = ptrdiff_t(full->RowBytes());
-    const ptrdiff_t outRow = ptrdiff_t(doc.m_hOutDC->RowBytes());
-    ditherer.Map(doc.m_save.nDither, full->Bits() + (height - 1) * fullRow, -fullRow, width, height,
-                 doc.m_outputPalette, kPaletteEntries, doc.m_pOutBits + (height - 1) * outRow, -outRow);
+    ditherer.Map(mode, full->Bits() + (height - 1) * fullRow, -fullRow, width, height, doc.m_outputPalette,
+                 kPaletteEntries, outTop, -outRow);
     return true;
 }
 
@@ -108,8 +118,13 @@ bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect, Ditherer* dithere
         return false;
 
     const BitmapInfoHeader& picture = frame.Info()->bmiHeader;
-    if (dithered) {
-        if (!RenderDithered(doc, frame.Source(), width, height, *ditherer))
+    // A full-colour picture of the output's size maps to the same indices either way; the
+    // ditherer shares the work out over the save's threads.
+    const bool mappedWhole = ditherer && doc.m_save.nQualityColors > 0 && picture.biBitCount > 8 &&
+                             frame.Source().Width() == width && frame.Source().Height() == height;
+    if (dithered || mappedWhole) {
+        if (!RenderDithered(doc, frame.Source(), width, height, *ditherer,
+                            dithered ? doc.m_save.nDither : DITHER_NONE))
             return false;
     } else if (!StretchBlt(*doc.m_hOutDC, 0, 0, width, height, frame.Source(), 0, 0, picture.biWidth,
                            picture.biHeight)) {

@@ -4,6 +4,7 @@
 #include "platform/raster/PixelAccess.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 bool ColorHistogram::AddPicture(const DibSource& picture, int step) {
@@ -49,6 +50,27 @@ bool ColorHistogram::AddPicture(const DibSource& picture, int step) {
         }
     }
     return true;
+}
+
+void ColorHistogram::SeeAll(const DibSource& picture) {
+    if (m_seen.empty() || !picture.header || !picture.bits)
+        return;
+    const int bytes = picture.header->biBitCount / 8;
+    if (bytes != 3 && bytes != 4)
+        return;
+    for (int y = 0; y < picture.Height() && !m_seen.empty(); ++y) {
+        const uint8_t* p = picture.Row(y);
+        uint32_t last = UINT32_MAX;
+        for (int x = 0; x < picture.Width(); ++x, p += bytes) {
+            const uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            if (rgb == last)
+                continue;
+            last = rgb;
+            See(rgb);
+            if (m_seen.empty())
+                return;
+        }
+    }
 }
 
 uint64_t ColorHistogram::Total() const {

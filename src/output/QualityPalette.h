@@ -34,6 +34,10 @@ public:
     // cannot be read.
     bool AddPicture(const DibSource& picture, int step);
 
+    // Notes the exact colours of every pixel of a picture of 24 or 32 bits, without counting them,
+    // while they are few: a colour that the sampled pixels miss still keeps a palette exact.
+    void SeeAll(const DibSource& picture);
+
     const std::vector<Cell>& Cells() const { return m_cells; }
     uint64_t Total() const;
     // The exact colours counted (0xRRGGBB), while there are no more than 256 of them; empty after.

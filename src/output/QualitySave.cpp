@@ -1,12 +1,18 @@
 #include "output/QualitySave.h"
 
+#include "documents/TarvoDoc.h"
 #include "output/OutputKinds.h"
 #include "output/SaveRange.h"
+#include "platform/io/CheckedAlloc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 
 namespace {
+
+std::atomic<size_t> g_keptFrameBytes{kDefaultKeptFrameBytes};
 
 // Pixels counted per frame: about a quarter of a million, every pixel of smaller pictures.
 constexpr int64_t kSampledPixels = 1 << 18;
@@ -26,6 +32,10 @@ constexpr double kLocalGainMinimum = 4.0;
 
 } // namespace
 
+void SetKeptFrameBytes(size_t bytes) {
+    g_keptFrameBytes.store(bytes, std::memory_order_relaxed);
+}
+
 int32_t SampledFrameStep(int32_t frames) {
     return std::max<int32_t>(1, (frames + kMaxSampledFrames - 1) / kMaxSampledFrames);
 }
@@ -38,7 +48,76 @@ void UsedPaletteEntries(const SaveSettings& save, bool fixed[256]) {
         fixed[save.nBackground & 0xFF] = true;
 }
 
-bool BuildSavePalette(CFrameDoc& doc, const OutputRect& rect) {
+namespace {
+
+struct Sampler {
+    ColorHistogram histogram;
+    bool any = false;
+
+    void Add(CFrameDoc& doc) {
+        LockedFrame picture(doc.m_image);
+        if (picture && histogram.AddPicture(picture.Source(), PixelStep(picture.Source())))
+            any = true;
+    }
+};
+
+// Brings in every frame of the range as the save's steps will, keeping the pictures for them while
+// they fit, and samples every step-th. False when no frame was kept: the graph is then back on
+// the current frame.
+bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first, int32_t last, int32_t step,
+                         Sampler& sampler) {
+    const OutputKind& kind = OutputKindOf(movie);
+    const int32_t current = movie.m_nCurFrame;
+    auto store = std::make_unique<MovieFrameStore>();
+    if (!movie.m_pGraph->GetPosition(store->shownPosition) ||
+        !TryResize(store->entries, size_t(last - first) + 1))
+        return false;
+    size_t kept = 0;
+    size_t bytesKept = 0;
+    for (int32_t frame = first; frame <= last; ++frame) {
+        const bool keeping = kept == size_t(frame - first);
+        const bool sampled = (frame - first) % step == 0;
+        if (!keeping && !sampled)
+            continue;
+        if (!kind.BringFrameIn(movie, frame, !keeping || frame == first) ||
+            !kind.FetchPicture(movie, rect, OutputStage::FullColor))
+            continue;
+        if (sampled)
+            sampler.Add(movie);
+        if (!keeping)
+            continue;
+        LockedFrame picture(movie.m_image);
+        if (picture)
+            sampler.histogram.SeeAll(picture.Source());
+        MovieFrameStore::Entry& entry = store->entries[kept];
+        const size_t rows = picture ? size_t(picture.Info()->bmiHeader.biSizeImage) : 0;
+        entry.bytes = sizeof(BitmapInfoHeader) + rows;
+        if (!picture || picture.Info()->bmiHeader.biBitCount <= 8 ||
+            bytesKept + entry.bytes > g_keptFrameBytes.load(std::memory_order_relaxed) ||
+            !movie.m_pGraph->GetPosition(entry.position))
+            continue;
+        entry.picture.reset(new (std::nothrow) uint8_t[entry.bytes]);
+        if (!entry.picture)
+            continue;
+        entry.frame = movie.m_nCurFrame;
+        std::memcpy(entry.picture.get(), &picture.Info()->bmiHeader, sizeof(BitmapInfoHeader));
+        std::memcpy(entry.picture.get() + sizeof(BitmapInfoHeader), picture.Bits(), rows);
+        bytesKept += entry.bytes;
+        ++kept;
+    }
+    store->entries.resize(kept);
+    movie.m_nCurFrame = current;
+    if (store->entries.empty() || !movie.m_pGraph->GetPosition(store->graphPosition)) {
+        (void)kind.BringFrameIn(movie, current, true);
+        return false;
+    }
+    movie.m_pFrameStore = std::move(store);
+    return true;
+}
+
+} // namespace
+
+bool BuildSavePalette(CFrameDoc& doc, const OutputRect& rect, bool keepFrames) {
     const SaveSettings& save = doc.m_save;
     if (save.nQualityColors <= 0)
         return true;
@@ -49,24 +128,24 @@ bool BuildSavePalette(CFrameDoc& doc, const OutputRect& rect) {
     const int32_t step = SampledFrameStep(last - first + 1);
     const int32_t current = doc.m_nCurFrame;
     const bool onlyCurrent = first == last && first == current;
-    ColorHistogram histogram;
-    bool any = false;
-    for (int32_t frame = first; frame <= last; frame += step) {
-        if (!onlyCurrent && !kind.BringFrameIn(doc, frame, true))
-            continue;
-        if (!kind.FetchPicture(doc, rect, OutputStage::FullColor))
-            continue;
-        LockedFrame picture(doc.m_image);
-        if (picture && histogram.AddPicture(picture.Source(), PixelStep(picture.Source())))
-            any = true;
+    Sampler sampler;
+    auto* movie = doc.Kind() == DocumentKind::Movie ? static_cast<CTarvoDoc*>(&doc) : nullptr;
+    if (!(keepFrames && movie && movie->m_pGraph && !movie->CapturesScreen() && last > first &&
+          SampleKeepingFrames(*movie, rect, first, last, step, sampler))) {
+        for (int32_t frame = first; frame <= last; frame += step) {
+            if (!onlyCurrent && !kind.BringFrameIn(doc, frame, true))
+                continue;
+            if (kind.FetchPicture(doc, rect, OutputStage::FullColor))
+                sampler.Add(doc);
+        }
+        if (!onlyCurrent)
+            (void)kind.BringFrameIn(doc, current, true);
     }
-    if (!onlyCurrent)
-        (void)kind.BringFrameIn(doc, current, true);
-    if (!any)
+    if (!sampler.any)
         return false;
     bool fixed[256];
     UsedPaletteEntries(save, fixed);
-    return BuildQualityPalette(histogram, save.nQualityColors, fixed, doc.m_outputPalette);
+    return BuildQualityPalette(sampler.histogram, save.nQualityColors, fixed, doc.m_outputPalette);
 }
 
 bool BuildFramePalette(const ColorHistogram& frameColors, const SaveSettings& save, const RgbQuad* global,

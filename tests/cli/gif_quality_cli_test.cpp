@@ -175,6 +175,22 @@ TEST_F(QualityGif, PaletteComesFromAllTheFramesSaved) {
     EXPECT_GT(Psnr({screens.begin() + 5, screens.end()}, {sources.begin() + 5, sources.end()}), 30.0);
 }
 
+TEST_F(QualityGif, AClipOfFewColoursIsExactEvenInFramesNotSampled) {
+    // 40 flat frames of 40 colours: the palette samples every other frame, yet every colour is
+    // held exactly and every frame comes out as it was.
+    const std::string clip = MakeClip(
+        dir, "flat.avi", "-f lavfi -i \"color=s=16x16:r=10,geq=r='N*6':g='255-N*5':b='40+N*3'\"", 40);
+    const auto sources = SourceFrames(clip, 16, 16);
+    ASSERT_EQ(sources.size(), 40u);
+    Save(clip, dir.File("q.gif"), "--palette quality");
+    const auto gif = ReadWithGiflib(dir.File("q.gif"));
+    ASSERT_TRUE(gif.ok);
+    const auto screens = Compose(gif);
+    ASSERT_EQ(screens.size(), 40u);
+    for (size_t f = 0; f < 40; ++f)
+        EXPECT_EQ(screens[f].rgb.data, sources[f].data) << "frame " << f;
+}
+
 TEST_F(QualityGif, TransparentAndBackgroundEntriesAreKept) {
     const std::string bmp = dir.File("in.bmp");
     ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48 -frames:v 1 -pix_fmt bgr24 " +

@@ -1,3 +1,4 @@
+#include "../core/documents/gif_test_files.h"
 #include "../core/movie/movie_clips.h"
 #include "CliTestSupport.h"
 #include "TestSupport.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ namespace {
 
 struct ThreadsCase {
     std::string name;
-    std::string input; // "movie" or "gif"
+    std::string input; // "movie", "gif" or "mixed" (frames of every shape)
     std::string options;
 };
 
@@ -43,11 +45,42 @@ protected:
                        "-frames:v 12 " +
                        Quote(dir->File("in.gif")));
         ASSERT_EQ(r.exitCode, 0) << r.err;
+        testing_support::WriteFileBytes(dir->File("mixed.gif"), MixedGif());
+    }
+    // Frames of changing sizes and places, odd widths, an interlaced one with a table of its own,
+    // one whose data ends early (it keeps pixels of the frame before) and one without a control
+    // extension.
+    static std::vector<uint8_t> MixedGif() {
+        auto counting = [](int width, int height, uint8_t start, int left, int top) {
+            gif_test::ImageBlock image;
+            image.left = left;
+            image.top = top;
+            image.width = width;
+            image.height = height;
+            image.pixels.resize(size_t(width * height));
+            std::iota(image.pixels.begin(), image.pixels.end(), start);
+            return image;
+        };
+        gif_test::GifBuilder gif;
+        gif.Screen(40, 30).Control(0x04, 5).Image(counting(40, 30, 0, 0, 0));
+        gif_test::ImageBlock interlaced = counting(23, 17, 40, 3, 2);
+        interlaced.interlaced = true;
+        interlaced.localEntries = 256;
+        gif.Control(0x08, 7).Image(interlaced);
+        const gif_test::ImageBlock cut = counting(31, 19, 90, 5, 9);
+        gif.Control(0x04, 9).ImageWithData(
+            cut, gif_test::SubBlocks(gif_test::PlainLzw(8, {cut.pixels.begin(), cut.pixels.begin() + 200})));
+        gif.Image(counting(17, 29, 200, 20, 0));
+        for (int i = 0; i < 8; ++i)
+            gif.Control(0x04, 3).Image(counting(37 - i, 26 + i / 2, uint8_t(i * 19), i, 4 - i / 2));
+        gif.Trailer();
+        return gif.Data();
     }
     static void TearDownTestSuite() { delete dir; }
 
     static std::vector<uint8_t> Save(const ThreadsCase& c, const std::string& threads) {
-        const std::string in = c.input == "movie" ? movie : dir->File("in.gif");
+        const std::string in =
+            c.input == "movie" ? movie : dir->File(c.input == "gif" ? "in.gif" : "mixed.gif");
         const std::string out = dir->File(c.name + "-" + threads + ".gif");
         if (c.options.find("--append") != std::string::npos) {
             // The file appended to: the first frames of the same input, on one thread.
@@ -93,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreadsCase{"gif_once_interval", "gif", "--once --interval 70 --transparent 3"},
                       ThreadsCase{"movie_quality_fs", "movie", "--palette quality-local:64 --dither fs"},
                       ThreadsCase{"movie_ordered", "movie", "--palette standard --dither ordered"},
-                      ThreadsCase{"gif_optimized", "gif", "--optimize --palette quality"}),
+                      ThreadsCase{"gif_optimized", "gif", "--optimize --palette quality"},
+                      ThreadsCase{"mixed_frames", "mixed", ""},
+                      ThreadsCase{"mixed_frames_zoomed_range", "mixed", "--frames 2-11 --zoom 150 --glass"}),
     [](const ::testing::TestParamInfo<ThreadsCase>& param) { return param.param.name; });
 
 } // namespace

@@ -106,9 +106,19 @@ void Kernel(DibSurface& dst, const DibSource& src, const BlitPlan& plan, const u
     }
 }
 
+// Four pixels at a time through one 32-bit load and store: faster than the byte loop the compiler
+// vectorises itself.
 void TranslateRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width,
                   const uint8_t* __restrict table) {
-    for (int x = 0; x < width; ++x)
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        uint32_t v;
+        std::memcpy(&v, in + x, 4);
+        const uint32_t r = uint32_t(table[v & 0xFF]) | uint32_t(table[(v >> 8) & 0xFF]) << 8 |
+                           uint32_t(table[(v >> 16) & 0xFF]) << 16 | uint32_t(table[v >> 24]) << 24;
+        std::memcpy(out + x, &r, 4);
+    }
+    for (; x < width; ++x)
         out[x] = table[in[x]];
 }
 

@@ -369,4 +369,110 @@ TEST(GifDoc, KeepsNoFileOpenBetweenCalls) {
     EXPECT_EQ(OpenDescriptorsTo(path), 0);
 }
 
+// What a loaded frame leaves in the document: the status, the whole pixel block (padding and all),
+// the picture's header and colours, the placement and the flags.
+struct LoadedState {
+    StatusCode code = StatusCode::Ok;
+    std::vector<uint8_t> block;
+    int32_t width = 0, height = 0;
+    uint32_t sizeImage = 0;
+    std::vector<RgbQuad> colors;
+    int32_t left = 0, top = 0, flags = 0;
+
+    bool operator==(const LoadedState& other) const {
+        return code == other.code && block == other.block && width == other.width && height == other.height &&
+               sizeImage == other.sizeImage && left == other.left && top == other.top &&
+               flags == other.flags && colors.size() == other.colors.size() &&
+               std::equal(colors.begin(), colors.end(), other.colors.begin(),
+                          [](const RgbQuad& a, const RgbQuad& b) {
+                              return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen &&
+                                     a.rgbBlue == b.rgbBlue;
+                          });
+    }
+};
+
+LoadedState LoadState(CGifDoc& doc, int frame) {
+    LoadedState state;
+    doc.m_nCurFrame = frame;
+    state.code = doc.LoadFrame().Code();
+    LockedFrame picture(doc.m_image);
+    const uint8_t* bits = picture.Bits();
+    state.block.assign(bits, bits + BlockSize(doc.m_image.hBits));
+    state.width = picture.Info()->bmiHeader.biWidth;
+    state.height = picture.Info()->bmiHeader.biHeight;
+    state.sizeImage = picture.Info()->bmiHeader.biSizeImage;
+    state.colors = FrameColors(doc.m_image);
+    state.left = doc.m_nFrameLeft;
+    state.top = doc.m_nFrameTop;
+    state.flags = doc.m_nFrameGifFlags;
+    return state;
+}
+
+TEST(GifDoc, FramesDecodedAheadLeaveTheDocumentAsLoadingEachDoes) {
+    // Sizes and places that change, odd widths (padded rows), an interlaced frame with a table of
+    // its own, frames without a control extension (the flags of the one before stay), frames whose
+    // data ends or breaks early (the pixels not reached keep the bytes of the frame before), and
+    // one that does not load.
+    GifBuilder gif;
+    gif.Screen(8, 8).Control(0x04).Image(Counting(5, 3));
+    ImageBlock interlaced = Counting(7, 11);
+    interlaced.interlaced = true;
+    interlaced.localEntries = 16;
+    interlaced.minCodeSize = 4;
+    for (uint8_t& p : interlaced.pixels)
+        p &= 0x0F;
+    gif.Image(interlaced).Control(0x08).Image(Counting(3, 9, 50, 2, 1));
+    const ImageBlock shortData = Counting(6, 6, 9);
+    gif.Control(0x01).ImageWithData(
+        shortData, gif_test::SubBlocks(
+                       gif_test::PlainLzw(8, {shortData.pixels.begin(), shortData.pixels.begin() + 20})));
+    ImageBlock badCodeSize = Solid(2, 2, 1);
+    badCodeSize.minCodeSize = 12;
+    gif.Control(0x0C)
+        .Image(badCodeSize)
+        .Image(Counting(8, 8, 7))
+        .Comment("x")
+        .Control(0x0C)
+        .Image(Solid(9, 2, 3));
+    // A code above the next free one after five pixels.
+    gif_test::CodePacker broken;
+    broken.Put(256, 9);
+    for (unsigned p : {1u, 2u, 3u, 4u, 5u})
+        broken.Put(p, 9);
+    broken.Put(400, 9);
+    gif.Control(0x00).ImageWithData(Solid(4, 4, 0), gif_test::SubBlocks(broken.Finish()));
+    gif.Image(Counting(5, 7, 30, 1, 1)).Trailer();
+
+    DocFixture fx;
+    const std::string path = fx.Write(gif.Data());
+    CGifDoc plain(fx.env), ahead(fx.env);
+    ASSERT_TRUE(plain.OnOpenDocument(path));
+    ASSERT_TRUE(ahead.OnOpenDocument(path));
+    ASSERT_EQ(plain.m_nFrameCount, 9);
+    const int last = plain.m_nFrameCount - 1;
+
+    // Every frame in order, then one out of order once all have been taken.
+    ASSERT_TRUE(ahead.DecodeAhead(1, last, 3));
+    for (int frame = 1; frame <= last; ++frame)
+        ASSERT_TRUE(LoadState(plain, frame) == LoadState(ahead, frame)) << "frame " << frame;
+    EXPECT_EQ(ahead.FramesTakenAhead(), 5); // all but the short, the broken and the refused frames
+    ASSERT_TRUE(LoadState(plain, 2) == LoadState(ahead, 2));
+
+    // A frame out of the order ends the decoding ahead; the frames after it are read as before.
+    ASSERT_TRUE(ahead.DecodeAhead(1, last, 2));
+    for (int frame : {1, 2, 5, 6, 7, 8})
+        ASSERT_TRUE(LoadState(plain, frame) == LoadState(ahead, frame)) << "frame " << frame;
+    EXPECT_EQ(ahead.FramesTakenAhead(), 2);
+
+    // One worker serves as well; none, or a range of one frame, decodes nothing ahead.
+    ASSERT_TRUE(ahead.DecodeAhead(5, last, 1));
+    for (int frame = 5; frame <= last; ++frame)
+        ASSERT_TRUE(LoadState(plain, frame) == LoadState(ahead, frame)) << "frame " << frame;
+    EXPECT_EQ(ahead.FramesTakenAhead(), 3);
+    EXPECT_FALSE(ahead.DecodeAhead(1, last, 0));
+    EXPECT_FALSE(ahead.DecodeAhead(4, 4, 4));
+    EXPECT_FALSE(ahead.IsDecodingAhead());
+    EXPECT_EQ(OpenDescriptorsTo(path), 0);
+}
+
 } // namespace

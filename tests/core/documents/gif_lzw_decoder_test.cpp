@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using gif_test::CodePacker;
 
@@ -186,10 +187,10 @@ struct SpecialCase {
     std::vector<uint8_t> expected; // one row of 8 pixels
 };
 
-TEST(GifLzwDecoder, SpecialCodesAndTheEndOfTheData) {
+std::vector<SpecialCase> SpecialCases() {
     constexpr uint8_t U = kUntouched;
     // Code size 2: pixels 0-3, Clear 4, End 5, new codes from 6, widths 3 then 4 from code 8 on.
-    const SpecialCase cases[] = {
+    return {
         {"a code defined by itself (the one being added) repeats the previous string plus its first pixel",
          2,
          Pack({{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}}),
@@ -227,15 +228,18 @@ TEST(GifLzwDecoder, SpecialCodesAndTheEndOfTheData) {
          {7, U, U, U, U, U, U, U}},
         {"empty data", 8, {}, {U, U, U, U, U, U, U, U}},
     };
-    for (const SpecialCase& c : cases) {
+}
+
+TEST(GifLzwDecoder, SpecialCodesAndTheEndOfTheData) {
+    for (const SpecialCase& c : SpecialCases()) {
         Picture out{8, 1};
         EXPECT_EQ(Decoded(c.minCodeSize, c.data, out), c.expected) << c.name;
     }
 }
 
-TEST(GifLzwDecoder, FullTableStaysAtTwelveBitsUntilTheNextClear) {
-    // Clear, then root pixels until code 4095 is defined, then two table codes at 12 bits without a
-    // Clear: entry 258 + j holds pixels j and j + 1 of the roots.
+// Clear, then root pixels until code 4095 is defined, then two table codes at 12 bits without a
+// Clear: entry 258 + j holds pixels j and j + 1 of the roots. The data and the pixels it holds.
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>> FullTableData() {
     std::vector<unsigned> roots;
     for (unsigned j = 0; j < 3839; ++j)
         roots.push_back((j * 37 + 11) % 256);
@@ -248,15 +252,19 @@ TEST(GifLzwDecoder, FullTableStaysAtTwelveBitsUntilTheNextClear) {
         if (j > 0 && nextFree < 4096 && ++nextFree == (1u << width) && width < 12)
             ++width;
     }
-    ASSERT_EQ(nextFree, 4096u);
-    ASSERT_EQ(width, 12u);
+    EXPECT_EQ(nextFree, 4096u);
+    EXPECT_EQ(width, 12u);
     packer.Put(4095, 12).Put(300, 12).Put(256, 12).Put(9, 9).Put(257, 9);
     std::vector<uint8_t> expected(roots.begin(), roots.end());
     expected.insert(expected.end(),
                     {uint8_t(roots[3837]), uint8_t(roots[3838]), uint8_t(roots[42]), uint8_t(roots[43]), 9});
+    return {packer.Finish(), expected};
+}
 
+TEST(GifLzwDecoder, FullTableStaysAtTwelveBitsUntilTheNextClear) {
+    const auto [data, expected] = FullTableData();
     Picture out{int(expected.size()), 1};
-    EXPECT_EQ(Decoded(8, packer.Finish(), out), expected);
+    EXPECT_EQ(Decoded(8, data, out), expected);
 }
 
 TEST(GifLzwDecoder, InterlacedRowsComeInTheFourPasses) {
@@ -308,6 +316,75 @@ TEST(GifLzwDecoder, RefusesCodeSizesOutsideTwoToEight) {
         GifLzwDecoder decoder;
         EXPECT_FALSE(decoder.Decode(minCodeSize, source, out.Target())) << minCodeSize;
         EXPECT_EQ(out.TopDown(), std::vector<uint8_t>(4, kUntouched));
+    }
+}
+
+// Decodes the data both ways into a width x height picture (rows in data order): the two agree on
+// whether every pixel was written, and then on every pixel; the whole decoding writes nothing past
+// its slack. Returns whether the picture was filled.
+bool WholeAgreesWithRowByRow(int minCodeSize, const std::vector<uint8_t>& data, int width, int height,
+                             size_t piece = 4096) {
+    Picture rows{width, height};
+    MemorySource rowSource(data, piece);
+    auto decoder = std::make_unique<GifLzwDecoder>();
+    bool rowsFilled = false;
+    EXPECT_TRUE(decoder->Decode(minCodeSize, rowSource, rows.Target(), &rowsFilled));
+
+    const size_t count = size_t(width) * size_t(height);
+    constexpr size_t kGuard = 32;
+    std::vector<uint8_t> whole(count + GifLzwDecoder::kWholeSlack + kGuard, kUntouched);
+    MemorySource wholeSource(data, piece);
+    bool wholeFilled = true;
+    EXPECT_TRUE(decoder->DecodeWhole(minCodeSize, wholeSource, whole.data(), count, wholeFilled));
+    EXPECT_EQ(wholeFilled, rowsFilled);
+    EXPECT_EQ(std::vector<uint8_t>(whole.end() - long(kGuard), whole.end()),
+              std::vector<uint8_t>(kGuard, kUntouched));
+    if (rowsFilled && wholeFilled) {
+        EXPECT_EQ(std::vector<uint8_t>(whole.begin(), whole.begin() + long(count)), rows.TopDown());
+    }
+    return rowsFilled;
+}
+
+TEST(GifLzwDecoder, WholeDecodingAgreesWithRowByRow) {
+    // Encoded data of every code size, whole, cut short, with a byte spoiled, in small pieces.
+    for (int minCodeSize = 2; minCodeSize <= 8; ++minCodeSize) {
+        SCOPED_TRACE(testing::Message() << "code size " << minCodeSize);
+        const int width = 301, height = 97;
+        const std::vector<uint8_t> pixels =
+            TestPixels(size_t(width * height), minCodeSize, uint32_t(minCodeSize * 31 + 5));
+        const std::vector<uint8_t> data = EncodedByGiflib(width, height, minCodeSize, pixels, false).data;
+        EXPECT_TRUE(WholeAgreesWithRowByRow(minCodeSize, data, width, height));
+        EXPECT_TRUE(WholeAgreesWithRowByRow(minCodeSize, data, width, height, 1));
+        EXPECT_FALSE(WholeAgreesWithRowByRow(
+            minCodeSize, {data.begin(), data.begin() + long(data.size() / 2)}, width, height));
+        for (size_t at : {size_t(3), data.size() / 3, data.size() - 4}) {
+            std::vector<uint8_t> spoiled = data;
+            spoiled[at] ^= 0x5A;
+            (void)WholeAgreesWithRowByRow(minCodeSize, spoiled, width, height);
+        }
+    }
+    // The special codes, into pictures exactly as large as what each writes.
+    for (const SpecialCase& c : SpecialCases()) {
+        SCOPED_TRACE(c.name);
+        const long written =
+            std::count_if(c.expected.begin(), c.expected.end(), [](uint8_t v) { return v != kUntouched; });
+        if (written > 0) {
+            EXPECT_TRUE(WholeAgreesWithRowByRow(c.minCodeSize, c.data, int(written), 1));
+        }
+        EXPECT_FALSE(WholeAgreesWithRowByRow(c.minCodeSize, c.data, 9, 1));
+    }
+    const auto [full, fullPixels] = FullTableData();
+    EXPECT_TRUE(WholeAgreesWithRowByRow(8, full, int(fullPixels.size()), 1));
+    EXPECT_TRUE(WholeAgreesWithRowByRow(8, full, 1, int(fullPixels.size()) - 3));
+    // Noise as data: whatever it decodes to, the two agree.
+    uint32_t seed = 7;
+    for (int i = 0; i < 200; ++i) {
+        std::vector<uint8_t> noise(64 + size_t(i) * 3);
+        for (uint8_t& b : noise) {
+            seed = seed * 1103515245u + 12345u;
+            b = uint8_t(seed >> 16);
+        }
+        (void)WholeAgreesWithRowByRow(2 + i % 7, noise, 5 + i % 11, 1 + i % 4);
     }
 }
 

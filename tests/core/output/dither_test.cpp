@@ -1,4 +1,5 @@
 #include "output/Dither.h"
+#include "output/GifFramePool.h"
 
 #include <gtest/gtest.h>
 
@@ -67,13 +68,14 @@ TEST(Dither, ModesKeepTheMeanOfAFlatArea) {
 }
 
 TEST(Dither, OrderedOffsetsAreTheBayerMatrix) {
-    // With a palette of every grey, the index is the grey plus the offset: the 64 offsets of an
-    // 8 x 8 tile are each of -8 to +7 four times, and tiles repeat.
+    // With a palette of every grey, the index of (96, 100, 104), no grey within the reach left
+    // alone, is 100 plus the offset: the 64 offsets of an 8 x 8 tile are each of -8 to +7 four
+    // times, and tiles repeat.
     std::vector<RgbQuad> greys;
     for (int i = 0; i < 256; ++i)
         greys.push_back(RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0});
     Ditherer d;
-    const Frame flat = Flat(16, 16, 100, 100, 100);
+    const Frame flat = Flat(16, 16, 96, 100, 104);
     const auto out = MapFrame(d, DITHER_ORDERED, flat, greys.data(), 256);
     std::multiset<int> offsets;
     for (int y = 0; y < 8; ++y)
@@ -85,6 +87,26 @@ TEST(Dither, OrderedOffsetsAreTheBayerMatrix) {
         EXPECT_EQ(offsets.count(v), 4u) << v;
     EXPECT_EQ(out[0], 92);
     EXPECT_EQ(out[1], 100); // the matrix's 32 in place 1
+}
+
+TEST(Dither, OrderedLeavesColoursThePaletteNearlyHolds) {
+    // Within about two units a channel of an entry a colour keeps that entry everywhere; a little
+    // further it is dithered.
+    std::vector<RgbQuad> greys;
+    for (int i = 0; i < 256; i += 8)
+        greys.push_back(RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    struct Case {
+        int r, g, b;
+        bool kept;
+    };
+    for (const Case& c : {Case{80, 80, 80, true}, Case{82, 81, 80, true}, Case{82, 82, 82, true},
+                          Case{82, 82, 83, false}, Case{84, 84, 84, false}}) {
+        Ditherer d;
+        const auto out =
+            MapFrame(d, DITHER_ORDERED, Flat(16, 16, c.r, c.g, c.b), greys.data(), int(greys.size()));
+        const std::set<uint8_t> used(out.begin(), out.end());
+        EXPECT_EQ(used.size() == 1 && *used.begin() == 10, c.kept) << c.r << "," << c.g << "," << c.b;
+    }
 }
 
 TEST(Dither, DiffusionLeavesStillPixelsAlone) {
@@ -155,6 +177,36 @@ TEST(Dither, SerpentineScanRunsOddRowsBackwards) {
         forward.Set(x, 0, values[x], values[x], values[x]);
     Ditherer d3;
     EXPECT_NE(MapFrame(d3, DITHER_DIFFUSION, forward, palette.data(), 8), row1);
+}
+
+TEST(Dither, IndicesDoNotDependOnTheThreads) {
+    // A frame large enough to be shared out, mapped in every mode on one thread and on several,
+    // twice over so that diffusion's still pixels take part: the same indices.
+    const auto palette = CoarseGreys();
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> grey(0, 255);
+    Frame first = Flat(640, 400, 0, 0, 0);
+    for (int y = 0; y < first.height; ++y)
+        for (int x = 0; x < first.width; ++x) {
+            const int v = (x + y) % 256 < 128 ? grey(random) : (x * 255) / first.width;
+            first.Set(x, y, v, v, v);
+        }
+    Frame second = first;
+    for (int y = 100; y < 300; ++y)
+        for (int x = 200; x < 400; ++x)
+            second.Set(x, y, (x * 7) % 256, 40, 200);
+    for (int32_t mode : {DITHER_NONE, DITHER_ORDERED, DITHER_DIFFUSION}) {
+        std::vector<uint8_t> results[2][2];
+        for (int run = 0; run < 2; ++run) {
+            SetGifSaveThreads(run == 0 ? 1 : 4);
+            Ditherer d;
+            results[run][0] = MapFrame(d, mode, first, palette.data(), int(palette.size()));
+            results[run][1] = MapFrame(d, mode, second, palette.data(), int(palette.size()));
+        }
+        SetGifSaveThreads(0);
+        EXPECT_EQ(results[0][0], results[1][0]) << mode;
+        EXPECT_EQ(results[0][1], results[1][1]) << mode;
+    }
 }
 
 } // namespace

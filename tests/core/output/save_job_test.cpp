@@ -1,10 +1,15 @@
 #include "output/SaveJob.h"
 
+#include "../documents/gif_test_files.h"
 #include "GiflibFiles.h"
+#include "documents/GifDoc.h"
 #include "memory_doc.h"
+#include "output/GifFramePool.h"
 #include "output/SaveCommand.h"
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 using output_test::MemoryDoc;
 using output_test::Picture;
@@ -187,6 +192,56 @@ TEST(SaveTarget, TheDocumentsOwnFileByAnyPathIsTheSame) {
     EXPECT_TRUE(IsSameFile(dir.File("a.gif"), (dir.Path() / "." / "a.gif").string()));
     EXPECT_FALSE(IsSameFile(dir.File("a.gif"), dir.File("b.gif")));
     EXPECT_FALSE(IsSameFile(dir.File("a.gif"), dir.File("A.gif")));
+}
+
+// A GIF document's save on several threads takes every frame after the first step decoded ahead
+// (a range of it: to the range's end); on one thread it decodes each frame itself. The files agree.
+TEST(GifDocumentSave, FramesAfterTheFirstStepComeDecodedAhead) {
+    gif_test::GifBuilder builder;
+    builder.Screen(9, 7);
+    for (int f = 0; f < 6; ++f) {
+        gif_test::ImageBlock image;
+        image.width = 9 - f % 3;
+        image.height = 7;
+        image.pixels.resize(size_t(image.width * image.height));
+        std::iota(image.pixels.begin(), image.pixels.end(), uint8_t(f * 40));
+        builder.Control(0x04, 10).Image(image);
+    }
+    builder.Trailer();
+    gif_test::DocFixture fx;
+    const std::string path = fx.Write(builder.Data());
+    const OutputRect rect = OutputRect::OfSize(9, 7);
+
+    struct Case {
+        int threads;
+        int32_t select, start, end;
+        int takenAhead;
+    };
+    const Case cases[] = {{4, SAVE_ALL, 0, 0, 5}, {2, SAVE_RANGE, 2, 5, 3}, {1, SAVE_ALL, 0, 0, 0}};
+    std::vector<std::vector<uint8_t>> files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, select " << c.select);
+        CGifDoc doc(fx.env);
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.m_save.nFrameSelect = c.select;
+        doc.m_save.nStartFrame = c.start;
+        doc.m_save.nEndFrame = c.end;
+        SetGifSaveThreads(c.threads);
+        SaveJob job;
+        const std::string target = fx.dir.File("out-" + std::to_string(files.size()) + ".gif");
+        ASSERT_TRUE(job.StartGif(doc, target, false, rect));
+        SaveStep step = job.Step(rect);
+        EXPECT_FALSE(doc.IsDecodingAhead()) << "the first step";
+        while (step == SaveStep::Continue)
+            step = job.Step(rect);
+        EXPECT_EQ(step, SaveStep::Finished);
+        EXPECT_EQ(doc.IsDecodingAhead(), c.takenAhead > 0);
+        EXPECT_EQ(doc.FramesTakenAhead(), c.takenAhead);
+        files.push_back(ReadFileBytes(target));
+    }
+    SetGifSaveThreads(0);
+    ASSERT_GT(files[0].size(), 200u);
+    EXPECT_EQ(files[0], files[2]);
 }
 
 } // namespace
