@@ -7,6 +7,7 @@
 #include "documents/Palette.h"
 #include "output/GifFramePool.h"
 #include "output/OutputRender.h"
+#include "output/QualitySave.h"
 #include "output/SaveCommand.h"
 #include "output/SaveJob.h"
 #include "output/SaveRequest.h"
@@ -359,6 +360,8 @@ int RunSave(const std::vector<std::string>& arguments) {
     const bool append = options.append && CanOpenForReading(options.out);
 
     SetGifSaveThreads(options.threads);
+    // No view shows the frames: a quality save may keep those it read for the palette.
+    SetKeptFrameBytes(kCommandLineKeptFrameBytes);
     SaveJob job;
     SaveStarted started = SaveStarted::Written;
     if (const Status status =

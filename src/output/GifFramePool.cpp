@@ -85,8 +85,10 @@ void GifFramePool::Work(GifEncoder& encoder) {
         if (frame->frame.localPalette)
             frame->frame.localPalette = frame->localPalette;
         frame->encoded = bool(encoder.PutFrame(frame->frame, frame->block));
-        frame->pixels = {};
         lock.lock();
+        if (m_sparePixels.size() < m_maxInFlight)
+            m_sparePixels.push_back(std::move(frame->pixels));
+        frame->pixels = {};
         frame->done = true;
         m_finished.notify_all();
     }
@@ -105,6 +107,10 @@ bool GifFramePool::WriteFinished(std::unique_lock<std::mutex>& lock, bool wait) 
         const bool written = !m_failed && frame->encoded && m_writer(frame->block);
         lock.lock();
         m_failed = m_failed || !written;
+        if (m_spareBlocks.size() < m_maxInFlight) {
+            frame->block.clear();
+            m_spareBlocks.push_back(std::move(frame->block));
+        }
         wait = false;
     }
     return !m_failed;
@@ -119,6 +125,10 @@ bool GifFramePool::Submit(const GifFrame& frame, std::vector<uint8_t> pixels) {
     std::unique_lock lock(m_mutex);
     if (m_failed || m_workers.empty())
         return false;
+    if (!m_spareBlocks.empty()) {
+        job->block = std::move(m_spareBlocks.back());
+        m_spareBlocks.pop_back();
+    }
     m_inFlight.push_back(job);
     m_queue.push_back(std::move(job));
     m_work.notify_one();
@@ -126,6 +136,15 @@ bool GifFramePool::Submit(const GifFrame& frame, std::vector<uint8_t> pixels) {
     while (m_inFlight.size() > m_maxInFlight && !m_failed)
         (void)WriteFinished(lock, true);
     return !m_failed;
+}
+
+std::vector<uint8_t> GifFramePool::TakeBuffer() {
+    std::lock_guard lock(m_mutex);
+    if (m_sparePixels.empty())
+        return {};
+    std::vector<uint8_t> buffer = std::move(m_sparePixels.back());
+    m_sparePixels.pop_back();
+    return buffer;
 }
 
 bool GifFramePool::Drain() {
@@ -147,4 +166,6 @@ void GifFramePool::Stop() {
     m_workers.clear();
     m_encoders.clear();
     m_inFlight.clear();
+    m_sparePixels.clear();
+    m_spareBlocks.clear();
 }

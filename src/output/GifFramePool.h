@@ -37,6 +37,9 @@ public:
     [[nodiscard]] bool Submit(const GifFrame& frame, std::vector<uint8_t> pixels);
     // Writes every frame submitted; false when a write failed.
     [[nodiscard]] bool Drain();
+    // A buffer for the pixels of a frame to submit: one given back by a frame encoded before, of
+    // that frame's size, so that frame after frame takes no new memory; empty at first.
+    std::vector<uint8_t> TakeBuffer();
     // Stops the workers; frames not yet written are dropped.
     void Stop();
 
@@ -61,6 +64,9 @@ private:
     std::condition_variable m_finished;
     std::deque<std::shared_ptr<Frame>> m_inFlight; // in the order submitted
     std::deque<std::shared_ptr<Frame>> m_queue;    // not yet taken by a worker
+    // Pixel buffers and blocks of frames done with, to be used again.
+    std::vector<std::vector<uint8_t>> m_sparePixels;
+    std::vector<std::vector<uint8_t>> m_spareBlocks;
     size_t m_maxInFlight = 0;
     bool m_stop = false;
     bool m_failed = false;

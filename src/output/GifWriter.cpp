@@ -191,7 +191,7 @@ Status GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
         frame.transparent = doc.m_save.nTransparent;
         if (m_pool) {
             // The indices, top row first, go with the frame: the surface is drawn over by the next.
-            std::vector<uint8_t> pixels;
+            std::vector<uint8_t> pixels = m_pool->TakeBuffer();
             if (!TryResize(pixels, size_t(frame.width) * size_t(frame.height)))
                 return NoCodesMemory();
             for (int y = 0; y < frame.height; ++y)

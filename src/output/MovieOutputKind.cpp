@@ -1,6 +1,7 @@
 #include "output/MovieOutputKind.h"
 
 #include "documents/TarvoDoc.h"
+#include "output/GifFramePool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,6 +40,9 @@ bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, Outpu
         BlockLocker<BitmapInfo256> header(movie.m_image.hHeader);
         if (header)
             movie.EnlargeVideoWindow(header->bmiHeader);
+        // The frames to come are made ahead side by side while the output runs.
+        if (movie.m_pGraph)
+            movie.m_pGraph->SetPictureThreads(GifSaveThreads());
     }
     if (const MovieFrameStore* store = movie.m_pFrameStore.get(); store && store->showing)
         return ShowKeptPicture(movie, store->entries[store->next - 1]);
@@ -56,6 +60,8 @@ bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, Outpu
 
 void MovieOutputKind::OutputReleased(CFrameDoc& doc) const {
     auto& movie = static_cast<CTarvoDoc&>(doc);
+    if (movie.m_pGraph)
+        movie.m_pGraph->SetPictureThreads(0);
     {
         BlockLocker<BitmapInfo256> header(movie.m_image.hHeader);
         if (header)

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::atomic<size_t> g_keptFrameBytes{kDefaultKeptFrameBytes};
+std::atomic<size_t> g_keptFrameBytes{0};
 
 // Pixels counted per frame: about a quarter of a million, every pixel of smaller pictures.
 constexpr int64_t kSampledPixels = 1 << 18;

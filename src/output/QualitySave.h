@@ -13,8 +13,10 @@
 constexpr int32_t kMaxSampledFrames = 32;
 int32_t SampledFrameStep(int32_t frames);
 
-// The bytes of pictures a quality save of a movie keeps of the frames it reads for the palette.
-constexpr size_t kDefaultKeptFrameBytes = size_t(512) << 20;
+// The bytes of pictures a quality save of a movie may keep of the frames it reads for the palette:
+// none unless set. The desktop program keeps none, since its view shows each frame from the movie
+// as it is saved; the command line keeps up to kCommandLineKeptFrameBytes.
+constexpr size_t kCommandLineKeptFrameBytes = size_t(512) << 20;
 void SetKeptFrameBytes(size_t bytes);
 
 // The palette entries that the settings use and a quality palette keeps: the transparent index

@@ -4,6 +4,7 @@
 #include "documents/FrameDoc.h"
 #include "qt/CommandIds.h"
 #include "qt/DibImage.h"
+#include "qt/ScaledDraw.h"
 #include "views/ViewSaver.h"
 
 #include <QLayout>
@@ -181,24 +182,25 @@ namespace {
 // Drawings kept for parts not shown; beyond this the backing image is made whole.
 constexpr size_t kMaxPendingDraws = 16;
 
-void Paint(QPainter& painter, const QRect& dest, const QImage& picture, const QColor& color) {
-    if (picture.isNull())
-        painter.fillRect(dest, color);
-    else
-        painter.drawImage(dest, picture);
+// A picture stretched over dest (nearest neighbour), or a fill with color, within clip.
+void Paint(QImage& target, const QRegion& clip, const QRect& dest, const QImage& picture,
+           const QColor& color) {
+    if (!picture.isNull()) {
+        DrawScaled(target, dest, picture, clip);
+        return;
+    }
+    QPainter painter(&target);
+    painter.setClipRegion(clip);
+    painter.fillRect(dest, color);
 }
 
 } // namespace
 
 void CFrameView::ReplayInto(QImage& target, const QRegion& region) const {
-    QPainter painter(&target);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (const PendingDraw& draw : m_pending) {
         const QRegion part = region.intersected(draw.dest);
-        if (part.isEmpty())
-            continue;
-        painter.setClipRegion(part);
-        Paint(painter, draw.dest, draw.picture, draw.color);
+        if (!part.isEmpty())
+            Paint(target, part, draw.dest, draw.picture, draw.color);
     }
 }
 
@@ -242,11 +244,7 @@ void CFrameView::Draw(const PendingDraw& draw) {
     }
     if (shown.isEmpty())
         return;
-    QPainter painter(&m_backing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setClipRegion(shown);
-    Paint(painter, draw.dest, draw.picture, draw.color);
-    painter.end();
+    Paint(m_backing, shown, draw.dest, draw.picture, draw.color);
     m_pClient->update(shown);
 }
 

@@ -13,3 +13,4 @@ int RunSaveTests(int argc, char** argv);
 int RunSaveSettingsTests(int argc, char** argv);
 int RunOpenCloseCyclesTests(int argc, char** argv);
 int RunAutoPlayTests(int argc, char** argv);
+int RunScaledDrawTests(int argc, char** argv);

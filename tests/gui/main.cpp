@@ -22,5 +22,6 @@ int main(int argc, char** argv) {
     status |= RunSaveSettingsTests(argc, argv);
     status |= RunOpenCloseCyclesTests(argc, argv);
     status |= RunAutoPlayTests(argc, argv);
+    status |= RunScaledDrawTests(argc, argv);
     return status;
 }

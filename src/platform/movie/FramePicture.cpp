@@ -41,6 +41,11 @@ int MappingThreads() {
 // Pictures smaller than this are mapped on the calling thread alone.
 constexpr int64_t kPixelsPerBand = 65536;
 
+// Where a colour (blue, green and red from the lowest byte up) is kept in the colour cache.
+unsigned CachePlace(uint32_t color, int bits) {
+    return (color * 0x9E3779B1u) >> (32 - bits);
+}
+
 } // namespace
 
 bool PictureFormat::operator==(const PictureFormat& other) const {
@@ -88,8 +93,17 @@ bool FramePicture::UseTable(const RgbQuad* colors) {
         return false;
     // The standard palette's lookups are cheaper than sharing them out. The cells are built for
     // sharing only when a picture large enough to share comes.
-    m_mapCanShare = MappingThreads() > 1 && !m_map->IsGrid();
+    m_mapCanShare = !m_oneThread && MappingThreads() > 1 && !m_map->IsGrid();
     m_mapShared = false;
+    if (!m_map->IsGrid()) {
+        if (!m_cache)
+            m_cache.reset(new (std::nothrow) uint32_t[size_t(1) << kCacheBits]);
+        // An empty place holds a colour that is never looked up there: white, except in white's
+        // own place, which holds black (whose place is 0).
+        const unsigned whitePlace = CachePlace(0xFFFFFFu, kCacheBits);
+        for (unsigned i = 0; m_cache && i < (1u << kCacheBits); ++i)
+            m_cache[i] = i == whitePlace ? 0u : 0xFFFFFFFFu;
+    }
     std::memcpy(m_mapColors, colors, sizeof(Palette));
     return true;
 }
@@ -104,7 +118,10 @@ void FramePicture::MapRows(int width, int height, uint8_t* rows) {
     if (!m_mapShared)
         bands = 1;
     if (bands <= 1) {
-        MapBand(width, 0, height, rows);
+        if (m_cache && !m_map->IsGrid())
+            MapCached(width, height, rows);
+        else
+            MapBand(width, 0, height, rows);
         return;
     }
     std::vector<std::thread> helpers;
@@ -115,6 +132,33 @@ void FramePicture::MapRows(int width, int height, uint8_t* rows) {
     MapBand(width, 0, height / bands, rows);
     for (std::thread& helper : helpers)
         helper.join();
+}
+
+void FramePicture::MapCached(int width, int height, uint8_t* rows) {
+    const size_t rowBytes = size_t(DibRowBytes(width, 8));
+    const NearestColorMap& map = *m_map;
+    uint32_t* const cache = m_cache.get();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = m_fullColor.get() + size_t(y) * size_t(width) * 4;
+        uint8_t* to = rows + size_t(y) * rowBytes;
+        uint32_t lastColor = UINT32_MAX;
+        uint8_t lastIndex = 0;
+        for (int x = 0; x < width; ++x, from += 4) {
+            const uint32_t color = uint32_t(from[0]) | uint32_t(from[1]) << 8 | uint32_t(from[2]) << 16;
+            if (color != lastColor) {
+                lastColor = color;
+                uint32_t& place = cache[CachePlace(color, kCacheBits)];
+                if ((place >> 8) == color) {
+                    lastIndex = uint8_t(place);
+                } else {
+                    lastIndex = map.Nearest(from[2], from[1], from[0]);
+                    place = (color << 8) | lastIndex;
+                }
+            }
+            to[x] = lastIndex;
+        }
+        std::fill(to + width, to + rowBytes, uint8_t(0));
+    }
 }
 
 void FramePicture::MapBand(int width, int first, int last, uint8_t* rows) const {

@@ -25,6 +25,9 @@ class FramePicture {
 public:
     static size_t Bytes(int width, int height, bool indexed);
 
+    // Pictures made side by side on several threads each map their rows on their own thread.
+    void MapOnOneThread() { m_oneThread = true; }
+
     // Fails for a buffer smaller than Bytes.
     [[nodiscard]] bool Make(const AVFrame& frame, int width, int height, const PictureFormat& format,
                             size_t bufferSize, uint8_t* buffer);
@@ -33,6 +36,8 @@ private:
     [[nodiscard]] bool UseTable(const RgbQuad* colors);
     void MapRows(int width, int height, uint8_t* rows);
     void MapBand(int width, int first, int last, uint8_t* rows) const;
+    // The same for a picture mapped on this thread alone, through the colour cache.
+    void MapCached(int width, int height, uint8_t* rows);
 
     FrameConverter m_converter;
     std::unique_ptr<uint8_t[]> m_fullColor; // the 32-bit rows of a picture being mapped
@@ -42,6 +47,11 @@ private:
     std::unique_ptr<NearestColorMap> m_map;
     bool m_mapShared = false;   // every cell built
     bool m_mapCanShare = false; // a table searched by cell, with threads to share it
+    bool m_oneThread = false;
+    // Colours met lately and their entries, by a hash of the colour: (colour << 8) | entry. Grainy
+    // frames meet the same colours again and again; the map's cells cost more to reach.
+    static constexpr int kCacheBits = 14;
+    std::unique_ptr<uint32_t[]> m_cache;
     Palette m_mapColors = {};
 };
 

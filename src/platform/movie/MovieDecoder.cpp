@@ -22,12 +22,32 @@ constexpr int64_t kMaxDecodeOnUs = 30000000;
 constexpr int kMaxDecodeErrors = 1000;
 // Frames decoded after a seek while looking for one that states its time.
 constexpr size_t kMaxUnstampedFrames = 16;
+// The most bytes of packets held from the last key frame while looking for the end.
+constexpr size_t kMaxTailBytes = size_t(64) << 20;
 
 // Demuxers of single pictures: a still image is not a movie.
 bool IsStillPicture(const AVInputFormat* format) {
     const std::string_view name = format->name;
     return name == "image2" || name == "image2pipe" ||
            (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
+}
+
+// Containers whose every packet states its presentation time.
+bool StatesEveryTime(const AVInputFormat* format) {
+    const std::string_view name = format->name;
+    return name.starts_with("mov,") || name.starts_with("matroska");
+}
+
+// Streams whose decoder passes over, when asked to, only frames that no other frame refers to.
+// An H.264 frame marked so is never referred to. An HEVC one may still be by frames of a higher
+// temporal layer, so HEVC qualifies only where its configuration record states a single layer.
+bool SkipsUnreferencedFrames(const AVCodecParameters& codec) {
+    if (codec.codec_id == AV_CODEC_ID_H264)
+        return true;
+    if (codec.codec_id != AV_CODEC_ID_HEVC || !codec.extradata || codec.extradata_size < 23 ||
+        codec.extradata[0] != 1)
+        return false;
+    return ((codec.extradata[21] >> 3) & 7) == 1;
 }
 
 bool IsUsableRate(AVRational rate) {
@@ -68,6 +88,7 @@ Status MovieDecoder::Open(const std::string& path) {
     m_videoIndex = best;
     if (!OpenVideoCodec())
         return Status(StatusCode::Unsupported, "the video's codec cannot be opened");
+    m_canSkipFrames = StatesEveryTime(m_format->iformat) && SkipsUnreferencedFrames(*VideoStream()->codecpar);
     OpenAudioCodec();
     for (unsigned i = 0; i < m_format->nb_streams; ++i) {
         if (int(i) != m_videoIndex && int(i) != m_audioIndex)
@@ -231,15 +252,19 @@ bool MovieDecoder::FindEndOfVideo(int64_t& lastPts, int64_t& endPts) {
             margin = margin == 0 ? step : margin * 4;
             continue;
         }
-        // Decoded apart, since the call that finds the end leaves its frame empty: the last frame
-        // stays current, and is the first one when it is the only one.
-        int64_t pts = 0;
+        // The last groups are decoded alone when their frames state the times to place them;
+        // otherwise, and when they are too long to hold, every frame from the first key frame
+        // after the seek.
+        const TailRead tail = QueueFromLastKey();
         bool found = false;
-        while (DecodeFrame(m_next.get(), pts)) {
-            found = true;
-            av_frame_unref(m_current.get());
-            av_frame_move_ref(m_current.get(), m_next.get());
-            m_currentPts = pts;
+        if (tail == TailRead::FromKey) {
+            m_atStreamStart = false;
+            found = DecodeToEnd();
+        }
+        if (!found && tail != TailRead::NoKey) {
+            if (!SeekTo(guess - margin, toStart))
+                return false;
+            found = DecodeToEnd();
         }
         if (found) {
             m_hasCurrent = true;
@@ -251,6 +276,58 @@ bool MovieDecoder::FindEndOfVideo(int64_t& lastPts, int64_t& endPts) {
             return false;
         margin = margin == 0 ? step : margin * 4;
     }
+}
+
+// Decoded apart, since the call that finds the end leaves its frame empty: the last frame stays
+// current, and is the first one when it is the only one.
+bool MovieDecoder::DecodeToEnd() {
+    int64_t pts = 0;
+    bool found = false;
+    while (DecodeFrame(m_next.get(), pts)) {
+        found = true;
+        av_frame_unref(m_current.get());
+        av_frame_move_ref(m_current.get(), m_next.get());
+        m_currentPts = pts;
+    }
+    return found;
+}
+
+MovieDecoder::TailRead MovieDecoder::QueueFromLastKey() {
+    // From the key frame of the last group in which a packet states its time, so that the frames
+    // can be placed.
+    std::deque<PacketPtr> kept;
+    size_t lastGroup = 0; // where the last group starts in kept
+    size_t bytes = 0;
+    while (av_read_frame(m_format.get(), m_packet.get()) >= 0) {
+        if (m_packet->stream_index == m_videoIndex) {
+            const bool key = (m_packet->flags & AV_PKT_FLAG_KEY) != 0;
+            if (key) {
+                NoteKeyPacket(*m_packet);
+                lastGroup = kept.size();
+            }
+            if (m_packet->pts != AV_NOPTS_VALUE && lastGroup > 0 && !kept.empty()) {
+                for (size_t i = 0; i < lastGroup; ++i)
+                    bytes -= size_t(std::max(kept[i]->size, 0));
+                kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(lastGroup));
+                lastGroup = 0;
+            }
+            if (key || !kept.empty()) {
+                bytes += size_t(std::max(m_packet->size, 0));
+                PacketPtr packet(av_packet_alloc());
+                if (!packet || bytes > kMaxTailBytes) {
+                    av_packet_unref(m_packet.get());
+                    return TailRead::TooLong;
+                }
+                av_packet_move_ref(packet.get(), m_packet.get());
+                kept.push_back(std::move(packet));
+            }
+        }
+        av_packet_unref(m_packet.get());
+    }
+    if (kept.empty())
+        return TailRead::NoKey;
+    m_queued = std::move(kept);
+    return TailRead::FromKey;
 }
 
 int64_t MovieDecoder::ToUs(int64_t pts) const {
@@ -275,7 +352,26 @@ void MovieDecoder::ResetAfterSeek() {
     m_hasCurrent = false;
     m_hasNext = false;
     m_ready.clear();
+    m_queued.clear();
     m_runHasKey = false;
+    m_hasReadBefore = false;
+}
+
+void MovieDecoder::BeginPositioning(int64_t targetUs) {
+    m_positioning = m_canSkipFrames;
+    m_positionUs = targetUs;
+    m_hasReadBefore = false;
+}
+
+bool MovieDecoder::MaySkip(const AVPacket& packet) {
+    if (!m_positioning || packet.pts == AV_NOPTS_VALUE)
+        return false;
+    const bool skip = m_hasReadBefore && packet.pts < m_readBeforePts;
+    if (!skip && ToUs(packet.pts) <= m_positionUs) {
+        m_hasReadBefore = true;
+        m_readBeforePts = packet.pts;
+    }
+    return skip;
 }
 
 void MovieDecoder::NoteKeyPacket(const AVPacket& packet) {
@@ -307,6 +403,10 @@ bool MovieDecoder::DecodeFrame(AVFrame* frame, int64_t& pts) {
         m_ready.pop_front();
         return true;
     }
+    return DecodeNewFrame(frame, pts);
+}
+
+bool MovieDecoder::DecodeNewFrame(AVFrame* frame, int64_t& pts) {
     for (;;) {
         if (!ReceiveFrame(frame))
             return false;
@@ -373,8 +473,10 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
     int errors = 0;
     for (;;) {
         const int received = avcodec_receive_frame(m_video.get(), frame);
-        if (received == 0)
+        if (received == 0) {
+            m_decodedFrames.fetch_add(1, std::memory_order_relaxed);
             return true;
+        }
         if (received == AVERROR_EOF) {
             m_drained = true;
             return false;
@@ -392,7 +494,7 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
             (void)avcodec_send_packet(m_video.get(), nullptr);
             continue;
         }
-        if (av_read_frame(m_format.get(), m_packet.get()) < 0) {
+        if (!ReadPacket()) {
             m_demuxEnded = true;
             continue;
         }
@@ -403,6 +505,10 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
                 if (m_packet->flags & AV_PKT_FLAG_KEY)
                     NoteKeyPacket(*m_packet);
                 m_decodedPackets.fetch_add(1, std::memory_order_relaxed);
+                if (const bool skip = MaySkip(*m_packet); skip != m_skipping) {
+                    m_skipping = skip;
+                    m_video->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                }
                 // A packet that does not decode is skipped; the stream goes on with the next one.
                 (void)avcodec_send_packet(m_video.get(), m_packet.get());
             } else {
@@ -413,6 +519,14 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
         }
         av_packet_unref(m_packet.get());
     }
+}
+
+bool MovieDecoder::ReadPacket() {
+    if (m_queued.empty())
+        return av_read_frame(m_format.get(), m_packet.get()) >= 0;
+    av_packet_move_ref(m_packet.get(), m_queued.front().get());
+    m_queued.pop_front();
+    return true;
 }
 
 void MovieDecoder::SetAudioOutput(AudioOutput* output, int64_t fromUs) {
@@ -448,19 +562,39 @@ void MovieDecoder::DecodeAudio(const AVPacket* packet) {
 
 bool MovieDecoder::PositionTo(int64_t targetUs) {
     targetUs = std::max<int64_t>(targetUs, 0);
-    if (m_hasCurrent && CurrentUs() <= targetUs && ShouldDecodeOn(targetUs))
-        return DecodeOn(targetUs);
-    return SeekAndDecode(targetUs);
+    BeginPositioning(targetUs);
+    const bool positioned = m_hasCurrent && CurrentUs() <= targetUs && ShouldDecodeOn(targetUs)
+                                ? DecodeOn(targetUs)
+                                : SeekAndDecode(targetUs);
+    m_positioning = false;
+    return positioned;
 }
 
 bool MovieDecoder::SeekToPosition(int64_t targetUs) {
-    return SeekAndDecode(std::max<int64_t>(targetUs, 0));
+    targetUs = std::max<int64_t>(targetUs, 0);
+    BeginPositioning(targetUs);
+    const bool positioned = SeekAndDecode(targetUs);
+    m_positioning = false;
+    return positioned;
 }
 
 void MovieDecoder::FillLookahead() {
     if (!m_hasCurrent || m_hasNext || Exhausted())
         return;
     m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
+}
+
+bool MovieDecoder::FillUpcoming() {
+    if (!m_hasNext || m_drained)
+        return false;
+    FramePtr frame(av_frame_alloc());
+    int64_t pts = 0;
+    const size_t before = m_ready.size();
+    if (!frame || !DecodeNewFrame(frame.get(), pts))
+        return false;
+    // Frames stamped along with it come after it.
+    m_ready.insert(m_ready.begin() + ptrdiff_t(before), ReadyFrame{std::move(frame), pts});
+    return true;
 }
 
 bool MovieDecoder::Advance() {
@@ -512,15 +646,17 @@ bool MovieDecoder::ShouldDecodeOn(int64_t targetUs) const {
 // decoding timestamps, which for streams with reordered frames lie before the presentation times:
 // when the first frame after a seek comes after the target, the seek goes back by one key-frame
 // interval (a second while none is known) and again, then by growing steps, until it reaches the
-// start of the stream.
+// start of the stream. Program and transport streams are sought by searching packet times, which
+// lands among the frames of a group rather than on its key frame: the first seek there already
+// goes back by the interval, once it is known.
 bool MovieDecoder::SeekAndDecode(int64_t targetUs) {
     const int64_t targetTs = ToTs(targetUs);
     bool done = false;
     if (SeekToKnownKey(targetTs, targetUs, done))
         return done;
     const int64_t second = std::max<int64_t>(m_frameTicks, av_rescale_q(1, {1, 1}, VideoStream()->time_base));
-    int64_t margin = 0;
-    for (int attempt = 0;; ++attempt) {
+    int64_t margin = SeeksByPacketTimes() && m_keyInterval > 0 ? m_keyInterval + 4 * m_frameTicks : 0;
+    for (int attempt = margin > 0 ? 1 : 0;; ++attempt) {
         const bool toStart = targetTs - margin <= m_startTs;
         bool sought = SeekTo(targetTs - margin, toStart);
         if (sought) {
@@ -544,8 +680,9 @@ bool MovieDecoder::SeekAndDecode(int64_t targetUs) {
 
 // The key frame at or before the target is known to start the target's group when the next key
 // frame was met right after it and lies past the target, or when the target is within one interval
-// of it. The seek aims at its decoding time; the first frame decoded must then be at or before the
-// target, else the search by time takes over.
+// of it. The seek aims at its decoding time where seeks search packet times (program and transport
+// streams) and at its presentation time where an index finds the key frame at or before a time;
+// the first frame decoded must then be at or before the target, else the search by time takes over.
 bool MovieDecoder::SeekToKnownKey(int64_t targetTs, int64_t targetUs, bool& done) {
     // Times are compared in microseconds, as frames are placed: the target in stream units may round
     // up onto a frame that comes after it.
@@ -565,7 +702,7 @@ bool MovieDecoder::SeekToKnownKey(int64_t targetTs, int64_t targetUs, bool& done
         done = DecodeOn(targetUs);
         return true;
     }
-    if (!SeekTo(key->second.seekTs, false))
+    if (!SeekTo(SeeksByPacketTimes() ? key->second.seekTs : key->first, false))
         return false;
     m_hasNext = DecodeFrame(m_next.get(), m_nextPts);
     if (!m_hasNext || LookaheadUs() > targetUs)

@@ -47,6 +47,12 @@ public:
     bool HasLookahead() const { return m_hasNext; }
     const AVFrame* Lookahead() const { return m_next.get(); }
     int64_t LookaheadUs() const { return ToUs(m_nextPts); }
+    // Frames after the lookahead, decoded already: Upcoming(0) follows the lookahead. FillUpcoming
+    // decodes one more unless the stream has ended; false when it has.
+    [[nodiscard]] bool FillUpcoming();
+    size_t UpcomingCount() const { return m_hasNext ? m_ready.size() : 0; }
+    const AVFrame* Upcoming(size_t i) const { return m_ready[i].frame.get(); }
+    int64_t UpcomingUs(size_t i) const { return ToUs(m_ready[i].pts); }
     // The current frame is the last one of the stream.
     bool AtEnd() const { return m_hasCurrent && !m_hasNext && Exhausted(); }
 
@@ -54,6 +60,8 @@ public:
     uint64_t SeekCount() const { return m_seeks.load(std::memory_order_relaxed); }
     // Video packets given to the decoder since the file was opened; may be read from any thread.
     uint64_t DecodedPackets() const { return m_decodedPackets.load(std::memory_order_relaxed); }
+    // Video frames the decoder has given back since the file was opened; may be read from any thread.
+    uint64_t DecodedFrames() const { return m_decodedFrames.load(std::memory_order_relaxed); }
 
     // The sound track's format for an audio output; channels 0 when the movie has no sound.
     int AudioSampleRate() const { return m_audio ? m_audio->sample_rate : 0; }
@@ -67,11 +75,21 @@ private:
     void MeasureFrameTime();
     void MeasureDuration();
     [[nodiscard]] bool FindEndOfVideo(int64_t& lastPts, int64_t& endPts);
+    enum class TailRead { FromKey, NoKey, TooLong };
+    // Reads the packets to the end of the file without decoding them, noting the key frames, and
+    // queues those from the last key frame on (or an earlier one) for the decoder.
+    TailRead QueueFromLastKey();
+    // Decodes to the end of the stream; the last frame becomes current. False when none decodes.
+    [[nodiscard]] bool DecodeToEnd();
 
     // The next frame in presentation order, with its time made whole and increasing.
     [[nodiscard]] bool DecodeFrame(AVFrame* frame, int64_t& pts);
+    // The same for a frame not yet decoded; frames that decoding it stamps as well go to m_ready.
+    [[nodiscard]] bool DecodeNewFrame(AVFrame* frame, int64_t& pts);
     // The next frame out of the decoder, reading packets as it needs them.
     [[nodiscard]] bool ReceiveFrame(AVFrame* frame);
+    // The next packet of the file, or of those queued from it.
+    [[nodiscard]] bool ReadPacket();
     int64_t Stamp(const AVFrame& frame, int64_t ts);
     [[nodiscard]] bool StampFromLaterFrame(AVFrame* frame, int64_t& pts);
     int64_t FrameDuration(const AVFrame& frame) const;
@@ -85,12 +103,19 @@ private:
     void ResetAfterSeek();
     [[nodiscard]] bool DecodeOn(int64_t targetUs);
     bool ShouldDecodeOn(int64_t targetUs) const;
+    void BeginPositioning(int64_t targetUs);
+    // Whether the decoder may pass over the packet's frame if no other frame refers to it; notes
+    // the packet's time.
+    bool MaySkip(const AVPacket& packet);
 
     // Nothing more comes out of the decoder.
     bool Exhausted() const { return m_drained && m_ready.empty(); }
     int64_t ToUs(int64_t pts) const;
     int64_t ToTs(int64_t us) const;
     AVStream* VideoStream() const { return m_format->streams[m_videoIndex]; }
+    // Seeks search the packets' times (program and transport streams) and land among the frames of
+    // a group rather than on its key frame.
+    bool SeeksByPacketTimes() const { return (m_format->iformat->flags & AVFMT_TS_DISCONT) != 0; }
 
     FormatPtr m_format;
     CodecPtr m_video;
@@ -121,6 +146,9 @@ private:
     };
     std::deque<ReadyFrame> m_ready;
 
+    // Packets read ahead, decoded before the file's next ones.
+    std::deque<PacketPtr> m_queued;
+
     // Decoding state since the last seek.
     bool m_waitForKey = true;
     bool m_atStreamStart = false; // the next frame is the first of the stream
@@ -134,6 +162,7 @@ private:
 
     std::atomic<uint64_t> m_seeks = 0;
     std::atomic<uint64_t> m_decodedPackets = 0;
+    std::atomic<uint64_t> m_decodedFrames = 0;
 
     // Key frames met so far, by presentation time: the time a seek aims at to land on them, and
     // whether the next key frame in the table was met right after, with none between.
@@ -147,6 +176,17 @@ private:
     // The last key frame met since the last seek.
     bool m_runHasKey = false;
     int64_t m_runKeyPts = 0;
+
+    // Positioning passes over frames that no other frame refers to, where the container states
+    // every packet's time and the decoder tells such frames: a frame whose packet comes after one
+    // (read since the positioning began or the last seek) with a later time at or before the
+    // target cannot be the target, and nothing decoded later needs it.
+    bool m_canSkipFrames = false;
+    bool m_positioning = false;
+    int64_t m_positionUs = 0;
+    bool m_hasReadBefore = false;
+    int64_t m_readBeforePts = 0; // the latest packet time read at or before the target
+    bool m_skipping = false;     // the decoder is told to pass over frames nothing refers to
 
     // Sound.
     AudioOutput* m_audioOutput = nullptr;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,6 +40,11 @@ struct MovieGraph::Impl {
         int64_t frameUs = 0;
         uint64_t seeks = 0;
         bool made = false;
+        bool pending = false; // being made by a picture thread
+    };
+    struct PictureJob {
+        std::shared_ptr<Picture> picture;
+        movie::FramePtr frame;
     };
 
     ~Impl();
@@ -51,6 +57,16 @@ struct MovieGraph::Impl {
     void Request(double seconds, bool bySeek = false);
     bool AheadIsMade() const;
     void MakeAhead(std::unique_lock<std::mutex>& lock);
+    std::shared_ptr<Picture> TakeSpare();
+    void Recycle(std::shared_ptr<Picture> picture);
+    // Drops the pictures ahead that no longer name a frame to come in the form read.
+    void PruneAhead();
+    bool HasPictureFor(int64_t frameUs) const;
+    // Decodes the frames ahead and hands their pictures to the picture threads; false when there
+    // is nothing more to do.
+    [[nodiscard]] bool QueuePictures(std::unique_lock<std::mutex>& lock);
+    void MakePictures(movie::FramePicture& maker);
+    void StopPictureThreads();
     [[nodiscard]] bool GetImage(const movie::PictureFormat& format, size_t bufferSize, uint8_t* buffer);
     double RunningPosition() const;
     double Clamp(double seconds) const;
@@ -87,9 +103,18 @@ struct MovieGraph::Impl {
     // frame's picture when it was made ahead; a buffer to make the next one in.
     bool readsPictures = false;
     movie::PictureFormat readFormat;
-    std::shared_ptr<Picture> ahead;
+    std::deque<std::shared_ptr<Picture>> ahead; // in frame order
     std::shared_ptr<const Picture> shownPicture;
-    std::shared_ptr<Picture> spare;
+    std::vector<std::shared_ptr<Picture>> spares;
+
+    // The picture threads, each with a picture maker of its own, and their work in order.
+    std::vector<std::thread> pictureThreads;
+    std::vector<std::unique_ptr<movie::FramePicture>> pictureMakers;
+    std::condition_variable jobWake;
+    std::deque<PictureJob> jobs;
+    size_t pictureThreadCount = 0; // the threads started, read by the worker
+    bool stopPictureThreads = false;
+    bool upcomingEnded = false; // no frame after the lookahead decodes
 
     // The video window; sinkMutex also keeps a sink from being called once it is detached.
     mutable std::mutex sinkMutex;
@@ -117,8 +142,11 @@ MovieGraph::Impl::~Impl() {
         quit = true;
     }
     wake.notify_all();
+    jobWake.notify_all();
     if (worker.joinable())
         worker.join();
+    for (std::thread& thread : pictureThreads)
+        thread.join();
 }
 
 double MovieGraph::Impl::Clamp(double seconds) const {
@@ -161,25 +189,66 @@ void MovieGraph::Impl::Publish(bool positioned) {
     shownDelivered = false;
     av_frame_unref(shown.get());
     hasShown = positioned && decoder.HasCurrent() && av_frame_ref(shown.get(), decoder.Current()) >= 0;
+    upcomingEnded = false;
     // The old picture's buffer is taken again once no read is copying from it.
-    if (shownPicture && shownPicture.use_count() == 1 && !spare)
-        spare = std::const_pointer_cast<Picture>(shownPicture);
+    Recycle(std::const_pointer_cast<Picture>(std::move(shownPicture)));
     shownPicture.reset();
-    if (hasShown && ahead && ahead->made && ahead->frameUs == decoder.CurrentUs() &&
-        ahead->seeks == decoder.SeekCount())
-        shownPicture = std::move(ahead);
+    if (hasShown) {
+        for (auto it = ahead.begin(); it != ahead.end(); ++it) {
+            Picture& picture = **it;
+            if ((picture.made || picture.pending) && picture.frameUs == decoder.CurrentUs() &&
+                picture.seeks == decoder.SeekCount()) {
+                shownPicture = std::move(*it);
+                ahead.erase(it);
+                break;
+            }
+        }
+    }
+    PruneAhead();
+}
+
+std::shared_ptr<MovieGraph::Impl::Picture> MovieGraph::Impl::TakeSpare() {
+    if (spares.empty())
+        return std::make_shared<Picture>();
+    std::shared_ptr<Picture> picture = std::move(spares.back());
+    spares.pop_back();
+    return picture;
+}
+
+void MovieGraph::Impl::Recycle(std::shared_ptr<Picture> picture) {
+    // Only a buffer no read copies from and no picture thread writes to; as many as can be ahead.
+    if (picture && picture.use_count() == 1 && !picture->pending && spares.size() <= pictureThreadCount + 1)
+        spares.push_back(std::move(picture));
+}
+
+void MovieGraph::Impl::PruneAhead() {
+    const bool positioned = hasShown && decoder.HasCurrent();
+    for (auto it = ahead.begin(); it != ahead.end();) {
+        const Picture& picture = **it;
+        if (picture.seeks == decoder.SeekCount() && picture.format == readFormat &&
+            (!positioned || picture.frameUs > decoder.CurrentUs())) {
+            ++it;
+            continue;
+        }
+        Recycle(std::move(*it));
+        it = ahead.erase(it);
+    }
+}
+
+bool MovieGraph::Impl::HasPictureFor(int64_t frameUs) const {
+    return std::any_of(ahead.begin(), ahead.end(), [&](const std::shared_ptr<Picture>& picture) {
+        return picture->frameUs == frameUs && picture->seeks == decoder.SeekCount() &&
+               picture->format == readFormat;
+    });
 }
 
 bool MovieGraph::Impl::AheadIsMade() const {
-    return ahead && ahead->frameUs == decoder.LookaheadUs() && ahead->seeks == decoder.SeekCount() &&
-           ahead->format == readFormat;
+    return HasPictureFor(decoder.LookaheadUs());
 }
 
 // Called with the lock held, and returns with it held.
 void MovieGraph::Impl::MakeAhead(std::unique_lock<std::mutex>& lock) {
-    std::shared_ptr<Picture> picture = std::move(spare);
-    if (!picture)
-        picture = std::make_shared<Picture>();
+    std::shared_ptr<Picture> picture = TakeSpare();
     picture->format = readFormat;
     picture->frameUs = decoder.LookaheadUs();
     picture->seeks = decoder.SeekCount();
@@ -190,7 +259,90 @@ void MovieGraph::Impl::MakeAhead(std::unique_lock<std::mutex>& lock) {
         TryResize(picture->bytes, bytes) && workerPicture.Make(*decoder.Lookahead(), width, height,
                                                                picture->format, bytes, picture->bytes.data());
     lock.lock();
-    ahead = std::move(picture);
+    ahead.push_back(std::move(picture));
+    PruneAhead();
+}
+
+// Called with the lock held, and returns with it held. The frames ahead are the lookahead and as
+// many after it as there are picture threads.
+bool MovieGraph::Impl::QueuePictures(std::unique_lock<std::mutex>& lock) {
+    PruneAhead();
+    const size_t depth = pictureThreadCount + 1;
+    for (size_t k = 0; k < depth; ++k) {
+        if (k > 0 && k > decoder.UpcomingCount()) {
+            if (upcomingEnded)
+                return false;
+            // The lock was let go: what came meanwhile is looked at again.
+            lock.unlock();
+            const bool decoded = decoder.FillUpcoming();
+            lock.lock();
+            upcomingEnded = !decoded;
+            return true;
+        }
+        const int64_t frameUs = k == 0 ? decoder.LookaheadUs() : decoder.UpcomingUs(k - 1);
+        if (HasPictureFor(frameUs))
+            continue;
+        std::shared_ptr<Picture> picture = TakeSpare();
+        picture->format = readFormat;
+        picture->frameUs = frameUs;
+        picture->seeks = decoder.SeekCount();
+        picture->made = false;
+        movie::FramePtr frame(av_frame_clone(k == 0 ? decoder.Lookahead() : decoder.Upcoming(k - 1)));
+        // A frame that cannot be held is tried no more, and made on the reading thread.
+        picture->pending = bool(frame);
+        if (frame) {
+            jobs.push_back(PictureJob{picture, std::move(frame)});
+            jobWake.notify_one();
+        }
+        ahead.push_back(std::move(picture));
+        return true;
+    }
+    return false;
+}
+
+void MovieGraph::Impl::MakePictures(movie::FramePicture& maker) {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        jobWake.wait(lock, [&] { return quit || stopPictureThreads || !jobs.empty(); });
+        if (quit || stopPictureThreads)
+            return;
+        PictureJob job = std::move(jobs.front());
+        jobs.pop_front();
+        lock.unlock();
+        Picture& picture = *job.picture;
+        const size_t bytes = movie::FramePicture::Bytes(width, height, picture.format.indexed);
+        const bool made = TryResize(picture.bytes, bytes) &&
+                          maker.Make(*job.frame, width, height, picture.format, bytes, picture.bytes.data());
+        job.frame.reset();
+        lock.lock();
+        picture.made = made;
+        picture.pending = false;
+        job.picture.reset();
+        settled.notify_all();
+    }
+}
+
+// Called on the driving thread without the lock. Pictures still waiting for a thread are marked
+// not made, so that they are made where they are read.
+void MovieGraph::Impl::StopPictureThreads() {
+    {
+        std::lock_guard lock(mutex);
+        if (pictureThreads.empty())
+            return;
+        stopPictureThreads = true;
+        for (PictureJob& job : jobs)
+            job.picture->pending = false;
+        jobs.clear();
+        pictureThreadCount = 0;
+    }
+    jobWake.notify_all();
+    for (std::thread& thread : pictureThreads)
+        thread.join();
+    pictureThreads.clear();
+    pictureMakers.clear();
+    std::lock_guard lock(mutex);
+    stopPictureThreads = false;
+    settled.notify_all();
 }
 
 void MovieGraph::Impl::Deliver() {
@@ -316,10 +468,16 @@ void MovieGraph::Impl::Work() {
             lock.lock();
             continue;
         }
-        if (state != MovieState::Running && readsPictures && decoder.HasLookahead() && !AheadIsMade()) {
-            // And its picture, while the last one read is being used.
-            MakeAhead(lock);
-            continue;
+        if (state != MovieState::Running && readsPictures && decoder.HasLookahead()) {
+            // And its picture, while the last one read is being used; with picture threads, those
+            // of the frames after it too.
+            if (pictureThreadCount > 0) {
+                if (QueuePictures(lock))
+                    continue;
+            } else if (!AheadIsMade()) {
+                MakeAhead(lock);
+                continue;
+            }
         }
         wake.wait(lock);
     }
@@ -450,6 +608,10 @@ bool MovieGraph::Impl::GetImage(const movie::PictureFormat& format, size_t buffe
             readsPictures = true;
             readFormat = format;
         }
+        // A picture under way on a picture thread is waited for.
+        if (shownPicture && shownPicture->pending && shownPicture->format == format)
+            (void)settled.wait_for(lock, kSettleTimeout,
+                                   [&] { return !shownPicture || !shownPicture->pending; });
         if (shownPicture && shownPicture->made && shownPicture->format == format)
             picture = shownPicture;
         else
@@ -483,6 +645,32 @@ bool MovieGraph::GetIndexedImage(const RgbQuad* colors, size_t bufferSize, uint8
     format.indexed = true;
     std::memcpy(format.colors, colors, sizeof(Palette));
     return m_impl->GetImage(format, bufferSize, buffer);
+}
+
+void MovieGraph::SetPictureThreads(int threads) {
+    Impl& impl = *m_impl;
+    const size_t count = threads > 1 ? size_t(std::min(threads, kMaxPictureThreads)) : 0;
+    if (count == impl.pictureThreads.size())
+        return;
+    impl.StopPictureThreads();
+    if (count == 0 || !impl.worker.joinable())
+        return;
+    // As many threads as can be had; none leaves the pictures to the graph's thread.
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            auto maker = std::make_unique<movie::FramePicture>();
+            maker->MapOnOneThread();
+            movie::FramePicture* own = maker.get();
+            impl.pictureMakers.push_back(std::move(maker));
+            impl.pictureThreads.emplace_back([&impl, own] { impl.MakePictures(*own); });
+        }
+    } catch (...) {
+    }
+    {
+        std::lock_guard lock(impl.mutex);
+        impl.pictureThreadCount = impl.pictureThreads.size();
+    }
+    impl.wake.notify_all();
 }
 
 void MovieGraph::GetWindowPosition(int32_t& left, int32_t& top, int32_t& width, int32_t& height) const {
@@ -552,6 +740,10 @@ uint64_t MovieGraph::SeekCount() const {
 
 uint64_t MovieGraph::DecodedPacketCount() const {
     return m_impl->decoder.DecodedPackets();
+}
+
+uint64_t MovieGraph::DecodedFrameCount() const {
+    return m_impl->decoder.DecodedFrames();
 }
 
 void MovieGraph::SetAudioOutput(AudioOutput* output) {

@@ -63,6 +63,13 @@ public:
     // index on a tie): a packed bottom-up 8-bit picture, the info header, the table, the rows.
     [[nodiscard]] bool GetIndexedImage(const RgbQuad* colors, size_t bufferSize, uint8_t* buffer);
 
+    // While frame after frame is read in order (a save), the pictures of the next frames are made
+    // ahead on that many threads of the graph's own, at most kMaxPictureThreads; 0 or 1 makes only
+    // the next frame's, on the graph's thread. The pictures are the same either way. Each thread
+    // holds a frame in full colour and one made, hence the small limit.
+    static constexpr int kMaxPictureThreads = 4;
+    void SetPictureThreads(int threads);
+
     // The video window: its rectangle in the owner's client coordinates, whether it is shown, and
     // the owner's sink that receives the frames it shows.
     void GetWindowPosition(int32_t& left, int32_t& top, int32_t& width, int32_t& height) const;
@@ -76,6 +83,8 @@ public:
     uint64_t SeekCount() const;
     // How many video packets have been decoded since it was opened.
     uint64_t DecodedPacketCount() const;
+    // How many video frames have come out of the decoder since it was opened.
+    uint64_t DecodedFrameCount() const;
 
     // Where the sound goes while running; nullptr, the default, runs silent. The output must stay
     // until it is replaced or the graph is gone.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 NearestColorMap::NearestColorMap(const RgbQuad* colors, int count)
@@ -169,14 +170,17 @@ uint8_t NearestColorMap::BuildFineCell(unsigned index, unsigned r, unsigned g, u
             m_fine[index].list[i] = pack(kept[i < unsigned(n) ? i : 0]);
         return m_fineState[index] = kInPlace;
     }
-    if (m_overflowStart.empty()) {
-        m_overflowStart.assign(kFineCells, 0);
-        m_overflowCount.assign(kFineCells, 0);
+    const unsigned cells = (unsigned(n) + kInline - 1) / kInline;
+    const OverflowPlace place{uint32_t(m_overflow.size()), cells};
+    std::memcpy(&m_fine[index], &place, sizeof place);
+    for (unsigned c = 0; c < cells; ++c) {
+        FineCell cell;
+        for (unsigned i = 0; i < kInline; ++i) {
+            const unsigned k = c * kInline + i;
+            cell.list[i] = pack(kept[k < unsigned(n) ? k : 0]);
+        }
+        m_overflow.push_back(cell);
     }
-    m_overflowStart[index] = uint32_t(m_overflow.size());
-    m_overflowCount[index] = uint16_t(n);
-    for (int i = 0; i < n; ++i)
-        m_overflow.push_back(pack(kept[i]));
     return m_fineState[index] = kElsewhere;
 }
 

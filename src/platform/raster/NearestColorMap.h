@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -60,13 +61,8 @@ public:
             state = BuildFineCell(index, r, g, b);
         if (state == kInPlace)
             return NearestOfFour(m_fine[index], r, g, b);
-        const PackedEntry* list = &m_overflow[m_overflowStart[index]];
-        uint32_t best = UINT32_MAX;
-        for (unsigned i = 0; i < m_overflowCount[index]; ++i) {
-            const uint32_t key = Key(list[i], r, g, b);
-            best = key < best ? key : best;
-        }
-        return uint8_t(best);
+        const OverflowPlace place = PlaceOf(m_fine[index]);
+        return NearestOfList(&m_overflow[place.start], place.cells, r, g, b);
     }
 
     // Builds every cell, after which lookups change nothing and may run on several threads at once.
@@ -103,6 +99,15 @@ private:
         PackedEntry list[kInline];
     };
     static_assert(sizeof(FineCell) == 16);
+    // A finest cell whose list is longer keeps where its list starts in m_overflow instead.
+    struct OverflowPlace {
+        uint32_t start, cells;
+    };
+    static OverflowPlace PlaceOf(const FineCell& cell) {
+        OverflowPlace place;
+        std::memcpy(&place, &cell, sizeof place);
+        return place;
+    }
 
     // Distance and index in one key: the smallest key is the nearest entry, and the lowest index
     // among equally near ones.
@@ -111,6 +116,8 @@ private:
         return (uint32_t(dr * dr + dg * dg + db * db) << 8) | e.index;
     }
     static uint8_t NearestOfFour(const FineCell& cell, int r, int g, int b);
+    // A list of whole cells of four (the last one padded with its list's first entry).
+    static uint8_t NearestOfList(const FineCell* cells, unsigned count, int r, int g, int b);
     static unsigned CellOf(int level, unsigned r, unsigned g, unsigned b) {
         const int bits = kLevelBits[level], shift = 8 - bits;
         return ((r >> shift) << (2 * bits)) | ((g >> shift) << bits) | (b >> shift);
@@ -144,19 +151,17 @@ private:
     };
     std::unique_ptr<FineCell[], FreeDeleter> m_fine;
     std::unique_ptr<uint8_t[], FreeDeleter> m_fineState;
-    // Lists longer than a cell holds: where each starts, and its length.
-    mutable std::vector<PackedEntry> m_overflow;
-    mutable std::vector<uint32_t> m_overflowStart;
-    mutable std::vector<uint16_t> m_overflowCount;
+    // Lists longer than a cell holds, in cells of four.
+    mutable std::vector<FineCell> m_overflow;
 };
 
-inline uint8_t NearestColorMap::NearestOfFour(const FineCell& cell, int r, int g, int b) {
 #if defined(__SSE2__)
-    // The four squared distances at once: channels widened to 16 bits, (dr, dg) and (db, 0) pairs
-    // squared and summed by one multiply-add, then the smallest key by two compare-and-select rounds.
-    const __m128i entries = _mm_load_si128(reinterpret_cast<const __m128i*>(&cell));
+namespace nearest_color_detail {
+// The keys (squared distance above, index below) of the four entries of a cell: channels widened
+// to 16 bits, (dr, dg) and (db, 0) pairs squared and summed by one multiply-add.
+inline __m128i KeysOfFour(const void* cell, __m128i pixel) {
+    const __m128i entries = _mm_load_si128(static_cast<const __m128i*>(cell));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i pixel = _mm_set_epi16(0, short(b), short(g), short(r), 0, short(b), short(g), short(r));
     const __m128i channels = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     const __m128i dLow = _mm_and_si128(_mm_sub_epi16(_mm_unpacklo_epi8(entries, zero), pixel), channels);
     const __m128i dHigh = _mm_and_si128(_mm_sub_epi16(_mm_unpackhi_epi8(entries, zero), pixel), channels);
@@ -166,19 +171,53 @@ inline uint8_t NearestColorMap::NearestOfFour(const FineCell& cell, int r, int g
     const __m128i tHigh = _mm_add_epi32(sHigh, _mm_shuffle_epi32(sHigh, _MM_SHUFFLE(2, 3, 0, 1)));
     const __m128i distances = _mm_castps_si128(
         _mm_shuffle_ps(_mm_castsi128_ps(tLow), _mm_castsi128_ps(tHigh), _MM_SHUFFLE(2, 0, 2, 0)));
-    __m128i keys = _mm_or_si128(_mm_slli_epi32(distances, 8), _mm_srli_epi32(entries, 24));
-    __m128i other = _mm_shuffle_epi32(keys, _MM_SHUFFLE(1, 0, 3, 2));
-    __m128i greater = _mm_cmpgt_epi32(keys, other);
-    keys = _mm_or_si128(_mm_and_si128(greater, other), _mm_andnot_si128(greater, keys));
-    other = _mm_shuffle_epi32(keys, _MM_SHUFFLE(2, 3, 0, 1));
-    greater = _mm_cmpgt_epi32(keys, other);
-    keys = _mm_or_si128(_mm_and_si128(greater, other), _mm_andnot_si128(greater, keys));
+    return _mm_or_si128(_mm_slli_epi32(distances, 8), _mm_srli_epi32(entries, 24));
+}
+// Keys stay below 2^31, so the signed comparison orders them.
+inline __m128i MinKeys(__m128i a, __m128i b) {
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+}
+inline uint8_t IndexOfMinKey(__m128i keys) {
+    keys = MinKeys(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(1, 0, 3, 2)));
+    keys = MinKeys(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(2, 3, 0, 1)));
     return uint8_t(_mm_cvtsi128_si32(keys));
+}
+inline __m128i PixelOfTwo(int r, int g, int b) {
+    return _mm_set_epi16(0, short(b), short(g), short(r), 0, short(b), short(g), short(r));
+}
+} // namespace nearest_color_detail
+#endif
+
+inline uint8_t NearestColorMap::NearestOfFour(const FineCell& cell, int r, int g, int b) {
+#if defined(__SSE2__)
+    using namespace nearest_color_detail;
+    return IndexOfMinKey(KeysOfFour(&cell, PixelOfTwo(r, g, b)));
 #else
     uint32_t best = UINT32_MAX;
     for (const PackedEntry& e : cell.list) {
         const uint32_t key = Key(e, r, g, b);
         best = key < best ? key : best;
+    }
+    return uint8_t(best);
+#endif
+}
+
+inline uint8_t NearestColorMap::NearestOfList(const FineCell* cells, unsigned count, int r, int g, int b) {
+#if defined(__SSE2__)
+    using namespace nearest_color_detail;
+    const __m128i pixel = PixelOfTwo(r, g, b);
+    __m128i keys = KeysOfFour(&cells[0], pixel);
+    for (unsigned i = 1; i < count; ++i)
+        keys = MinKeys(keys, KeysOfFour(&cells[i], pixel));
+    return IndexOfMinKey(keys);
+#else
+    uint32_t best = UINT32_MAX;
+    for (unsigned i = 0; i < count; ++i) {
+        for (const PackedEntry& e : cells[i].list) {
+            const uint32_t key = Key(e, r, g, b);
+            best = key < best ? key : best;
+        }
     }
     return uint8_t(best);
 #endif

@@ -131,22 +131,18 @@ TEST_P(MovieGraphClips, SteppingForwardThenBackwardShowsEachFrameOnce) {
     }
 }
 
-// Reads after steps, repeats, jumps both ways and the end, in both forms, each given a moment in
-// which the graph makes the next frame's picture ahead: every read shows the frame asked for, in the
-// form asked for, whatever was made ahead.
-TEST_P(MovieGraphClips, PicturesMadeAheadAreUsedOnlyForTheFrameAndFormThatFollow) {
-    const int last = Frames() - 1;
-    const int walk[] = {0,  1,        2,    3,    3, 4, 2, 3, 4,    5, 13, 14,
-                        15, last - 1, last, last, 1, 2, 0, 1, last, 7, 8};
+// Reads the frames of the walk in turn, in the forms of `indexedOf(i)`, each after a moment in which
+// the graph makes pictures ahead: every read shows the frame asked for, in the form asked for.
+template <class IndexedOf>
+void ReadWalk(MovieGraph& graph, double frameTime, const std::vector<int>& walk, IndexedOf indexedOf,
+              std::chrono::milliseconds pause) {
     Palette grey;
     for (int i = 0; i < kPaletteEntries; ++i)
         grey[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
     std::vector<uint8_t> image(std::max(graph.CurrentImageBytes(), graph.IndexedImageBytes()));
-    for (size_t i = 0; i < std::size(walk); ++i) {
-        // Two reads in one form, then two in the other, so that a picture made ahead in one form is
-        // asked for in the other too.
-        const bool indexed = (i / 2) % 2 == 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (size_t i = 0; i < walk.size(); ++i) {
+        const bool indexed = indexedOf(i);
+        std::this_thread::sleep_for(pause);
         ASSERT_TRUE(graph.SetPosition(walk[i] * frameTime));
         ASSERT_TRUE(indexed ? graph.GetIndexedImage(grey, image.size(), image.data())
                             : graph.GetCurrentImage(image.size(), image.data()));
@@ -156,6 +152,39 @@ TEST_P(MovieGraphClips, PicturesMadeAheadAreUsedOnlyForTheFrameAndFormThatFollow
         ASSERT_EQ(FrameNumberOf(image.data()), walk[i])
             << "read " << i << (indexed ? ", 8 bits" : ", 32 bits");
     }
+}
+
+// Reads after steps, repeats, jumps both ways and the end, in both forms: two reads in one form,
+// then two in the other, so that a picture made ahead in one form is asked for in the other too.
+std::vector<int> MixedWalk(int frames) {
+    const int last = frames - 1;
+    return {0, 1, 2, 3, 3, 4, 2, 3, 4, 5, 13, 14, 15, last - 1, last, last, 1, 2, 0, 1, last, 7, 8};
+}
+
+bool TwoAndTwo(size_t i) {
+    return (i / 2) % 2 == 1;
+}
+
+// Whatever was made ahead, the reads show the frames and forms asked for.
+TEST_P(MovieGraphClips, PicturesMadeAheadAreUsedOnlyForTheFrameAndFormThatFollow) {
+    ReadWalk(graph, frameTime, MixedWalk(Frames()), TwoAndTwo, std::chrono::milliseconds(5));
+}
+
+// With picture threads the pictures of several frames to come are made side by side: a save's
+// steps through every frame, read at once, then the mixed walk, and the steps again after a seek
+// back and in the other form, each read showing the frame and form asked for.
+TEST_P(MovieGraphClips, PicturesMadeOnPictureThreadsAreThoseOfTheFramesAskedFor) {
+    graph.SetPictureThreads(3);
+    std::vector<int> steps(static_cast<size_t>(Frames()));
+    std::iota(steps.begin(), steps.end(), 0);
+    ReadWalk(
+        graph, frameTime, steps, [](size_t) { return true; }, std::chrono::milliseconds(0));
+    ReadWalk(graph, frameTime, MixedWalk(Frames()), TwoAndTwo, std::chrono::milliseconds(2));
+    ReadWalk(
+        graph, frameTime, steps, [](size_t i) { return i % 7 != 3; }, std::chrono::milliseconds(0));
+    graph.SetPictureThreads(0);
+    ReadWalk(
+        graph, frameTime, {0, 1, 2, 3}, [](size_t) { return true; }, std::chrono::milliseconds(0));
 }
 
 TEST_P(MovieGraphClips, PositionsBetweenFramesShowTheFrameBefore) {
@@ -176,12 +205,15 @@ INSTANTIATE_TEST_SUITE_P(Containers, MovieGraphClips, ::testing::ValuesIn(kClips
                          });
 
 // Long groups of pictures: a jump decodes from the key frame of the target's group, not from
-// further back, and shows the very picture that decoding every frame from the start shows. Each
-// target is asked of a graph just opened (as the command line does) and of one that jumps from
-// target to target and so learns where the key frames are.
+// further back, and shows the very picture that decoding every frame from the start shows, also
+// where the frames that nothing refers to are passed over on the way. Each target is asked of a
+// graph just opened (as the command line does) and of one that jumps from target to target and so
+// learns where the key frames are.
 struct GroupCase {
     ClipSpec clipSpec;
-    int group; // frames from one key frame to the next
+    int group;       // frames from one key frame to the next
+    bool indexed;    // the container's index finds the key frames: a seek lands on the target's own
+    bool passesOver; // frames nothing refers to are not decoded on the way to the target
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) {
@@ -229,9 +261,22 @@ TEST_P(MovieGraphGroups, JumpsDecodeFromTheTargetsGroupAndShowTheSteppedPicture)
         ASSERT_TRUE(opened.Pause());
         for (MovieGraph* graph : {&opened, &jumping}) {
             const char* which = graph == &opened ? "just opened" : "jumping";
-            const uint64_t before = graph->DecodedPacketCount();
+            const uint64_t packetsBefore = graph->DecodedPacketCount();
+            const uint64_t framesBefore = graph->DecodedFrameCount();
             EXPECT_EQ(image(*graph, n * frameTime), expected[n]) << which << ", frame " << n;
-            EXPECT_LE(graph->DecodedPacketCount() - before, most) << which << ", frame " << n;
+            const uint64_t packets = graph->DecodedPacketCount() - packetsBefore;
+            const uint64_t decoded = graph->DecodedFrameCount() - framesBefore;
+            EXPECT_LE(packets, most) << which << ", frame " << n;
+            if (c.indexed) {
+                EXPECT_LE(packets, uint64_t(n % c.group + 64))
+                    << which << ", frame " << n << ": from the key frame of the target's group";
+            }
+            // From far enough into a group, frames that nothing refers to make up about half of
+            // those before the target: where they are passed over, a quarter of the packets at
+            // least gives no frame.
+            if (c.passesOver && n % c.group >= c.group / 2) {
+                EXPECT_LT(4 * decoded, 3 * packets) << which << ", frame " << n << ": frames passed over";
+            }
         }
     }
 }
@@ -239,13 +284,29 @@ TEST_P(MovieGraphGroups, JumpsDecodeFromTheTargetsGroupAndShowTheSteppedPicture)
 INSTANTIATE_TEST_SUITE_P(
     Movies, MovieGraphGroups,
     ::testing::Values(
-        GroupCase{{"groups-mpeg2.mpg", "25", 400, "-c:v mpeg2video -g 15 -bf 2 -q:v 3 -f mpeg"}, 15},
+        GroupCase{
+            {"groups-mpeg2.mpg", "25", 400, "-c:v mpeg2video -g 15 -bf 2 -q:v 3 -f mpeg"}, 15, false, false},
         GroupCase{{"groups-h264.mp4", "25", 600,
                    "-c:v libx264 -g 250 -keyint_min 250 -sc_threshold 0 -bf 3 -pix_fmt yuv420p"},
-                  250},
+                  250,
+                  true,
+                  true},
         GroupCase{{"groups-h264.ts", "25", 600,
                    "-c:v libx264 -g 250 -keyint_min 250 -sc_threshold 0 -bf 3 -pix_fmt yuv420p"},
-                  250}),
+                  250,
+                  false,
+                  false},
+        GroupCase{{"groups-h264.mkv", "25", 600,
+                   "-c:v libx264 -g 250 -keyint_min 250 -sc_threshold 0 -bf 3 -pix_fmt yuv420p"},
+                  250,
+                  true,
+                  true},
+        GroupCase{{"groups-hevc.mp4", "25", 600,
+                   "-c:v libx265 -x265-params keyint=250:min-keyint=250:scenecut=0:bframes=3:log-level=error "
+                   "-pix_fmt yuv420p"},
+                  250,
+                  true,
+                  true}),
     [](const ::testing::TestParamInfo<GroupCase>& param) {
         std::string name = param.param.clipSpec.name;
         for (char& ch : name)
@@ -415,6 +476,55 @@ TEST(MovieGraph, IndexedImageHoldsTheNearestEntryOfEachPixel) {
 // A picture large enough to be mapped in bands of rows on several threads: every pixel takes the
 // nearest entry all the same, on a random table with repeated colours (in bands) and on the
 // standard one (by channel).
+// Pure black and white, whose nearest entries are neither the first nor the last of the table, take
+// those entries on the reading thread and on picture threads, frame after frame, as colours met
+// again take what they took before.
+TEST(MovieGraph, BlackAndWhiteTakeTheirNearestEntriesOnEveryThread) {
+    const std::string clip = ClipOrFail({"black-white.mkv", "25", 8, "-c:v ffv1 -pix_fmt bgr0"});
+    MovieGraph graph;
+    ASSERT_TRUE(graph.RenderFile(clip));
+    ASSERT_TRUE(graph.Pause());
+    std::mt19937 random(3);
+    Palette colors;
+    for (auto& entry : colors)
+        entry = RgbQuad{uint8_t(64 + random() % 128), uint8_t(64 + random() % 128),
+                        uint8_t(64 + random() % 128), 0};
+    colors[0] = RgbQuad{250, 250, 250, 0};
+    colors[255] = RgbQuad{5, 5, 5, 0};
+    colors[7] = RgbQuad{0, 0, 0, 0};
+    colors[9] = RgbQuad{255, 255, 255, 0};
+    const NearestColorMap reference(colors, kPaletteEntries);
+    double frameTime = 0;
+    ASSERT_TRUE(graph.GetFrameTime(frameTime));
+    const size_t rowBytes = 64, pixels = 64 * 64;
+    std::vector<uint8_t> full(graph.CurrentImageBytes());
+    std::vector<std::vector<uint8_t>> pictures(8, std::vector<uint8_t>(graph.IndexedImageBytes()));
+    int black = 0, white = 0;
+    for (int n = 0; n < 8; ++n) {
+        ASSERT_TRUE(graph.SetPosition(n * frameTime));
+        ASSERT_TRUE(graph.GetCurrentImage(full.size(), full.data()));
+        ASSERT_TRUE(graph.GetIndexedImage(colors, pictures[size_t(n)].size(), pictures[size_t(n)].data()));
+        int wrong = 0;
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint8_t* pixel = full.data() + 40 + i * 4;
+            black += pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0;
+            white += pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+            wrong += pictures[size_t(n)][1064 + (i / 64) * rowBytes + i % 64] !=
+                     reference.NearestByFullSearch(pixel[2], pixel[1], pixel[0]);
+        }
+        EXPECT_EQ(wrong, 0) << "frame " << n;
+    }
+    ASSERT_GT(black, 0);
+    ASSERT_GT(white, 0);
+    graph.SetPictureThreads(3);
+    std::vector<uint8_t> indexed(graph.IndexedImageBytes());
+    for (int n = 0; n < 8; ++n) {
+        ASSERT_TRUE(graph.SetPosition(n * frameTime));
+        ASSERT_TRUE(graph.GetIndexedImage(colors, indexed.size(), indexed.data()));
+        EXPECT_EQ(indexed, pictures[size_t(n)]) << "frame " << n << " made on a picture thread";
+    }
+}
+
 TEST(MovieGraph, LargeIndexedImagesMappedInBandsHoldTheNearestEntries) {
     const std::string clip =
         ClipOrFail({"colours-large.mp4", "25", 2,

@@ -33,7 +33,7 @@ struct KeptFrames : ::testing::Test {
         doc.m_save.nFrameSelect = SAVE_ALL;
     }
     void TearDown() override {
-        SetKeptFrameBytes(kDefaultKeptFrameBytes);
+        SetKeptFrameBytes(0);
         doc.OnCloseDocument();
     }
 
