@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -34,27 +36,39 @@ void ComposedScreen::Draw(const IndexedFrame& frame) {
 
 OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& frame) {
     const Span s = Visible(screen, frame);
-    // Which pixels change, their bounding box, and which indices the changed ones use.
-    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-    bool used[256] = {};
-    auto changes = [&](int x, int y, uint8_t index) {
-        if (int(index) == frame.transparent)
-            return false;
-        const RgbQuad& c = frame.colors[index];
-        return screen.At(x, y) != ComposedScreen::Drawn(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    // The screen's value of each index; a pixel changes the screen when it is not transparent and
+    // its value is not the screen's.
+    uint32_t value[256];
+    for (int i = 0; i < 256; ++i) {
+        const RgbQuad& c = frame.colors[i];
+        value[i] = ComposedScreen::Drawn(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    }
+    const int transparent = frame.transparent;
+    // A row of the frame and the pixel of it at screen column x.
+    auto frameRow = [&](int y) { return frame.topRow + ptrdiff_t(y - frame.top) * frame.stride; };
+    auto at = [&](const uint8_t* row, int x) { return row[x - frame.left]; };
+    auto changes = [&](const uint8_t* row, const uint32_t* shown, int x) {
+        const uint8_t index = at(row, x);
+        return value[index] != shown[x] && int(index) != transparent;
     };
+    // The bounding box of the pixels that change: each row from the left to its first change, and
+    // from the right to its last.
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
     for (int y = s.y0; y < s.y1; ++y) {
-        const uint8_t* row = frame.topRow + ptrdiff_t(y - frame.top) * frame.stride;
-        for (int x = s.x0; x < s.x1; ++x) {
-            const uint8_t index = row[x - frame.left];
-            if (!changes(x, y, index))
-                continue;
-            used[index] = true;
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
-        }
+        const uint8_t* row = frameRow(y);
+        const uint32_t* shown = screen.Row(y);
+        int first = s.x0;
+        while (first < s.x1 && !changes(row, shown, first))
+            ++first;
+        if (first == s.x1)
+            continue;
+        int last = s.x1 - 1;
+        while (last > first && !changes(row, shown, last))
+            --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
     }
     OptimizedFrame out;
     if (x1 < x0) {
@@ -62,37 +76,81 @@ OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& f
         // screen, masked, or the frame's own first visible pixel, which leaves the screen as it is.
         out.left = std::clamp(frame.left, 0, std::max(screen.Width() - 1, 0));
         out.top = std::clamp(frame.top, 0, std::max(screen.Height() - 1, 0));
-        out.maskIndex = frame.transparent >= 0 ? frame.transparent : 0;
+        out.maskIndex = transparent >= 0 ? transparent : 0;
         out.masked.push_back(uint8_t(out.maskIndex));
-        if (s.x1 > s.x0 && s.y1 > s.y0)
-            out.pixels.push_back(
-                frame.topRow[ptrdiff_t(out.top - frame.top) * frame.stride + (out.left - frame.left)]);
+        out.preferred = out.masked;
+        out.alternative = out.masked;
+        out.unchanged = 1;
+        if (s.x1 > s.x0 && s.y1 > s.y0) {
+            out.pixels.push_back(at(frameRow(out.top), out.left));
+            out.largestIndex = out.pixels[0];
+        }
         return out;
     }
     out.left = x0;
     out.top = y0;
     out.width = x1 - x0 + 1;
     out.height = y1 - y0 + 1;
-    out.maskIndex = frame.transparent;
+    out.pixels.resize(size_t(out.width) * size_t(out.height));
+    // The frame's pixels, which of them change (kept in `masked` for now), and which indices the
+    // changed ones use.
+    const size_t area = out.pixels.size();
+    out.masked.resize(area);
+    bool used[256] = {};
+    int largest = 0;
+    for (int y = y0; y <= y1; ++y) {
+        const uint8_t* row = frameRow(y);
+        const uint32_t* shown = screen.Row(y);
+        const size_t start = size_t(y - y0) * size_t(out.width);
+        uint8_t* plain = &out.pixels[start];
+        uint8_t* changed = &out.masked[start];
+        std::memcpy(plain, row + (x0 - frame.left), size_t(out.width));
+        size_t unchanged = 0;
+        for (int x = 0; x < out.width; ++x) {
+            const uint8_t index = plain[x];
+            largest = std::max(largest, int(index));
+            const bool change = value[index] != shown[x0 + x] && int(index) != transparent;
+            changed[x] = uint8_t(change);
+            used[index] = used[index] || change;
+            unchanged += !change;
+        }
+        out.unchanged += unchanged;
+    }
+    out.largestIndex = largest;
+    for (int i = 255; i >= 0 && out.largestChanged < 0; --i) {
+        if (used[i])
+            out.largestChanged = i;
+    }
+    out.maskIndex = transparent;
     for (int i = 0; i < 256 && out.maskIndex < 0; ++i) {
         if (!used[i])
             out.maskIndex = i;
     }
-    out.pixels.resize(size_t(out.width) * size_t(out.height));
-    if (out.maskIndex >= 0)
-        out.masked.resize(out.pixels.size());
+    if (out.maskIndex < 0) {
+        out.masked.clear();
+        return out;
+    }
+    out.preferred = out.pixels;
+    out.alternative.resize(area);
+    const uint8_t mask = uint8_t(out.maskIndex);
     for (int y = y0; y <= y1; ++y) {
-        const uint8_t* row = frame.topRow + ptrdiff_t(y - frame.top) * frame.stride;
-        uint8_t* plain = &out.pixels[size_t(y - y0) * size_t(out.width)];
-        uint8_t* masked = out.masked.empty() ? nullptr : &out.masked[size_t(y - y0) * size_t(out.width)];
-        for (int x = x0; x <= x1; ++x) {
-            const uint8_t index = row[x - frame.left];
-            plain[x - x0] = index;
-            const bool changed = changes(x, y, index);
-            out.unchanged += !changed;
-            if (masked)
-                masked[x - x0] =
-                    changed || (x > x0 && masked[x - x0 - 1] == index) ? index : uint8_t(out.maskIndex);
+        const size_t start = size_t(y - y0) * size_t(out.width);
+        const uint8_t* plain = &out.pixels[start];
+        uint8_t* masked = &out.masked[start];
+        uint8_t* preferred = &out.preferred[start];
+        uint8_t* alternative = &out.alternative[start];
+        for (int x = 0; x < out.width; ++x)
+            masked[x] = masked[x] ? plain[x] : mask;
+        std::memcpy(alternative, masked, size_t(out.width));
+        for (int x = 0; x < out.width;) {
+            int end = x;
+            while (end < out.width && masked[end] == mask)
+                ++end;
+            if (end - x >= kMaskRun) {
+                for (int i = x; i < end; ++i)
+                    std::swap(preferred[i], alternative[i]);
+            }
+            x = end == x ? x + 1 : end;
         }
     }
     return out;

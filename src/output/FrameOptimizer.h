@@ -37,6 +37,7 @@ public:
     int Height() const { return m_height; }
     // 0 where nothing is drawn, else 0x01000000 | red << 16 | green << 8 | blue.
     uint32_t At(int x, int y) const { return m_pixels[size_t(y) * size_t(m_width) + size_t(x)]; }
+    const uint32_t* Row(int y) const { return &m_pixels[size_t(y) * size_t(m_width)]; }
     static uint32_t Drawn(uint8_t r, uint8_t g, uint8_t b) {
         return 0x01000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
     }
@@ -47,6 +48,9 @@ private:
     std::vector<uint32_t> m_pixels;
 };
 
+// Masked pixels in a row of at least this many prefer the mask in the encoder's choices.
+constexpr int kMaskRun = 8;
+
 // A frame cut down to what it changes on the screen.
 struct OptimizedFrame {
     int left = 0;
@@ -56,17 +60,28 @@ struct OptimizedFrame {
     // The frame's own pixels inside the rectangle, drawn with the frame's transparent index; empty
     // when the frame lies wholly off the screen.
     std::vector<uint8_t> pixels;
-    // The same with the pixels that leave the screen as it is set to `maskIndex`, which is then
-    // drawn as transparent; empty when no index is free for it. Such a pixel keeps its own index
-    // where the pixel before it in the row has that index too, so that runs stay whole.
+    // The same with every pixel that leaves the screen as it is set to `maskIndex`, which is then
+    // drawn as transparent; empty when no index is free for it. Each pixel may be taken from either
+    // version: both draw the same.
     std::vector<uint8_t> masked;
     int maskIndex = -1;
+    // The masked version as choices, for an encoder that may write pixel i as either preferred[i] or
+    // alternative[i] (the same index for a pixel that changes): a pixel in a run of masked pixels
+    // as long as kMaskRun in its row prefers the mask, which continues a string of masks; in a
+    // shorter run it prefers its own index, which continues the pattern of the picture around it.
+    // Empty without a mask.
+    std::vector<uint8_t> preferred;
+    std::vector<uint8_t> alternative;
     // How many pixels of the rectangle leave the screen as it is.
     size_t unchanged = 0;
+    // The largest index in `pixels`, and the largest that a pixel which changes the screen has
+    // (-1 when none does).
+    int largestIndex = 0;
+    int largestChanged = -1;
 };
 
 // The smallest rectangle in which drawing the frame changes the screen (one pixel of the frame
 // when it changes nothing). Drawing either version over the screen gives what drawing the whole
-// frame gives. The mask index is the frame's transparent index when it has one, else an index that
-// no changed pixel uses.
+// frame gives. The mask index is the frame's transparent index when it has one, else the lowest
+// index that no changed pixel uses.
 OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& frame);

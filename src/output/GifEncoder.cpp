@@ -108,6 +108,24 @@ Status GifEncoder::PutFrame(const GifFrame& frame, std::vector<uint8_t>& out) {
     return Status::Ok();
 }
 
+Status GifEncoder::PutChoiceFrame(const GifFrame& frame, const uint8_t* alternates, int minCodeSize,
+                                  std::vector<uint8_t>& out) {
+    if (!Fits(frame.left) || !Fits(frame.top) || !Fits(frame.width) || !Fits(frame.height))
+        return TooLarge();
+    if (!m_lzw.IsAllocated())
+        return Status(StatusCode::Refused, "the encoder's table is not allocated");
+    PutGraphicControl(out, frame.flags, frame.interval, frame.transparent);
+    PutImageDescriptor(out, frame.left, frame.top, frame.width, frame.height, frame.localPalette != nullptr);
+    if (frame.localPalette)
+        PutColorTable(out, frame.localPalette);
+    Put8(out, unsigned(minCodeSize));
+    const size_t count = size_t(frame.width) * size_t(frame.height);
+    if (!m_lzw.EncodeChoice(frame.topRow, alternates ? alternates : frame.topRow, count, minCodeSize, out))
+        return Status(StatusCode::NoMemory, "out of memory for the frame's codes");
+    Put8(out, 0);
+    return Status::Ok();
+}
+
 void GifEncoder::PutTrailer(std::vector<uint8_t>& out) {
     Put8(out, kGifTrailer);
 }

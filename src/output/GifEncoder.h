@@ -46,6 +46,11 @@ public:
     // and the block terminator. Fails, adding nothing, for a frame whose placement or size the
     // 16-bit fields do not hold.
     Status PutFrame(const GifFrame& frame, std::vector<uint8_t>& out);
+    // As PutFrame for a frame whose rows lie one after another (the stride is the width), with LZW
+    // codes of `minCodeSize` bits, where each pixel may instead be written as alternates[i]; see
+    // LzwEncoder::EncodeChoice.
+    Status PutChoiceFrame(const GifFrame& frame, const uint8_t* alternates, int minCodeSize,
+                          std::vector<uint8_t>& out);
     static void PutTrailer(std::vector<uint8_t>& out);
 
     // Whether a placement or size fits the 16-bit fields, and the failure of one that does not.

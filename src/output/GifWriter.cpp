@@ -51,16 +51,27 @@ Status GifWriter::Fail(CFrameDoc& doc, Status status) {
 
 void GifWriter::Discard(CFrameDoc& doc) {
     m_pool.reset();
+    m_optimizedPool.reset();
     ReleaseOutputSurface(doc);
     m_file.Abort();
 }
 
 void GifWriter::StartPool() {
     m_pool.reset();
-    // Optimised frames depend on the ones before them and are written as they come.
+    // Optimised frames are cut here in turn, each against the frames before it, and the cuts are
+    // encoded by a pool of their own.
+    m_optimizedPool.reset();
     const int threads = GifSaveThreads();
-    if (threads <= 1 || m_screen)
+    if (threads <= 1)
         return;
+    if (m_screen) {
+        m_optimizedPool = std::make_unique<OptimizedFramePool>();
+        if (!m_optimizedPool->Start(threads, [this](const std::vector<uint8_t>& block) {
+                return m_file.Write(block.data(), block.size());
+            }))
+            m_optimizedPool.reset();
+        return;
+    }
     m_pool = std::make_unique<GifFramePool>();
     // Without its threads the save goes on with one.
     if (!m_pool->Start(threads, [this](const std::vector<uint8_t>& block) {
@@ -212,51 +223,27 @@ Status GifWriter::PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& place
                              -rowBytes,
                              out.bmiColors,
                              (save.nGifFlags & GIF_FLAG_TRANSPARENT) ? (save.nTransparent & 0xFF) : -1};
-    const OptimizedFrame cut = OptimizeFrame(*m_screen, frame);
-    m_screen->Draw(frame);
-
-    // The frame's own pixels or the masked ones, whichever codes smaller (the blocks differ in their
-    // data only). Both are coded only when it is in doubt: with hardly any pixel unchanged masking
-    // cannot gain, and with most of them unchanged it always does.
-    const size_t area = cut.pixels.size();
-    const bool tryMasked = !cut.masked.empty() && cut.unchanged * 32 >= area;
-    const bool tryPlain = !cut.pixels.empty() && (!tryMasked || cut.unchanged * 4 <= area * 3);
-    const int kept = save.nGifFlags & ~(GIF_FLAG_DISPOSAL_MASK | GIF_FLAG_TRANSPARENT);
-    const int doNotDispose = 1 << 2;
-    GifFrame block;
-    block.stride = cut.width;
-    block.width = cut.width;
-    block.height = cut.height;
-    block.left = cut.left;
-    block.top = cut.top;
-    block.localPalette = localTable ? out.bmiColors : nullptr;
-    block.interval = save.nInterval;
-    // The extension of a frame whose transparent index is `transparent` (-1: none).
-    auto withTransparent = [&](const uint8_t* pixels, int transparent) {
-        GifFrame f = block;
-        f.topRow = pixels;
-        f.flags = kept | doNotDispose | (transparent >= 0 ? GIF_FLAG_TRANSPARENT : 0);
-        f.transparent = transparent >= 0 ? transparent : (save.nTransparent & 0xFF);
-        return f;
-    };
-    bool masked = !tryPlain;
-    if (tryPlain) {
-        if (Status status =
-                m_encoder.PutFrame(withTransparent(cut.pixels.data(), frame.transparent), m_block);
-            !status)
-            return status;
+    OptimizedFrameJob job;
+    job.cut = OptimizeFrame(*m_screen, frame);
+    const OptimizedFrame& cut = job.cut;
+    // Outside the cut the frame changes nothing: drawing the cut draws the frame.
+    if (!cut.pixels.empty())
+        m_screen->Draw(IndexedFrame{cut.left, cut.top, cut.width, cut.height, cut.pixels.data(), cut.width,
+                                    frame.colors, frame.transparent});
+    job.frame.flags = save.nGifFlags;
+    job.frame.interval = save.nInterval;
+    job.transparent = frame.transparent;
+    job.namedIndex = save.nTransparent & 0xFF;
+    if (localTable) {
+        std::memcpy(job.localPalette, out.bmiColors, sizeof(Palette));
+        job.frame.localPalette = job.localPalette;
     }
-    if (tryMasked) {
-        m_candidate.clear();
-        if (Status status =
-                m_encoder.PutFrame(withTransparent(cut.masked.data(), cut.maskIndex), m_candidate);
-            !status)
-            return status;
-        masked = masked || m_candidate.size() < m_block.size();
+    if (m_optimizedPool) {
+        if (Status status = m_optimizedPool->Submit(std::move(job)); !status)
+            return m_file.Failed() ? m_file.WriteStatus() : status;
+        return Status::Ok();
     }
-    if (masked)
-        m_block.swap(m_candidate);
-    return Status::Ok();
+    return EncodeOptimizedFrame(m_encoder, job, m_block, m_candidate);
 }
 
 Status GifWriter::Finish(CFrameDoc& doc) {
@@ -268,6 +255,15 @@ Status GifWriter::Finish(CFrameDoc& doc) {
         m_pool.reset();
         if (!drained) {
             Status status = m_file.Failed() ? m_file.WriteStatus() : NoCodesMemory();
+            m_file.Abort();
+            return status;
+        }
+    }
+    if (m_optimizedPool) {
+        Status drained = m_optimizedPool->Drain();
+        m_optimizedPool.reset();
+        if (!drained) {
+            Status status = m_file.Failed() ? m_file.WriteStatus() : std::move(drained);
             m_file.Abort();
             return status;
         }

@@ -5,6 +5,7 @@
 #include "output/FrameOptimizer.h"
 #include "output/GifEncoder.h"
 #include "output/GifFramePool.h"
+#include "output/OptimizedFramePool.h"
 #include "output/OutputKind.h"
 #include "platform/io/AtomicOutputFile.h"
 
@@ -62,6 +63,7 @@ private:
     void StartPool();
 
     std::unique_ptr<GifFramePool> m_pool;
+    std::unique_ptr<OptimizedFramePool> m_optimizedPool;
 
     AtomicOutputFile m_file;
     GifEncoder m_encoder;

@@ -16,6 +16,10 @@ constexpr uint32_t kFirstCode = 258;
 constexpr int kFirstWidth = 9;
 constexpr int kWidthLimit = 13;
 constexpr size_t kSubBlockBytes = 255;
+// Choice coding: how many codes make a window in which a full table is judged, and how much worse
+// than while it filled it may code before it is cleared.
+constexpr uint64_t kFullTableWindow = 100;
+constexpr double kFullTableSlack = 1.15;
 
 // Codes into bytes, least significant bit first. Every code stores the whole accumulator and moves
 // on by the bytes completed, so there is no branch on how many bits are pending; the buffer needs
@@ -186,8 +190,10 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
         m_usedCount = usedCount;
     }
     packer.Put(kEndCode, codeWidth);
-    const size_t bytes = packer.Flush();
+    return PutSubBlocks(packer.Flush(), out);
+}
 
+bool LzwEncoder::PutSubBlocks(size_t bytes, std::vector<uint8_t>& out) const {
     const size_t start = out.size();
     if (!TryResize(out, start + bytes + (bytes + kSubBlockBytes - 1) / kSubBlockBytes))
         return false;
@@ -200,4 +206,184 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
         done += n;
     }
     return true;
+}
+
+uint32_t LzwEncoder::Longest(const uint8_t* first, const uint8_t* second, size_t at, size_t count,
+                             uint32_t root, uint32_t roots, size_t& length) const {
+    // Depth first over the strings that the choices allow, a pixel without a choice followed without
+    // branching. Where both choices have a string the first is followed and the second set aside to
+    // be tried later, up to a budget; past it only the first is followed.
+    struct Branch {
+        uint32_t code;
+        size_t length;
+    };
+    Branch pending[kChoiceBranches];
+    int pendingCount = 0, budget = kChoiceBranches - 1;
+    const uint16_t* const child = m_child.get();
+    const size_t left = count - at;
+    if (first == second) {
+        // No choices: the longest string is the one path through the table.
+        uint32_t code = root;
+        size_t n = 1;
+        for (const uint8_t* p = first + at; n < left; ++n) {
+            const uint32_t via = child[(code << 8) | p[n]];
+            if (via == 0)
+                break;
+            code = via;
+        }
+        length = n;
+        return code;
+    }
+    uint32_t best = root;
+    size_t bestLength = 1;
+    pending[pendingCount++] = Branch{root, 1};
+    while (pendingCount > 0) {
+        const Branch branch = pending[--pendingCount];
+        uint32_t code = branch.code;
+        size_t n = branch.length;
+        for (; n < left; ++n) {
+            uint32_t a = first[at + n];
+            uint32_t b = second[at + n];
+            if (a >= roots)
+                a = b;
+            if (b >= roots)
+                b = a;
+            const uint32_t viaA = child[(code << 8) | a];
+            if (a == b) {
+                if (viaA == 0)
+                    break;
+                code = viaA;
+                continue;
+            }
+            const uint32_t viaB = child[(code << 8) | b];
+            if (viaA == 0 && viaB == 0)
+                break;
+            if (viaA != 0 && viaB != 0 && budget > 0) {
+                --budget;
+                pending[pendingCount++] = Branch{viaB, n + 1};
+            }
+            code = viaA != 0 ? viaA : viaB;
+        }
+        if (n > bestLength) {
+            best = code;
+            bestLength = n;
+            if (n == left)
+                break;
+        }
+    }
+    length = bestLength;
+    return best;
+}
+
+bool LzwEncoder::EncodeChoice(const uint8_t* first, const uint8_t* second, size_t count, int minCodeSize,
+                              std::vector<uint8_t>& out) {
+    const bool hasPixels = first && second && count > 0 && m_child;
+    const uint64_t pixels = hasPixels ? count : 0;
+    // As in Encode; clear codes come no more often than there.
+    const uint64_t codes = pixels + pixels / 3838 + 4;
+    const size_t bound = size_t((codes * 12 + 7) / 8 + 16);
+    if (m_stream.size() < bound) {
+        m_stream.clear();
+        if (!TryResize(m_stream, bound))
+            return false;
+    }
+    const uint32_t roots = uint32_t(1) << minCodeSize;
+    const uint32_t clearCode = roots, endCode = roots + 1, firstCode = roots + 2;
+    const uint32_t tableEnd = uint32_t(1) << (kWidthLimit - 1);
+    BitPacker packer(m_stream.data());
+    int codeWidth = minCodeSize + 1;
+    packer.Put(clearCode, codeWidth);
+
+    if (hasPixels) {
+        ClearTable();
+        uint16_t* const child = m_child.get();
+        uint32_t* const used = m_used.get();
+        uint32_t nextCode = firstCode;
+        uint32_t widthLimit = uint32_t(1) << codeWidth;
+        uint32_t current = 0, root = 0;
+        size_t length = 0;
+        // The longest string at `at` over both roots, its first pixel in `root`. With `linked` the
+        // entry added before it is `current` followed by its first pixel, which it may use already.
+        auto next = [&](size_t at, bool linked) {
+            uint32_t a = first[at], b = second[at];
+            if (a >= roots)
+                a = b;
+            if (b >= roots)
+                b = a;
+            auto from = [&](uint32_t r, size_t& n) {
+                if (linked)
+                    child[(current << 8) | r] = uint16_t(nextCode);
+                const uint32_t via = Longest(first, second, at, count, r, roots, n);
+                if (linked)
+                    child[(current << 8) | r] = 0;
+                return via;
+            };
+            root = a;
+            uint32_t code = from(a, length);
+            if (b != a) {
+                size_t n = 0;
+                const uint32_t via = from(b, n);
+                if (n > length) {
+                    root = b;
+                    code = via;
+                    length = n;
+                }
+            }
+            return code;
+        };
+        current = next(0, false);
+        size_t at = length;
+        // A full table is kept for as long as it codes at least about as many pixels per bit as it
+        // did on average while it filled: every window of codes that does worse clears it.
+        bool full = false;
+        uint64_t bits = 0, tableBits = 0, windowBits = 0;
+        size_t tableAt = 0, windowAt = 0;
+        double filled = 0;
+        while (at < count) {
+            packer.Put(current, codeWidth);
+            bits += uint64_t(codeWidth);
+            bool cleared = false;
+            if (full && bits - windowBits >= kFullTableWindow * 12) {
+                const double ratio = double(at - windowAt) / double(bits - windowBits);
+                if (ratio * kFullTableSlack < filled) {
+                    packer.Put(clearCode, codeWidth);
+                    bits += uint64_t(codeWidth);
+                    ClearTable();
+                    codeWidth = minCodeSize + 1;
+                    widthLimit = uint32_t(1) << codeWidth;
+                    nextCode = firstCode;
+                    full = false;
+                    cleared = true;
+                    tableAt = at;
+                    tableBits = bits;
+                }
+                windowAt = at;
+                windowBits = bits;
+            }
+            // The entry added now is `current` followed by the next string's first pixel (none when
+            // the table is full or after a clear).
+            const bool adds = !full && !cleared;
+            const uint32_t code = next(at, adds);
+            if (adds) {
+                const uint32_t slot = (current << 8) | root;
+                child[slot] = uint16_t(nextCode);
+                used[m_usedCount++] = slot;
+                if (nextCode >= widthLimit) {
+                    ++codeWidth;
+                    widthLimit <<= 1;
+                }
+                if (++nextCode == tableEnd) {
+                    full = true;
+                    windowAt = at + length;
+                    windowBits = bits + uint64_t(codeWidth);
+                    filled = double(windowAt - tableAt) / double(windowBits - tableBits);
+                }
+            }
+            current = code;
+            at += length;
+        }
+        packer.Put(current, codeWidth);
+    }
+    packer.Put(endCode, codeWidth);
+    return PutSubBlocks(packer.Flush(), out);
 }

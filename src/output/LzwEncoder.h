@@ -30,9 +30,21 @@ public:
     [[nodiscard]] bool Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
                               std::vector<uint8_t>& out);
 
+    // Encodes `count` pixels in a line (rows one after another) with 2 ^ minCodeSize roots
+    // (minCodeSize 2 to 8): the clear code is 2 ^ minCodeSize, the end code one more, and codes start
+    // at minCodeSize + 1 bits. Pixel i may be written as first[i] or as second[i], which a decoder
+    // shows alike (a pixel left as the screen has it, as its own index or as the transparent one):
+    // each code takes the longest string that the table holds for some choice, first[i] on a tie;
+    // an index beyond the roots is not taken (one of the two must be below them). A full table is
+    // kept while it codes well and cleared when it no longer does, so these streams are not those of
+    // Encode even without a choice. False, with `out` as it was, when the memory for the codes cannot
+    // be had.
+    [[nodiscard]] bool EncodeChoice(const uint8_t* first, const uint8_t* second, size_t count,
+                                    int minCodeSize, std::vector<uint8_t>& out);
+
 private:
     // The string table as a direct index: the code of string s followed by pixel p is in slot
-    // s * 256 + p, 0 when there is none (no string has a code below 258); a clear empties only the
+    // s * 256 + p, 0 when there is none (no string has code 0); a clear empties only the
     // slots filled since the one before. The same pairs are found as by a search of the table, so the
     // codes are the same. Strings of one value repeated are also kept per value by their length, so
     // that a long run of the value is followed in one step rather than one lookup per pixel.
@@ -41,6 +53,12 @@ private:
         void operator()(void* p) const;
     };
     void ClearTable();
+    // How many strings of other choices the search for the longest string sets aside at most.
+    static constexpr int kChoiceBranches = 48;
+    // The longest string at pixel `at` that starts with `root`, and its length.
+    uint32_t Longest(const uint8_t* first, const uint8_t* second, size_t at, size_t count, uint32_t root,
+                     uint32_t roots, size_t& length) const;
+    [[nodiscard]] bool PutSubBlocks(size_t bytes, std::vector<uint8_t>& out) const;
 
     std::unique_ptr<uint16_t[], FreeDeleter> m_child;
     std::unique_ptr<uint32_t[], FreeDeleter> m_used;     // slots filled since the last clear

@@ -270,6 +270,29 @@ INSTANTIATE_TEST_SUITE_P(
                       OptimizeCase{"local", "--palette quality-local:16"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST_F(QualityGif, OptimizedLargeFramesComposeExactly) {
+    // Frames large enough that their code tables fill (kept or cleared as they code), with few
+    // colours (fewer code bits) and with many: giflib and ImageMagick compose every frame as the
+    // whole frames do.
+    const std::string clip = MakeClip(dir, "zoom.avi", "-f lavfi -i mandelbrot=s=160x120:r=10", 5);
+    for (const std::string palette : {"quality:12", "quality"}) {
+        const std::string whole = dir.File("whole.gif"), cut = dir.File("cut.gif");
+        Save(clip, whole, "--palette " + palette);
+        Save(clip, cut, "--palette " + palette + " --optimize");
+        const auto a = ReadWithGiflib(whole), b = ReadWithGiflib(cut);
+        ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
+        ASSERT_EQ(b.frames.size(), 5u);
+        const auto screensA = Compose(a), screensB = Compose(b);
+        const auto byMagick = ScreensByImageMagick(cut, 160, 120);
+        ASSERT_EQ(byMagick.size(), 5u);
+        for (size_t f = 0; f < 5; ++f) {
+            EXPECT_TRUE(screensA[f] == screensB[f]) << palette << ", screen " << f;
+            EXPECT_EQ(byMagick[f].data, screensA[f].rgb.data) << palette << ", ImageMagick, screen " << f;
+        }
+        EXPECT_LT(testing_support::ReadFileBytes(cut).size(), testing_support::ReadFileBytes(whole).size());
+    }
+}
+
 TEST_F(QualityGif, RestoringDisposalIsNotOptimized) {
     // Frames that the background replaces cannot be drawn over each other: written whole.
     const std::string clip = ScreenClip(dir);

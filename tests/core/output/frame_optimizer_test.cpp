@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -42,10 +43,31 @@ void ExpectSameResult(const ComposedScreen& before, const IndexedFrame& frame, c
         EXPECT_TRUE(SameScreen(plain, whole));
     }
     if (!opt.masked.empty()) {
-        ComposedScreen masked = before;
-        masked.Draw(IndexedFrame{opt.left, opt.top, opt.width, opt.height, opt.masked.data(), opt.width,
-                                 frame.colors, opt.maskIndex});
-        EXPECT_TRUE(SameScreen(masked, whole));
+        // The masked version and both sides of the encoder's choices: any mix of them draws alike.
+        ASSERT_EQ(opt.preferred.size(), opt.masked.size());
+        ASSERT_EQ(opt.alternative.size(), opt.masked.size());
+        for (const auto* pixels : {&opt.masked, &opt.preferred, &opt.alternative}) {
+            ComposedScreen masked = before;
+            masked.Draw(IndexedFrame{opt.left, opt.top, opt.width, opt.height, pixels->data(), opt.width,
+                                     frame.colors, opt.maskIndex});
+            EXPECT_TRUE(SameScreen(masked, whole));
+        }
+    }
+    // The largest indices, which set the code size.
+    int largest = 0;
+    for (uint8_t v : opt.pixels)
+        largest = std::max(largest, int(v));
+    if (!opt.pixels.empty()) {
+        EXPECT_EQ(opt.largestIndex, largest);
+    }
+    if (!opt.pixels.empty() && !opt.masked.empty()) {
+        // A changed pixel never has the mask's index.
+        int changed = -1;
+        for (uint8_t v : opt.masked) {
+            if (v != opt.maskIndex)
+                changed = std::max(changed, int(v));
+        }
+        EXPECT_EQ(opt.largestChanged, changed);
     }
 }
 
@@ -74,6 +96,32 @@ TEST(FrameOptimizer, CutsToTheChangeAndMasksTheRest) {
         kept += v != 0;
     EXPECT_EQ(kept, 2);
     ExpectSameResult(screen, second.Frame(colors.data(), -1), opt);
+    // A run of masked pixels as long as kMaskRun prefers the mask, a shorter one the pixel's own
+    // index: the rows of this cut are five wide.
+    static_assert(kMaskRun == 8);
+    EXPECT_EQ(opt.preferred, opt.pixels);
+    EXPECT_EQ(opt.alternative, opt.masked);
+    Pixels runs = first;
+    runs.indices[size_t(3 * 20 + 1)] = 9;
+    runs.indices[size_t(3 * 20 + 18)] = 9;
+    runs.indices[size_t(4 * 20 + 10)] = 9;
+    opt = OptimizeFrame(screen, runs.Frame(colors.data(), -1));
+    ASSERT_EQ(opt.width, 18);
+    ASSERT_EQ(opt.height, 2);
+    // Row 3: a change, 16 masked, a change; row 4: 9 masked, a change, 8 masked.
+    for (int x = 0; x < 18; ++x) {
+        const bool changed = x == 0 || x == 17;
+        EXPECT_EQ(opt.preferred[size_t(x)], changed ? 9 : 0) << x;
+        const bool changedBelow = x == 9;
+        EXPECT_EQ(opt.preferred[size_t(18 + x)], changedBelow ? 9 : 0) << x;
+    }
+    Pixels shortRuns = first;
+    for (int x = 1; x < 20; x += 4)
+        shortRuns.indices[size_t(5 * 20 + x)] = 9;
+    opt = OptimizeFrame(screen, shortRuns.Frame(colors.data(), -1));
+    ASSERT_EQ(opt.width, 17);
+    EXPECT_EQ(opt.preferred, opt.pixels) << "runs of three masked pixels keep their own indices first";
+    ExpectSameResult(screen, shortRuns.Frame(colors.data(), -1), opt);
 
     // An index of the same colour as the screen (16 repeats 0's colour ... ) changes nothing.
     Pixels same = first;
