@@ -106,12 +106,6 @@ void CGifAnimePage::OnInitDialog() {
     SetGifFlags(m_nGifFlags);
 }
 
-// As the writer decides: frames are optimised without disposal or with "do not dispose" only.
-bool CGifAnimePage::DisposalAllowsOptimize(int32_t flags) {
-    const int32_t disposal = flags & GIF_FLAG_DISPOSAL_MASK;
-    return disposal == 0 || disposal == (1 << 2);
-}
-
 void CGifAnimePage::SetGifFlags(int32_t flags) {
     m_nGifFlags = flags;
     m_pOptimize->setEnabled(DisposalAllowsOptimize(flags));

@@ -46,7 +46,6 @@ public:
     // The frame flags chosen on the palette page: a disposal that restores the background or the
     // previous frame leaves nothing to optimise, so the optimise box is disabled, its tick kept.
     void SetGifFlags(int32_t flags);
-    static bool DisposalAllowsOptimize(int32_t flags);
 
     QRadioButton* SelectButton(int32_t select) const { return m_pSelect[select]; }
     QLineEdit* StartEdit() const { return m_pStart; }

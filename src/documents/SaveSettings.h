@@ -23,6 +23,14 @@ constexpr int32_t WithBackgroundChosen(int32_t flags, bool chosen) {
     return (flags & ~GIF_FLAG_DISPOSAL_MASK) | (chosen ? GIF_FLAG_RESTORE_BACKGROUND : 0);
 }
 
+// Optimised frames are drawn over what the frames before left: with restore-background or
+// restore-previous disposal a frame would take its changes away again, so only flags without
+// disposal or with "do not dispose" allow frames to be optimised.
+constexpr bool DisposalAllowsOptimize(int32_t flags) {
+    const int32_t disposal = flags & GIF_FLAG_DISPOSAL_MASK;
+    return disposal == 0 || disposal == (1 << 2);
+}
+
 // How full-colour pixels become palette indices (nDither).
 enum : int32_t {
     DITHER_NONE = 0,

@@ -14,12 +14,8 @@
 
 namespace {
 
-// Optimised frames are drawn over what the frames before left: with restore-background or
-// restore-previous disposal a frame would take its changes away again, so only saves without
-// disposal or with "do not dispose" are optimised.
 bool CanOptimize(const SaveSettings& save) {
-    const int32_t disposal = save.nGifFlags & GIF_FLAG_DISPOSAL_MASK;
-    return save.bOptimize != 0 && (disposal == 0 || disposal == (1 << 2));
+    return save.bOptimize != 0 && DisposalAllowsOptimize(save.nGifFlags);
 }
 
 bool SameColors(const uint8_t* table, const RgbQuad* palette) {
