@@ -1,6 +1,7 @@
 #include "documents/GifLzwDecoder.h"
 
 #include <cstring>
+#include <endian.h>
 
 namespace {
 
@@ -14,13 +15,26 @@ public:
 
     // False when the data ends before all bits of the code are present.
     bool Next(unsigned width, unsigned& code) {
-        while (m_bits < width) {
-            if (m_next == m_end && !Refill())
-                return false;
-            m_acc |= uint32_t(*m_next++) << m_bits;
-            m_bits += 8;
+        if (m_bits < width) {
+            if (m_end - m_next >= 8) {
+                // As many whole bytes as the accumulator holds, in one load. The bits loaded above
+                // them are those of the next byte, so loading it again later sets the same bits.
+                uint64_t word;
+                std::memcpy(&word, m_next, sizeof word);
+                m_acc |= le64toh(word) << m_bits;
+                const unsigned bytes = (63 - m_bits) >> 3;
+                m_next += bytes;
+                m_bits += bytes * 8;
+            } else {
+                while (m_bits < width) {
+                    if (m_next == m_end && !Refill())
+                        return false;
+                    m_acc |= uint64_t(*m_next++) << m_bits;
+                    m_bits += 8;
+                }
+            }
         }
-        code = m_acc & ((1u << width) - 1);
+        code = unsigned(m_acc) & ((1u << width) - 1);
         m_acc >>= width;
         m_bits -= width;
         return true;
@@ -45,7 +59,7 @@ private:
     size_t m_capacity;
     const uint8_t* m_next = nullptr;
     const uint8_t* m_end = nullptr;
-    uint32_t m_acc = 0;
+    uint64_t m_acc = 0;
     unsigned m_bits = 0;
     bool m_ended = false;
 };
