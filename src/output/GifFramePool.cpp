@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <new>
-#include <system_error>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -47,24 +45,8 @@ bool GifFramePool::Start(int workers, Writer writer) {
     m_failed = false;
     // Two frames a worker keep every worker busy while the oldest is written.
     m_maxInFlight = 2 * size_t(workers);
-    for (int i = 0; i < workers; ++i) {
-        auto encoder = std::make_unique<GifEncoder>();
-        if (!encoder->Allocate())
-            break;
-        m_encoders.push_back(std::move(encoder));
-    }
-    if (m_encoders.size() != size_t(workers)) {
-        m_encoders.clear();
-        return false;
-    }
-    // A thread that cannot be had (memory or a process limit) leaves the save to one thread.
-    try {
-        for (auto& encoder : m_encoders)
-            m_workers.emplace_back([this, e = encoder.get()] { Work(*e); });
-    } catch (const std::system_error&) {
-        Stop();
-        return false;
-    } catch (const std::bad_alloc&) {
+    // Without its threads the save goes on with one.
+    if (!m_threads.Start(workers, [this](GifEncoder& encoder) { Work(encoder); })) {
         Stop();
         return false;
     }
@@ -123,7 +105,7 @@ bool GifFramePool::Submit(const GifFrame& frame, std::vector<uint8_t> pixels) {
     if (frame.localPalette)
         std::memcpy(job->localPalette, frame.localPalette, sizeof(Palette));
     std::unique_lock lock(m_mutex);
-    if (m_failed || m_workers.empty())
+    if (m_failed || m_threads.Empty())
         return false;
     if (!m_spareBlocks.empty()) {
         job->block = std::move(m_spareBlocks.back());
@@ -161,10 +143,7 @@ void GifFramePool::Stop() {
         m_queue.clear();
     }
     m_work.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
-    m_workers.clear();
-    m_encoders.clear();
+    m_threads.Join();
     m_inFlight.clear();
     m_sparePixels.clear();
     m_spareBlocks.clear();

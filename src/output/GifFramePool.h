@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/EncoderThreads.h"
 #include "output/GifEncoder.h"
 
 #include <condition_variable>
@@ -57,8 +58,7 @@ private:
     bool WriteFinished(std::unique_lock<std::mutex>& lock, bool wait);
 
     Writer m_writer;
-    std::vector<std::thread> m_workers;
-    std::vector<std::unique_ptr<GifEncoder>> m_encoders;
+    EncoderThreads m_threads;
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_finished;

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <system_error>
 
 namespace {
 
@@ -79,23 +77,8 @@ bool OptimizedFramePool::Start(int workers, Writer writer) {
     m_stop = false;
     m_failure = Status::Ok();
     m_maxInFlight = 2 * size_t(workers);
-    for (int i = 0; i < workers; ++i) {
-        auto encoder = std::make_unique<GifEncoder>();
-        if (!encoder->Allocate())
-            break;
-        m_encoders.push_back(std::move(encoder));
-    }
-    if (m_encoders.size() != size_t(workers)) {
-        m_encoders.clear();
-        return false;
-    }
-    try {
-        for (auto& encoder : m_encoders)
-            m_workers.emplace_back([this, e = encoder.get()] { Work(*e); });
-    } catch (const std::system_error&) {
-        Stop();
-        return false;
-    } catch (const std::bad_alloc&) {
+    // Without its threads the save goes on with one.
+    if (!m_threads.Start(workers, [this](GifEncoder& encoder) { Work(encoder); })) {
         Stop();
         return false;
     }
@@ -147,7 +130,7 @@ Status OptimizedFramePool::Submit(OptimizedFrameJob job) {
     std::unique_lock lock(m_mutex);
     if (!m_failure)
         return m_failure;
-    if (m_workers.empty())
+    if (m_threads.Empty())
         return Status(StatusCode::Refused, "the pool was not started");
     m_inFlight.push_back(item);
     m_queue.push_back(std::move(item));
@@ -172,9 +155,6 @@ void OptimizedFramePool::Stop() {
         m_queue.clear();
     }
     m_work.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
-    m_workers.clear();
-    m_encoders.clear();
+    m_threads.Join();
     m_inFlight.clear();
 }
