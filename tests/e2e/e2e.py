@@ -584,6 +584,20 @@ def quality_scenario(session, name):
     session.save(saved, TYPE_GIF)
     same_file(saved, references["ordered"])
 
+    # A movie: the program reads its frames again for the steps where tarvo-cli keeps those it read for
+    # the palette; the files are the same.
+    session.open_by_dialog(movie)
+    log("settings: 高画質, ディザ 誤差拡散, all frames (movie)")
+    session.menu("alt+f", "m")
+    session.wait_window(SETTINGS_DIALOG)
+    session.press("alt+q", "alt+d", "alt+e", "ctrl+Tab")
+    session.keys("space", "Return")
+    session.wait_gone(SETTINGS_DIALOG)
+    saved = os.path.join(session.out, "movie-fs.gif")
+    session.save(saved, TYPE_GIF)
+    same_file(saved, session.reference("movie-fs.gif", movie, "--frames", "all", "--palette", "quality",
+                                       "--dither", "fs"))
+
     session.exit_program()
 
 
