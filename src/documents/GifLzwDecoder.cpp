@@ -64,6 +64,16 @@ private:
     bool m_ended = false;
 };
 
+// The code after a Clear, further Clears passed over: false at the end of the data or the end code,
+// and at a code that is no pixel value (right after a Clear only a pixel value is defined).
+bool PixelAfterClear(CodeReader& reader, unsigned width, unsigned clearCode, unsigned& code) {
+    do {
+        if (!reader.Next(width, code) || code == clearCode + 1)
+            return false;
+    } while (code == clearCode);
+    return code < clearCode;
+}
+
 // The row being written and the order of the rows.
 class RowCursor {
 public:
@@ -159,11 +169,7 @@ bool GifLzwDecoder::DecodeWhole(int minCodeSize, GifDataSource& source, uint8_t*
         if (code == clearCode) {
             width = firstWidth;
             nextFree = firstFree;
-            do {
-                if (!reader.Next(width, code) || code == endCode)
-                    return true;
-            } while (code == clearCode);
-            if (code > endCode)
+            if (!PixelAfterClear(reader, width, clearCode, code))
                 return true;
             previousStart = at;
             previousLength = 1;
@@ -280,12 +286,7 @@ bool GifLzwDecoder::DecodeCodes(int minCodeSize, GifDataSource& source, const Gi
         if (code == clearCode) {
             width = firstWidth;
             nextFree = firstFree;
-            do {
-                if (!reader.Next(width, code) || code == endCode)
-                    return true;
-            } while (code == clearCode);
-            // Right after a Clear only a pixel value is defined.
-            if (code > endCode)
+            if (!PixelAfterClear(reader, width, clearCode, code))
                 return true;
             if (!emit(code)) {
                 complete = true;

@@ -92,24 +92,9 @@ Status GifEncoder::PutStart(const GifScreen& screen, std::vector<uint8_t>& out) 
     return Status::Ok();
 }
 
-Status GifEncoder::PutFrame(const GifFrame& frame, std::vector<uint8_t>& out) {
-    if (!Fits(frame.left) || !Fits(frame.top) || !Fits(frame.width) || !Fits(frame.height))
-        return TooLarge();
-    if (!m_lzw.IsAllocated())
-        return Status(StatusCode::Refused, "the encoder's table is not allocated");
-    PutGraphicControl(out, frame.flags, frame.interval, frame.transparent);
-    PutImageDescriptor(out, frame.left, frame.top, frame.width, frame.height, frame.localPalette != nullptr);
-    if (frame.localPalette)
-        PutColorTable(out, frame.localPalette);
-    Put8(out, kGifFrameMinCodeSize);
-    if (!m_lzw.Encode(frame.topRow, frame.stride, frame.width, frame.height, out))
-        return Status(StatusCode::NoMemory, "out of memory for the frame's codes");
-    Put8(out, 0);
-    return Status::Ok();
-}
-
-Status GifEncoder::PutChoiceFrame(const GifFrame& frame, const uint8_t* alternates, int minCodeSize,
-                                  std::vector<uint8_t>& out) {
+// The blocks of a frame before its image data: the checks, the Graphic Control Extension, the image
+// descriptor, the local table and the minimum code size.
+Status GifEncoder::PutFrameStart(const GifFrame& frame, int minCodeSize, std::vector<uint8_t>& out) const {
     if (!Fits(frame.left) || !Fits(frame.top) || !Fits(frame.width) || !Fits(frame.height))
         return TooLarge();
     if (!m_lzw.IsAllocated())
@@ -119,6 +104,22 @@ Status GifEncoder::PutChoiceFrame(const GifFrame& frame, const uint8_t* alternat
     if (frame.localPalette)
         PutColorTable(out, frame.localPalette);
     Put8(out, unsigned(minCodeSize));
+    return Status::Ok();
+}
+
+Status GifEncoder::PutFrame(const GifFrame& frame, std::vector<uint8_t>& out) {
+    if (Status status = PutFrameStart(frame, kGifFrameMinCodeSize, out); !status)
+        return status;
+    if (!m_lzw.Encode(frame.topRow, frame.stride, frame.width, frame.height, out))
+        return Status(StatusCode::NoMemory, "out of memory for the frame's codes");
+    Put8(out, 0);
+    return Status::Ok();
+}
+
+Status GifEncoder::PutChoiceFrame(const GifFrame& frame, const uint8_t* alternates, int minCodeSize,
+                                  std::vector<uint8_t>& out) {
+    if (Status status = PutFrameStart(frame, minCodeSize, out); !status)
+        return status;
     const size_t count = size_t(frame.width) * size_t(frame.height);
     if (!m_lzw.EncodeChoice(frame.topRow, alternates ? alternates : frame.topRow, count, minCodeSize, out))
         return Status(StatusCode::NoMemory, "out of memory for the frame's codes");

@@ -58,6 +58,7 @@ public:
     static Status TooLarge();
 
 private:
+    Status PutFrameStart(const GifFrame& frame, int minCodeSize, std::vector<uint8_t>& out) const;
     LzwEncoder m_lzw;
 };
 
