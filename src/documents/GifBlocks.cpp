@@ -1,6 +1,7 @@
 #include "documents/GifBlocks.h"
 
 #include "documents/GifFormat.h"
+#include "platform/io/CheckedAlloc.h"
 #include "platform/io/LittleEndian.h"
 
 #include <cstring>
@@ -86,6 +87,17 @@ Status DecodeGifFramePixels(GifFileReader& reader, GifLzwDecoder& decoder, const
     if (!decoder.Decode(header.minCodeSize, data, target, &filled))
         return Status(StatusCode::Damaged, "the frame's LZW data cannot be decoded");
     return Status::Ok();
+}
+
+bool DecodeGifFrameWhole(GifFileReader& reader, GifLzwDecoder& decoder, const GifFrameHeader& header,
+                         std::vector<uint8_t>& pixels) {
+    const size_t count = size_t(header.descriptor.width) * size_t(header.descriptor.height);
+    if (pixels.size() < count + GifLzwDecoder::kWholeSlack &&
+        !TryResize(pixels, count + GifLzwDecoder::kWholeSlack))
+        return false;
+    GifSubBlockSource data(reader);
+    bool filled = false;
+    return decoder.DecodeWhole(header.minCodeSize, data, pixels.data(), count, filled) && filled;
 }
 
 void PlaceGifRows(const uint8_t* pixels, const GifImageDescriptor& descriptor, uint8_t* bits) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The blocks of a GIF file as the document reads them from a GifFileReader.
 
@@ -59,6 +60,12 @@ Status ReadGifFrameHeader(GifFileReader& reader, const Palette& global, GifFrame
 // size; filled tells whether every pixel was written (those it did not reach keep their bytes).
 Status DecodeGifFramePixels(GifFileReader& reader, GifLzwDecoder& decoder, const GifFrameHeader& header,
                             uint8_t* bits, bool& filled);
+
+// Decodes the frame's image data, from behind the minimum code size, whole into `pixels` (resized to
+// the frame's pixels and the decoder's slack if smaller), in data order; true when every pixel was
+// decoded. Quicker than row by row.
+bool DecodeGifFrameWhole(GifFileReader& reader, GifLzwDecoder& decoder, const GifFrameHeader& header,
+                         std::vector<uint8_t>& pixels);
 
 // Pixels decoded in data order (GifLzwDecoder::DecodeWhole) into the frame's pixel block: each row
 // to its place, the top row last, interlaced rows from their passes; the rows' padding is left as

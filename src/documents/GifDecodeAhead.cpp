@@ -59,15 +59,10 @@ void GifDecodeAhead::Decode(Workspace& workspace, int32_t frame, GifDecodedFrame
         return;
     reader.SeekTo(m_source.offsets[size_t(frame)]);
     const GifFrameHeader& header = decoded.header;
-    bool filled = false;
-    if (ReadGifFrameHeader(reader, m_source.global, decoded.header).IsOk() && header.hasData &&
-        header.SizeImage() != 0 && header.SizeImage() <= m_source.largestImage) {
-        const size_t pixels = size_t(header.descriptor.width) * header.descriptor.height;
-        GifSubBlockSource data(reader);
-        if (!TryResize(decoded.pixels, pixels + GifLzwDecoder::kWholeSlack) ||
-            !workspace.decoder.DecodeWhole(header.minCodeSize, data, decoded.pixels.data(), pixels, filled))
-            filled = false;
-    }
+    const bool filled = ReadGifFrameHeader(reader, m_source.global, decoded.header).IsOk() &&
+                        header.hasData && header.SizeImage() != 0 &&
+                        header.SizeImage() <= m_source.largestImage &&
+                        DecodeGifFrameWhole(reader, workspace.decoder, header, decoded.pixels);
     reader.Close();
     decoded.usable = filled;
 }

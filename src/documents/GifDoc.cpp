@@ -291,19 +291,12 @@ Status CGifDoc::LoadFrame(const std::string& path) {
     // Decoded whole first, which is quicker, and placed; a frame that does not decode whole is
     // decoded again row by row, so that the pixels it does not reach keep their bytes.
     const uint64_t dataStart = reader.Position();
-    const size_t pixels = size_t(frame.descriptor.width) * size_t(frame.descriptor.height);
-    std::vector<uint8_t>& whole = m_pWorkspace->pixels;
-    bool filled = false;
-    if (whole.size() >= pixels + GifLzwDecoder::kWholeSlack ||
-        TryResize(whole, pixels + GifLzwDecoder::kWholeSlack)) {
-        GifSubBlockSource data(reader);
-        if (m_pWorkspace->decoder.DecodeWhole(frame.minCodeSize, data, whole.data(), pixels, filled) &&
-            filled) {
-            PlaceGifRows(whole.data(), frame.descriptor, bits.get());
-            return Status::Ok();
-        }
-        reader.SeekTo(dataStart);
+    if (DecodeGifFrameWhole(reader, m_pWorkspace->decoder, frame, m_pWorkspace->pixels)) {
+        PlaceGifRows(m_pWorkspace->pixels.data(), frame.descriptor, bits.get());
+        return Status::Ok();
     }
+    reader.SeekTo(dataStart);
+    bool filled = false;
     return DecodeGifFramePixels(reader, m_pWorkspace->decoder, frame, bits.get(), filled);
 }
 
