@@ -19,7 +19,7 @@ using testing_support::TempDir;
 
 namespace {
 
-constexpr int kFrames = 20;
+constexpr int kFrames = 50;
 // Large enough that the save runs for well over a second.
 constexpr char kSize[] = "5600x4200";
 
@@ -109,7 +109,7 @@ TEST_F(SaveProgress, DrawnInPlaceOnATerminalAndClearedAtTheEnd) {
     const std::string line = "\rtarvo-cli: saving, ";
     const size_t first = output.find(line);
     ASSERT_NE(first, std::string::npos) << output;
-    EXPECT_NE(output.find(" of 20 frames, 0:0", first), std::string::npos) << output;
+    EXPECT_NE(output.find(" of 50 frames, 0:0", first), std::string::npos) << output;
     EXPECT_NE(output.find(" elapsed, about 0:", first), std::string::npos) << output;
     EXPECT_NE(output.find(" left", first), std::string::npos) << output;
     // Redrawn in place, never on a line of its own, and blanked out at the end.
