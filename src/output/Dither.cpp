@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -44,32 +42,6 @@ constexpr int64_t kPixelsPerThread = 65536;
 int ThreadsFor(int width, int height) {
     const int64_t threads = std::min<int64_t>(GifSaveThreads(), int64_t(width) * height / kPixelsPerThread);
     return int(std::max<int64_t>(threads, 1));
-}
-
-// Runs work(i, t) for i in 0 .. count - 1 on up to `threads` threads, this one among them, t being
-// the part of the work (0 .. threads - 1) whichever thread does it; what no helper can be had for is
-// done here.
-template <typename Work>
-void RunShared(int threads, int count, const Work& work) {
-    std::vector<std::thread> helpers;
-    const int used = std::min(threads, count);
-    auto part = [&](int t) {
-        for (int i = t; i < count; i += used)
-            work(i, t);
-    };
-    int started = 1;
-    try {
-        helpers.reserve(size_t(std::max(used - 1, 0)));
-        for (; started < used; ++started)
-            helpers.emplace_back(part, started);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    for (int t = started; t < used; ++t)
-        part(t);
-    part(0);
-    for (std::thread& helper : helpers)
-        helper.join();
 }
 
 } // namespace
@@ -111,6 +83,15 @@ void Ditherer::Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int wi
     RunShared(threads, bands, [&](int band, int part) {
         MapBand(*m_maps[size_t(part)], palette, mode, rows, width, int(int64_t(height) * band / bands),
                 int(int64_t(height) * (band + 1) / bands));
+    });
+}
+
+template <typename Work>
+void Ditherer::RunShared(int threads, int count, const Work& work) {
+    const int used = std::min(threads, count);
+    m_helpers.Run(used, [&](int t) {
+        for (int i = t; i < count; i += used)
+            work(i, t);
     });
 }
 

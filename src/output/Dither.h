@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/SaveSettings.h"
+#include "output/BandThreads.h"
 #include "platform/raster/DibTypes.h"
 #include "platform/raster/NearestColorMap.h"
 
@@ -88,6 +89,12 @@ private:
     void DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width, int first,
                      int last);
     void Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count, int threads);
+    // Runs work(i, t) for i in 0 .. count - 1 in up to `threads` parts side by side, t being the part
+    // (0 .. threads - 1) whichever thread does it.
+    template <typename Work>
+    void RunShared(int threads, int count, const Work& work);
+
+    BandThreads m_helpers;
 
     std::vector<std::unique_ptr<CachedColorMap>> m_maps;
     RgbQuad m_mapColors[kPaletteEntries] = {};

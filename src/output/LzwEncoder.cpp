@@ -69,34 +69,37 @@ inline size_t RunOf(const uint8_t* p, size_t count, uint8_t value) {
 
 } // namespace
 
-void LzwEncoder::FreeDeleter::operator()(void* p) const {
-    std::free(p);
-}
-
 LzwEncoder::LzwEncoder() = default;
 LzwEncoder::~LzwEncoder() = default;
 
 bool LzwEncoder::Allocate() {
     if (m_child)
         return true;
-    // Zeroed pages come from the system as they are first touched.
-    m_child.reset(static_cast<uint16_t*>(std::calloc(4096 * 256, sizeof(uint16_t))));
-    m_used.reset(static_cast<uint32_t*>(std::malloc(4096 * sizeof(uint32_t))));
-    m_runCodes.reset(static_cast<uint16_t*>(std::calloc(256 * kMaxRun, sizeof(uint16_t))));
-    if (!m_child || !m_used || !m_runCodes) {
-        m_child.reset();
+    // One block for the two big tables; its zeroed pages come from the system as they are first touched.
+    constexpr size_t childBytes = 4096 * 256 * sizeof(uint16_t);
+    constexpr size_t runBytes = 256 * kMaxRun * sizeof(uint16_t);
+    m_used.reset(new (std::nothrow) uint32_t[4096]);
+    if (!m_used || !m_tables.Allocate(childBytes + runBytes)) {
         m_used.reset();
-        m_runCodes.reset();
         return false;
     }
+    m_child = reinterpret_cast<uint16_t*>(m_tables.Data());
+    m_runCodes = reinterpret_cast<uint16_t*>(m_tables.Data() + childBytes);
     m_usedCount = 0;
     for (uint32_t v = 0; v < 256; ++v)
         m_runCodes[v * kMaxRun + 1] = uint16_t(v);
     return true;
 }
 
+void LzwEncoder::PopulateTables() {
+    if (m_populated)
+        return;
+    m_tables.Populate();
+    m_populated = true;
+}
+
 void LzwEncoder::ClearTable() {
-    uint16_t* child = m_child.get();
+    uint16_t* child = m_child;
     const uint32_t* used = m_used.get();
     for (unsigned i = 0; i < m_usedCount; ++i)
         child[used[i]] = 0;
@@ -107,6 +110,8 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                         std::vector<uint8_t>& out) {
     const bool hasPixels = topRow && width > 0 && height > 0 && m_child;
     const uint64_t pixels = hasPixels ? uint64_t(width) * uint64_t(height) : 0;
+    if (hasPixels)
+        PopulateTables();
     // At most one code per pixel, a clear code every 3838 codes, the first clear and the end: 12 bits
     // each, plus the 8-byte stores of the packer.
     const uint64_t codes = pixels + pixels / 3838 + 4;
@@ -122,9 +127,9 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
 
     if (hasPixels) {
         ClearTable();
-        uint16_t* const child = m_child.get();
+        uint16_t* const child = m_child;
         uint32_t* const used = m_used.get();
-        uint16_t* const runCodes = m_runCodes.get();
+        uint16_t* const runCodes = m_runCodes;
         uint32_t nextCode = kFirstCode;
         uint32_t widthLimit = uint32_t(1) << codeWidth;
         // Kept in locals, which the stores into the table cannot touch.
@@ -219,7 +224,7 @@ uint32_t LzwEncoder::Longest(const uint8_t* first, const uint8_t* second, size_t
     };
     Branch pending[kChoiceBranches];
     int pendingCount = 0, budget = kChoiceBranches - 1;
-    const uint16_t* const child = m_child.get();
+    const uint16_t* const child = m_child;
     const size_t left = count - at;
     if (first == second) {
         // No choices: the longest string is the one path through the table.
@@ -279,6 +284,8 @@ bool LzwEncoder::EncodeChoice(const uint8_t* first, const uint8_t* second, size_
                               std::vector<uint8_t>& out) {
     const bool hasPixels = first && second && count > 0 && m_child;
     const uint64_t pixels = hasPixels ? count : 0;
+    if (hasPixels)
+        PopulateTables();
     // As in Encode; clear codes come no more often than there.
     const uint64_t codes = pixels + pixels / 3838 + 4;
     const size_t bound = size_t((codes * 12 + 7) / 8 + 16);
@@ -296,7 +303,7 @@ bool LzwEncoder::EncodeChoice(const uint8_t* first, const uint8_t* second, size_
 
     if (hasPixels) {
         ClearTable();
-        uint16_t* const child = m_child.get();
+        uint16_t* const child = m_child;
         uint32_t* const used = m_used.get();
         uint32_t nextCode = firstCode;
         uint32_t widthLimit = uint32_t(1) << codeWidth;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/io/LargeBlock.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,10 +51,9 @@ private:
     // codes are the same. Strings of one value repeated are also kept per value by their length, so
     // that a long run of the value is followed in one step rather than one lookup per pixel.
     static constexpr size_t kMaxRun = 4096;
-    struct FreeDeleter {
-        void operator()(void* p) const;
-    };
     void ClearTable();
+    // On the first frame, by the thread that encodes it.
+    void PopulateTables();
     // How many strings of other choices the search for the longest string sets aside at most.
     static constexpr int kChoiceBranches = 48;
     // The longest string at pixel `at` that starts with `root`, and its length.
@@ -60,9 +61,11 @@ private:
                      uint32_t roots, size_t& length) const;
     [[nodiscard]] bool PutSubBlocks(size_t bytes, std::vector<uint8_t>& out) const;
 
-    std::unique_ptr<uint16_t[], FreeDeleter> m_child;
-    std::unique_ptr<uint32_t[], FreeDeleter> m_used;     // slots filled since the last clear
-    std::unique_ptr<uint16_t[], FreeDeleter> m_runCodes; // per value, the code of each run length
+    LargeBlock m_tables; // holds the two below
+    uint16_t* m_child = nullptr;
+    uint16_t* m_runCodes = nullptr;     // per value, the code of each run length
+    std::unique_ptr<uint32_t[]> m_used; // slots filled since the last clear
     unsigned m_usedCount = 0;
+    bool m_populated = false;
     std::vector<uint8_t> m_stream; // the packed codes before they are cut into sub-blocks
 };

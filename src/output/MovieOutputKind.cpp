@@ -16,8 +16,8 @@ bool ShowKeptPicture(CTarvoDoc& movie, const MovieFrameStore::Entry& entry) {
     if (!header || !bits || !entry.picture || entry.bytes < infoBytes ||
         BlockSize(movie.m_image.hBits) < entry.bytes - infoBytes)
         return false;
-    std::memcpy(&header->bmiHeader, entry.picture.get(), infoBytes);
-    std::memcpy(bits.get(), entry.picture.get() + infoBytes, entry.bytes - infoBytes);
+    std::memcpy(&header->bmiHeader, entry.picture, infoBytes);
+    std::memcpy(bits.get(), entry.picture + infoBytes, entry.bytes - infoBytes);
     movie.m_nImageHeaderSize = int32_t(infoBytes);
     movie.m_nImageBitsOffset = 0;
     return true;

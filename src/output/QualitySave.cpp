@@ -1,6 +1,7 @@
 #include "output/QualitySave.h"
 
 #include "documents/TarvoDoc.h"
+#include "output/GifFramePool.h"
 #include "output/OutputKinds.h"
 #include "output/SaveRange.h"
 #include "platform/io/CheckedAlloc.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -72,6 +72,8 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
     if (!movie.m_pGraph->GetPosition(store->shownPosition) ||
         !TryResize(store->entries, size_t(last - first) + 1))
         return false;
+    // The frames are read in order: the pictures of the next ones are made side by side.
+    movie.m_pGraph->SetPictureThreads(GifSaveThreads());
     size_t kept = 0;
     size_t bytesKept = 0;
     for (int32_t frame = first; frame <= last; ++frame) {
@@ -96,16 +98,18 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
             bytesKept + entry.bytes > g_keptFrameBytes.load(std::memory_order_relaxed) ||
             !movie.m_pGraph->GetPosition(entry.position))
             continue;
-        entry.picture.reset(new (std::nothrow) uint8_t[entry.bytes]);
-        if (!entry.picture)
+        uint8_t* room = store->Room(entry.bytes);
+        if (!room)
             continue;
+        entry.picture = room;
         entry.frame = movie.m_nCurFrame;
-        std::memcpy(entry.picture.get(), &picture.Info()->bmiHeader, sizeof(BitmapInfoHeader));
-        std::memcpy(entry.picture.get() + sizeof(BitmapInfoHeader), picture.Bits(), rows);
+        std::memcpy(room, &picture.Info()->bmiHeader, sizeof(BitmapInfoHeader));
+        std::memcpy(room + sizeof(BitmapInfoHeader), picture.Bits(), rows);
         bytesKept += entry.bytes;
         ++kept;
     }
     store->entries.resize(kept);
+    movie.m_pGraph->SetPictureThreads(0);
     movie.m_nCurFrame = current;
     if (store->entries.empty() || !movie.m_pGraph->GetPosition(store->graphPosition)) {
         (void)kind.BringFrameIn(movie, current, true);

@@ -1,0 +1,67 @@
+#include "platform/io/LargeBlock.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+#ifndef MADV_POPULATE_WRITE
+constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14
+#endif
+
+size_t PageBytes() {
+    static const size_t bytes = [] {
+        const long page = sysconf(_SC_PAGESIZE);
+        return page > 0 ? size_t(page) : size_t(4096);
+    }();
+    return bytes;
+}
+
+} // namespace
+
+LargeBlock::LargeBlock(LargeBlock&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_mapped(std::exchange(other.m_mapped, 0)) {}
+
+LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_mapped = std::exchange(other.m_mapped, 0);
+    }
+    return *this;
+}
+
+bool LargeBlock::Allocate(size_t bytes) {
+    Reset();
+    const size_t page = PageBytes();
+    if (bytes == 0 || bytes > SIZE_MAX - page)
+        return false;
+    const size_t length = (bytes + page - 1) / page * page;
+    void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    m_data = static_cast<uint8_t*>(mapped);
+    m_size = bytes;
+    m_mapped = length;
+    return true;
+}
+
+void LargeBlock::Populate() {
+    if (!m_data || madvise(m_data, m_mapped, MADV_POPULATE_WRITE) == 0)
+        return;
+    // A system without it: a write to every page has the same effect.
+    const size_t page = PageBytes();
+    for (size_t at = 0; at < m_mapped; at += page)
+        static_cast<volatile uint8_t*>(m_data)[at] = 0;
+}
+
+void LargeBlock::Reset() {
+    if (m_data)
+        munmap(m_data, m_mapped);
+    m_data = nullptr;
+    m_size = 0;
+    m_mapped = 0;
+}
