@@ -286,12 +286,109 @@ std::vector<RgbQuad> WuQuantizer::Boxes(int count) {
     return means;
 }
 
-constexpr int kRefinePasses = 4;
+// OKLab, a space in which equal distances look about equally different: lightness, then the
+// green-red and blue-yellow axes, from sRGB channels of 0 to 255.
+struct Lab {
+    float l, a, b;
+};
+
+float Linear(double channel) {
+    const double c = channel / 255.0;
+    return float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+}
+
+uint8_t Encoded(double linear) {
+    const double c =
+        linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(std::max(linear, 0.0), 1 / 2.4) - 0.055;
+    return uint8_t(std::clamp(std::lround(c * 255.0), 0L, 255L));
+}
+
+Lab ToLab(double red, double green, double blue) {
+    const float r = Linear(red), g = Linear(green), b = Linear(blue);
+    const float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
+    const float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
+    const float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+    return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+            1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+            0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
+
+RgbQuad FromLab(const Lab& c) {
+    const double l = std::pow(c.l + 0.3963377774 * c.a + 0.2158037573 * c.b, 3);
+    const double m = std::pow(c.l - 0.1055613458 * c.a - 0.0638541728 * c.b, 3);
+    const double s = std::pow(c.l - 0.0894841775 * c.a - 1.2914855480 * c.b, 3);
+    return RgbQuad{Encoded(-0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s),
+                   Encoded(-1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s),
+                   Encoded(4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s), 0};
+}
+
+// k-means in OKLab over the histogram's cells (each by its mean colour and its count): the entries
+// of `table` below `inUse` are the centres, those with a slot (the built ones) move to the mean of
+// the cells nearest them, the fixed ones stay. `built` takes the moved colours.
+void RefinePerceptually(const std::vector<ColorHistogram::Cell>& cells, const RgbQuad* table, int inUse,
+                        const std::vector<int>& slotOf, int passes, std::vector<RgbQuad>& built) {
+    struct Point {
+        Lab lab;
+        float weight;
+    };
+    std::vector<Point> points;
+    for (const auto& cell : cells) {
+        if (!cell.count)
+            continue;
+        const double n = double(cell.count);
+        points.push_back(
+            {ToLab(double(cell.red) / n, double(cell.green) / n, double(cell.blue) / n), float(n)});
+    }
+    const size_t centres = size_t(inUse);
+    std::vector<float> cl(centres), ca(centres), cb(centres);
+    for (int i = 0; i < inUse; ++i) {
+        const Lab lab = ToLab(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
+        cl[size_t(i)] = lab.l;
+        ca[size_t(i)] = lab.a;
+        cb[size_t(i)] = lab.b;
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        std::vector<double> sumL(built.size()), sumA(built.size()), sumB(built.size()), weight(built.size());
+        for (const Point& p : points) {
+            int best = 0;
+            float bestDistance = INFINITY;
+            for (int i = 0; i < inUse; ++i) {
+                const float dl = cl[size_t(i)] - p.lab.l, da = ca[size_t(i)] - p.lab.a,
+                            db = cb[size_t(i)] - p.lab.b;
+                const float d = dl * dl + da * da + db * db;
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = i;
+                }
+            }
+            const int slot = slotOf[size_t(best)];
+            if (slot < 0)
+                continue;
+            sumL[size_t(slot)] += double(p.lab.l) * p.weight;
+            sumA[size_t(slot)] += double(p.lab.a) * p.weight;
+            sumB[size_t(slot)] += double(p.lab.b) * p.weight;
+            weight[size_t(slot)] += p.weight;
+        }
+        for (int i = 0; i < inUse; ++i) {
+            const int slot = slotOf[size_t(i)];
+            if (slot < 0 || weight[size_t(slot)] <= 0)
+                continue;
+            const double w = weight[size_t(slot)];
+            cl[size_t(i)] = float(sumL[size_t(slot)] / w);
+            ca[size_t(i)] = float(sumA[size_t(slot)] / w);
+            cb[size_t(i)] = float(sumB[size_t(slot)] / w);
+        }
+    }
+    for (int i = 0; i < inUse; ++i) {
+        if (const int slot = slotOf[size_t(i)]; slot >= 0)
+            built[size_t(slot)] = FromLab({cl[size_t(i)], ca[size_t(i)], cb[size_t(i)]});
+    }
+}
 
 } // namespace
 
-bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool fixed[256],
-                         RgbQuad* palette) {
+bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool fixed[256], RgbQuad* palette,
+                         int perceptualPasses) {
     if (histogram.Total() == 0)
         return false;
     std::vector<int> freeIndices;
@@ -331,14 +428,18 @@ bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool
     for (int i = inUse; i < kPaletteEntries; ++i)
         inUse = fixed[i] ? i + 1 : inUse;
 
-    // k-means over the cells, each cell by its mean and its count, assigned as the mapping assigns
-    // pixels (squared distance over red, green and blue, the lowest index on a tie), so that every
-    // pass can only lower the error that the mapping gives.
+    // k-means passes in a perceptual space over the cells; then each built entry goes to the mean
+    // of the cells that the mapping gives it (squared distance over red, green and blue, the lowest
+    // index on a tie), which can only lower the error of the mapping.
     const auto& cells = histogram.Cells();
     std::vector<int> slotOf(kPaletteEntries, -1);
     for (size_t k = 0; k < built.size(); ++k)
         slotOf[size_t(freeIndices[k])] = int(k);
-    for (int pass = 0; pass < (exact ? 0 : kRefinePasses); ++pass) {
+    if (!exact && perceptualPasses > 0) {
+        place();
+        RefinePerceptually(cells, table, inUse, slotOf, perceptualPasses, built);
+    }
+    for (int pass = 0; pass < (exact ? 0 : 1); ++pass) {
         place();
         const NearestColorMap map(table, inUse);
         std::vector<double> sumR(built.size()), sumG(built.size()), sumB(built.size()), weight(built.size());
@@ -375,6 +476,23 @@ bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool
     }
     std::copy(table, table + kPaletteEntries, palette);
     return true;
+}
+
+double PerceptualError(const ColorHistogram& histogram, const RgbQuad* palette, int count) {
+    const NearestColorMap map(palette, count);
+    double error = 0;
+    for (const auto& cell : histogram.Cells()) {
+        if (!cell.count)
+            continue;
+        const double n = double(cell.count);
+        const double r = double(cell.red) / n, g = double(cell.green) / n, b = double(cell.blue) / n;
+        const RgbQuad& e =
+            palette[map.Nearest(uint8_t(std::lround(r)), uint8_t(std::lround(g)), uint8_t(std::lround(b)))];
+        const Lab from = ToLab(r, g, b), to = ToLab(e.rgbRed, e.rgbGreen, e.rgbBlue);
+        error += n * std::sqrt(double((from.l - to.l) * (from.l - to.l) + (from.a - to.a) * (from.a - to.a) +
+                                      (from.b - to.b) * (from.b - to.b)));
+    }
+    return error;
 }
 
 double PaletteError(const ColorHistogram& histogram, const RgbQuad* palette, int count) {

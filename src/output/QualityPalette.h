@@ -65,13 +65,18 @@ private:
 
 // Builds a palette of `colors` entries (1 to 256, counting the fixed ones) for the colours of the
 // histogram: its exact colours when there are no more than the entries to fill, else Wu's
-// variance-minimising cut of the colour cube into boxes, then a few k-means passes over the cells. Entries
-// marked in `fixed` keep their colour and take part in the passes as colours pixels may be mapped to; the
-// others are filled from index 0 up, and those left over repeat the first built entry, so that the exact
-// nearest-entry mapping never picks them. False, with the palette unchanged, for an empty histogram.
+// variance-minimising cut of the colour cube into boxes, then `perceptualPasses` k-means passes over
+// the cells in OKLab, a perceptual space, and a last one in red, green and blue as the mapping measures.
+// Entries marked in `fixed` keep their colour and take part in the passes as colours pixels may be
+// mapped to; the others are filled from index 0 up, and those left over repeat the first built entry, so
+// that the exact nearest-entry mapping never picks them. False, with the palette unchanged, for an
+// empty histogram.
+constexpr int kPerceptualPasses = 4;
 [[nodiscard]] bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool fixed[256],
-                                       RgbQuad* palette);
+                                       RgbQuad* palette, int perceptualPasses = kPerceptualPasses);
 
 // The sum of squared distances from each colour of the histogram (a cell's mean) to the nearest
 // entry of a table: how well a palette fits.
 double PaletteError(const ColorHistogram& histogram, const RgbQuad* palette, int count);
+// The same with distances in OKLab (not squared): how well a palette fits as the eye sees it.
+double PerceptualError(const ColorHistogram& histogram, const RgbQuad* palette, int count);

@@ -115,6 +115,23 @@ TEST(QualityPalette, NearColoursShareAnEntryAtTheirMean) {
     EXPECT_LE(error, 100 * 2 * 2.0 + 1e-9);
 }
 
+TEST(QualityPalette, PerceptualPassesFitBetterAsTheEyeSees) {
+    // On colours of every hue, the passes in the perceptual space lower the error measured there,
+    // which passes in red, green and blue alone leave higher; the error of the mapping itself stays
+    // close.
+    ColorHistogram histogram = GradientHistogram();
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> any(0, 255);
+    for (int i = 0; i < 30000; ++i)
+        histogram.Add(uint8_t(any(random)), uint8_t(any(random) / 4), uint8_t(any(random)));
+    const bool fixed[256] = {};
+    RgbQuad perceptual[256] = {}, plain[256] = {};
+    ASSERT_TRUE(BuildQualityPalette(histogram, 32, fixed, perceptual));
+    ASSERT_TRUE(BuildQualityPalette(histogram, 32, fixed, plain, 0));
+    EXPECT_LT(PerceptualError(histogram, perceptual, 256), PerceptualError(histogram, plain, 256) * 0.97);
+    EXPECT_LT(PaletteError(histogram, perceptual, 256), PaletteError(histogram, plain, 256) * 1.15);
+}
+
 TEST(QualityPalette, FixedEntriesKeepTheirColour) {
     const ColorHistogram histogram = GradientHistogram();
     RgbQuad palette[256] = {};
