@@ -79,7 +79,8 @@ bool LzwEncoder::Allocate() {
     constexpr size_t childBytes = 4096 * 256 * sizeof(uint16_t);
     constexpr size_t runBytes = 256 * kMaxRun * sizeof(uint16_t);
     m_used.reset(new (std::nothrow) uint32_t[4096]);
-    if (!m_used || !m_tables.Allocate(childBytes + runBytes)) {
+    m_hash.reset(new (std::nothrow) uint32_t[kHashSlots]());
+    if (!m_used || !m_hash || !m_tables.Allocate(childBytes + runBytes)) {
         m_used.reset();
         return false;
     }
@@ -101,8 +102,12 @@ void LzwEncoder::PopulateTables() {
 void LzwEncoder::ClearTable() {
     uint16_t* child = m_child;
     const uint32_t* used = m_used.get();
-    for (unsigned i = 0; i < m_usedCount; ++i)
-        child[used[i]] = 0;
+    for (unsigned i = 0; i < m_usedCount; ++i) {
+        if (used[i] & 0x80000000u)
+            m_hash[used[i] & 0x7FFFFFFFu] = 0;
+        else
+            child[used[i]] = 0;
+    }
     m_usedCount = 0;
 }
 
@@ -130,6 +135,7 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
         uint16_t* const child = m_child;
         uint32_t* const used = m_used.get();
         uint16_t* const runCodes = m_runCodes;
+        uint32_t* const hash = m_hash.get();
         uint32_t nextCode = kFirstCode;
         uint32_t widthLimit = uint32_t(1) << codeWidth;
         // Kept in locals, which the stores into the table cannot touch.
@@ -147,15 +153,38 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                 if (x + 1 < width)
                     __builtin_prefetch(&child[(p << 8) | row[x + 1]]);
                 const uint32_t slot = (current << 8) | p;
-                const uint32_t code = child[slot];
+                uint32_t code;
+                uint32_t at = 0;
+                if (current < 256) {
+                    code = child[slot];
+                } else {
+                    at = (slot * 0x9E3779B1u) >> (32 - kHashBits);
+                    for (;;) {
+                        const uint32_t e = hash[at];
+                        if (e == 0) {
+                            code = 0;
+                            break;
+                        }
+                        if ((e >> 12) == slot) {
+                            code = e & 0xFFF;
+                            break;
+                        }
+                        at = (at + 1) & (kHashSlots - 1);
+                    }
+                }
                 ++x;
                 if (code != 0) {
                     current = code;
                     continue;
                 }
                 packer.Put(current, codeWidth);
-                child[slot] = uint16_t(nextCode);
-                used[usedCount++] = slot;
+                if (current < 256) {
+                    child[slot] = uint16_t(nextCode);
+                    used[usedCount++] = slot;
+                } else {
+                    hash[at] = slot << 12 | nextCode;
+                    used[usedCount++] = 0x80000000u | at;
+                }
                 // The longest run of p in the table followed by one more p is a longer run.
                 uint16_t& longest = longestRun[p];
                 if (current == runCodes[p * kMaxRun + longest]) {
@@ -168,8 +197,12 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                 }
                 if (codeWidth == kWidthLimit) {
                     packer.Put(kClearCode, kWidthLimit - 1);
-                    for (unsigned i = 0; i < usedCount; ++i)
-                        child[used[i]] = 0;
+                    for (unsigned i = 0; i < usedCount; ++i) {
+                        if (used[i] & 0x80000000u)
+                            hash[used[i] & 0x7FFFFFFFu] = 0;
+                        else
+                            child[used[i]] = 0;
+                    }
                     usedCount = 0;
                     std::fill(std::begin(longestRun), std::end(longestRun), uint16_t(1));
                     codeWidth = kFirstWidth;

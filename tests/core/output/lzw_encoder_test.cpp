@@ -250,6 +250,9 @@ TEST(LzwEncoder, GivesTheSameBytesAsTheTableSearch) {
         {"short repeats", 300, 200,
          [](int x, int y, std::mt19937&) { return uint8_t((x % 3 == 0) + (y % 5)); }},
         {"noise", 256, 256, [](int, int, std::mt19937& r) { return uint8_t(r() % 5); }},
+        // Many strings of several pixels between clears, and every value.
+        {"noise of 24 values", 640, 480, [](int, int, std::mt19937& r) { return uint8_t(r() % 24); }},
+        {"noise of every value", 512, 512, [](int, int, std::mt19937& r) { return uint8_t(r()); }},
         {"one pixel", 1, 1, [](int, int, std::mt19937&) { return uint8_t(9); }},
     };
     for (const Case& c : cases) {
