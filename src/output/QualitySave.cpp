@@ -72,13 +72,17 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
     if (!movie.m_pGraph->GetPosition(store->shownPosition) ||
         !TryResize(store->entries, size_t(last - first) + 1))
         return false;
-    // The frames are read in order: the pictures of the next ones are made side by side.
-    movie.m_pGraph->SetPictureThreads(GifSaveThreads());
+    // While frames are kept they are read in order: the pictures of the next ones are made side by
+    // side. Once they are not, the reads jump, and pictures made ahead would be thrown away.
+    const bool mayKeep = g_keptFrameBytes.load(std::memory_order_relaxed) > 0;
+    movie.m_pGraph->SetPictureThreads(mayKeep ? GifSaveThreads() : 0);
     size_t kept = 0;
     size_t bytesKept = 0;
     for (int32_t frame = first; frame <= last; ++frame) {
         const bool keeping = kept == size_t(frame - first);
         const bool sampled = (frame - first) % step == 0;
+        if (!keeping && mayKeep && kept + 1 == size_t(frame - first))
+            movie.m_pGraph->SetPictureThreads(0);
         if (!keeping && !sampled)
             continue;
         if (!kind.BringFrameIn(movie, frame, !keeping || frame == first) ||
