@@ -51,7 +51,7 @@ private:
     // codes are the same. Strings of one value repeated are also kept per value by their length, so
     // that a long run of the value is followed in one step rather than one lookup per pixel.
     // Encode keeps the direct index for strings of one pixel only (the first 128 KB) and finds longer
-    // strings in a small open-addressed table that stays in the first-level cache: each entry holds
+    // strings in an open-addressed table of 64 KB that stays in the core's own caches: each entry holds
     // the pair (s * 256 + p) above its 12-bit code, 0 when empty; it never fills, as a clear comes
     // before 3838 strings are added. Slots of that table are noted among the filled slots with the
     // top bit set.
@@ -70,7 +70,7 @@ private:
     uint16_t* m_child = nullptr;
     uint16_t* m_runCodes = nullptr;     // per value, the code of each run length
     std::unique_ptr<uint32_t[]> m_used; // slots filled since the last clear
-    static constexpr int kHashBits = 13;
+    static constexpr int kHashBits = 14;
     static constexpr uint32_t kHashSlots = uint32_t(1) << kHashBits;
     std::unique_ptr<uint32_t[]> m_hash; // longer strings of Encode
     unsigned m_usedCount = 0;
