@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,7 +101,25 @@ CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog,
         dither->addWidget(button);
     }
     dither->addStretch();
+    // How many colours 高画質 builds its palette of; offered while it is chosen.
+    auto* colorsLabel = new QLabel(QString::fromUtf8("色数(&N)"), this);
+    m_pColors = new QSpinBox(this);
+    m_pColors->setObjectName(QStringLiteral("Control1036"));
+    m_pColors->setRange(kQualityColorsMin, kPaletteEntries);
+    m_pColors->setValue(kQualityColorsDefault);
+    colorsLabel->setBuddy(m_pColors);
+    connect(m_pColors, &QSpinBox::valueChanged, this, [this](int colors) {
+        if (m_nQualityColors > 0 && colors != m_nQualityColors) {
+            m_nQualityColors = colors;
+            RebuildQualityPalette();
+        }
+    });
+    dither->addWidget(colorsLabel);
+    dither->addWidget(m_pColors);
     layout->addLayout(dither, 7, 1, 1, 3);
+    // Tab goes to it from ﾛｰｶﾙﾊﾟﾚｯﾄ, the other choice of 高画質, and from the dither choice on to the
+    // colours as before.
+    setTabOrder(m_pLocal, m_pColors);
 
     const char* const colorLabels[] = {"背景色", "透明色"};
     const int swatchIds[] = {1023, 1027};
@@ -178,14 +197,19 @@ void CPalettePage::OnDitherChanged() {
     m_nDither = !ticked ? DITHER_NONE : m_pOrdered->isChecked() ? DITHER_ORDERED : DITHER_DIFFUSION;
 }
 
-// The local choice is offered with the quality palette only; another palette drops it.
+// The local choice and the colour count are offered with the quality palette only; another
+// palette drops the local choice, and the count shown is kept for the next time 高画質 is chosen.
 void CPalettePage::SetQualityColors(int32_t colors) {
     m_nQualityColors = colors;
     if (colors <= 0) {
         m_bQualityLocal = 0;
         m_pLocal->setChecked(false);
+    } else {
+        const QSignalBlocker quiet(m_pColors);
+        m_pColors->setValue(colors);
     }
     m_pLocal->setEnabled(colors > 0);
+    m_pColors->setEnabled(colors > 0);
 }
 
 // The preview at the picture's size with the base palette, the picture's pixels mapped to it.
@@ -329,7 +353,12 @@ void CPalettePage::OnOptimal() {
 
 void CPalettePage::OnQuality() {
     m_dwFlags = (m_dwFlags & ~FDF_PAL_MASK) | FDF_PAL_OPTIMAL;
-    SetQualityColors(kQualityColorsDefault);
+    SetQualityColors(m_pColors->value());
+    RebuildQualityPalette();
+}
+
+// The preview's palette as 高画質 builds it from the picture shown.
+void CPalettePage::RebuildQualityPalette() {
     ColorHistogram colors;
     SaveSettings used;
     used.nGifFlags = m_nGifFlags;

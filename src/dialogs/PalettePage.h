@@ -16,6 +16,7 @@ class QPainter;
 class QRadioButton;
 class QScrollBar;
 class QSlider;
+class QSpinBox;
 
 // Runs a dialog modally and gives its result; tests answer in place of the modal loop.
 using DialogRunner = std::function<int(QDialog&)>;
@@ -56,6 +57,7 @@ public:
     QLineEdit* AdjustEdit(int channel) const { return m_pEdits[channel]; }
     QSlider* Trackbar() const { return m_pTrackbar; }
     QCheckBox* LocalBox() const { return m_pLocal; }
+    QSpinBox* ColorCount() const { return m_pColors; }
     QCheckBox* DitherBox() const { return m_pDither; }
     // The kind of dithering while the dither box is ticked: DITHER_DIFFUSION or DITHER_ORDERED.
     QRadioButton* DitherKindButton(int32_t kind) const {
@@ -86,6 +88,7 @@ private:
     void OnScrollAction(int channel, int action);
     void OnDitherChanged();
     void SetQualityColors(int32_t colors);
+    void RebuildQualityPalette();
 
     DibSource m_source;
     DialogRunner m_runColorDialog;
@@ -95,6 +98,7 @@ private:
     QLineEdit* m_pEdits[3] = {};
     QSlider* m_pTrackbar = nullptr;
     QCheckBox* m_pLocal = nullptr;
+    QSpinBox* m_pColors = nullptr;
     QCheckBox* m_pDither = nullptr;
     QRadioButton* m_pDiffusion = nullptr;
     QRadioButton* m_pOrdered = nullptr;

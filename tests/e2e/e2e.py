@@ -496,8 +496,8 @@ def first_frame(session):
 
 
 def quality_scenario(session, name):
-    """高画質 with local palettes, both kinds of dithering and frame optimisation chosen in 保存画像の設定,
-    each save compared byte for byte with tarvo-cli's for the same options. The optimise box is
+    """高画質 with local palettes and a colour count, both kinds of dithering and frame optimisation chosen in
+    保存画像の設定, each save compared byte for byte with tarvo-cli's for the same options. The optimise box is
     disabled while a background colour is chosen (restore-background disposal) and keeps its tick."""
     made = os.path.join(session.work, "made")
     os.makedirs(made)
@@ -586,17 +586,25 @@ def quality_scenario(session, name):
 
     # A movie: the program reads its frames again for the steps where tarvo-cli keeps those it read for
     # the palette; the files are the same.
+    # The colour count typed into 色数 (the mnemonic selects what the box holds).
     session.open_by_dialog(movie)
-    log("settings: 高画質, ディザ 誤差拡散, all frames (movie)")
+    log("settings: 高画質 of 48 colours, ディザ 誤差拡散, all frames (movie)")
     session.menu("alt+f", "m")
     session.wait_window(SETTINGS_DIALOG)
-    session.press("alt+q", "alt+d", "alt+e", "ctrl+Tab")
+    session.press("alt+q", "alt+n")
+    session.type_text("48")
+    session.screenshot("colour-count")
+    session.press("alt+d", "alt+e", "ctrl+Tab")
     session.keys("space", "Return")
     session.wait_gone(SETTINGS_DIALOG)
     saved = os.path.join(session.out, "movie-fs.gif")
     session.save(saved, TYPE_GIF)
-    same_file(saved, session.reference("movie-fs.gif", movie, "--frames", "all", "--palette", "quality",
-                                       "--dither", "fs"))
+    reference = session.reference("movie-fs.gif", movie, "--frames", "all", "--palette", "quality:48",
+                                  "--dither", "fs")
+    if filecmp.cmp(reference, session.reference("movie-fs-256.gif", movie, "--frames", "all", "--palette",
+                                                "quality", "--dither", "fs"), shallow=False):
+        raise Failure("tarvo-cli writes the same file with 48 colours as with 256")
+    same_file(saved, reference)
 
     session.exit_program()
 

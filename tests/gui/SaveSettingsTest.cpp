@@ -1,6 +1,8 @@
 #include "GuiTests.h"
 #include "SaveFixtures.h"
 
+#include <QSpinBox>
+
 using namespace save_test;
 
 class SaveSettingsTest : public QObject {
@@ -211,15 +213,29 @@ private slots:
             if (++opened == 2) {
                 QVERIFY(page->LocalBox()->isEnabled());
                 QVERIFY(page->LocalBox()->isChecked());
+                QVERIFY(page->ColorCount()->isEnabled());
+                QCOMPARE(page->ColorCount()->value(), 64);
                 QVERIFY(page->DitherBox()->isChecked());
                 QVERIFY(ordered->isChecked() && ordered->isEnabled());
                 dialog.accept();
                 return;
             }
             QVERIFY(!page->LocalBox()->isEnabled());
+            QVERIFY(!page->ColorCount()->isEnabled());
             QVERIFY(!diffusion->isEnabled() && !ordered->isEnabled());
             QTest::mouseClick(Button(*page, 1030), Qt::LeftButton);
             QVERIFY(page->LocalBox()->isEnabled());
+            // The colour count: 256 at first, what is typed after, kept while another palette is chosen.
+            QVERIFY(page->ColorCount()->isEnabled());
+            QCOMPARE(page->m_nQualityColors, 256);
+            page->ColorCount()->selectAll();
+            QTest::keyClicks(page->ColorCount(), "64");
+            QCOMPARE(page->m_nQualityColors, 64);
+            QTest::mouseClick(Button(*page, 1009), Qt::LeftButton);
+            QVERIFY(!page->ColorCount()->isEnabled());
+            QCOMPARE(page->m_nQualityColors, 0);
+            QTest::mouseClick(Button(*page, 1030), Qt::LeftButton);
+            QCOMPARE(page->m_nQualityColors, 64);
             QTest::mouseClick(page->LocalBox(), Qt::LeftButton);
             QCOMPARE(page->m_bQualityLocal, 1);
             QTest::mouseClick(Button(*page, 1009), Qt::LeftButton);
@@ -243,7 +259,7 @@ private slots:
         };
         gif.fixture.Frame().SendCommand(ID_SAVE_SETTINGS);
         const SaveSettings& save = gif.Doc().m_save;
-        QCOMPARE(save.nQualityColors, int32_t(kQualityColorsDefault));
+        QCOMPARE(save.nQualityColors, 64);
         QCOMPARE(save.bQualityLocal, 1);
         QCOMPARE(save.nDither, int32_t(DITHER_ORDERED));
         gif.fixture.Frame().SendCommand(ID_SAVE_SETTINGS);
