@@ -478,7 +478,13 @@ bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool
     return true;
 }
 
-double PerceptualError(const ColorHistogram& histogram, const RgbQuad* palette, int count) {
+namespace {
+
+// The sum over the histogram's cells, each by its mean colour and weighted by its count, of
+// distance(mean, the nearest entry).
+template <typename Distance>
+double SumOverCells(const ColorHistogram& histogram, const RgbQuad* palette, int count,
+                    const Distance& distance) {
     const NearestColorMap map(palette, count);
     double error = 0;
     for (const auto& cell : histogram.Cells()) {
@@ -488,25 +494,24 @@ double PerceptualError(const ColorHistogram& histogram, const RgbQuad* palette, 
         const double r = double(cell.red) / n, g = double(cell.green) / n, b = double(cell.blue) / n;
         const RgbQuad& e =
             palette[map.Nearest(uint8_t(std::lround(r)), uint8_t(std::lround(g)), uint8_t(std::lround(b)))];
-        const Lab from = ToLab(r, g, b), to = ToLab(e.rgbRed, e.rgbGreen, e.rgbBlue);
-        error += n * std::sqrt(double((from.l - to.l) * (from.l - to.l) + (from.a - to.a) * (from.a - to.a) +
-                                      (from.b - to.b) * (from.b - to.b)));
+        error += n * distance(r, g, b, e);
     }
     return error;
 }
 
+} // namespace
+
+double PerceptualError(const ColorHistogram& histogram, const RgbQuad* palette, int count) {
+    return SumOverCells(histogram, palette, count, [](double r, double g, double b, const RgbQuad& e) {
+        const Lab from = ToLab(r, g, b), to = ToLab(e.rgbRed, e.rgbGreen, e.rgbBlue);
+        return std::sqrt(double((from.l - to.l) * (from.l - to.l) + (from.a - to.a) * (from.a - to.a) +
+                                (from.b - to.b) * (from.b - to.b)));
+    });
+}
+
 double PaletteError(const ColorHistogram& histogram, const RgbQuad* palette, int count) {
-    const NearestColorMap map(palette, count);
-    double error = 0;
-    for (const auto& cell : histogram.Cells()) {
-        if (!cell.count)
-            continue;
-        const double n = double(cell.count);
-        const double r = double(cell.red) / n, g = double(cell.green) / n, b = double(cell.blue) / n;
-        const RgbQuad& e =
-            palette[map.Nearest(uint8_t(std::lround(r)), uint8_t(std::lround(g)), uint8_t(std::lround(b)))];
+    return SumOverCells(histogram, palette, count, [](double r, double g, double b, const RgbQuad& e) {
         const double dr = r - e.rgbRed, dg = g - e.rgbGreen, db = b - e.rgbBlue;
-        error += n * (dr * dr + dg * dg + db * db);
-    }
-    return error;
+        return dr * dr + dg * dg + db * db;
+    });
 }
