@@ -46,6 +46,15 @@ int ThreadsFor(int width, int height) {
 
 } // namespace
 
+template <typename Work>
+void Ditherer::RunShared(int threads, int count, const Work& work) {
+    const int used = std::min(threads, count);
+    m_helpers.Run(used, [&](int t) {
+        for (int i = t; i < count; i += used)
+            work(i, t);
+    });
+}
+
 bool Ditherer::UseMaps(const RgbQuad* palette, int count, int threads) {
     if (m_mapCount != count || std::memcmp(m_mapColors, palette, sizeof(RgbQuad) * size_t(count)) != 0) {
         m_maps.clear();
@@ -83,15 +92,6 @@ void Ditherer::Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int wi
     RunShared(threads, bands, [&](int band, int part) {
         MapBand(*m_maps[size_t(part)], palette, mode, rows, width, int(int64_t(height) * band / bands),
                 int(int64_t(height) * (band + 1) / bands));
-    });
-}
-
-template <typename Work>
-void Ditherer::RunShared(int threads, int count, const Work& work) {
-    const int used = std::min(threads, count);
-    m_helpers.Run(used, [&](int t) {
-        for (int i = t; i < count; i += used)
-            work(i, t);
     });
 }
 

@@ -67,6 +67,17 @@ inline size_t RunOf(const uint8_t* p, size_t count, uint8_t value) {
     return i;
 }
 
+// Empties the slots filled since the last clear: of the direct index, or with the top bit set, of
+// the table of longer strings.
+inline void EmptySlots(uint16_t* child, uint32_t* hash, const uint32_t* used, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+        if (used[i] & 0x80000000u)
+            hash[used[i] & 0x7FFFFFFFu] = 0;
+        else
+            child[used[i]] = 0;
+    }
+}
+
 } // namespace
 
 LzwEncoder::LzwEncoder() = default;
@@ -100,14 +111,7 @@ void LzwEncoder::PopulateTables() {
 }
 
 void LzwEncoder::ClearTable() {
-    uint16_t* child = m_child;
-    const uint32_t* used = m_used.get();
-    for (unsigned i = 0; i < m_usedCount; ++i) {
-        if (used[i] & 0x80000000u)
-            m_hash[used[i] & 0x7FFFFFFFu] = 0;
-        else
-            child[used[i]] = 0;
-    }
+    EmptySlots(m_child, m_hash.get(), m_used.get(), m_usedCount);
     m_usedCount = 0;
 }
 
@@ -197,12 +201,7 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                 }
                 if (codeWidth == kWidthLimit) {
                     packer.Put(kClearCode, kWidthLimit - 1);
-                    for (unsigned i = 0; i < usedCount; ++i) {
-                        if (used[i] & 0x80000000u)
-                            hash[used[i] & 0x7FFFFFFFu] = 0;
-                        else
-                            child[used[i]] = 0;
-                    }
+                    EmptySlots(child, hash, used, usedCount);
                     usedCount = 0;
                     std::fill(std::begin(longestRun), std::end(longestRun), uint16_t(1));
                     codeWidth = kFirstWidth;
