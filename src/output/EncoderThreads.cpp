@@ -8,6 +8,8 @@ bool EncoderThreads::Start(int workers, const std::function<void(GifEncoder&)>& 
         auto encoder = std::make_unique<GifEncoder>();
         if (!encoder->Allocate())
             break;
+        // Measured: with three encoders or more the compact table is the quicker.
+        encoder->UseCompactTable(workers >= kCompactTableWorkers);
         m_encoders.push_back(std::move(encoder));
     }
     if (m_encoders.size() != size_t(workers)) {

@@ -117,6 +117,13 @@ void LzwEncoder::ClearTable() {
 
 bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
                         std::vector<uint8_t>& out) {
+    return m_compact ? EncodeWith<true>(topRow, stride, width, height, out)
+                     : EncodeWith<false>(topRow, stride, width, height, out);
+}
+
+template <bool Compact>
+bool LzwEncoder::EncodeWith(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
+                            std::vector<uint8_t>& out) {
     const bool hasPixels = topRow && width > 0 && height > 0 && m_child;
     const uint64_t pixels = hasPixels ? uint64_t(width) * uint64_t(height) : 0;
     if (hasPixels)
@@ -159,7 +166,7 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                 const uint32_t slot = (current << 8) | p;
                 uint32_t code;
                 uint32_t at = 0;
-                if (current < 256) {
+                if (!Compact || current < 256) {
                     code = child[slot];
                 } else {
                     at = (slot * 0x9E3779B1u) >> (32 - kHashBits);
@@ -182,7 +189,7 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                     continue;
                 }
                 packer.Put(current, codeWidth);
-                if (current < 256) {
+                if (!Compact || current < 256) {
                     child[slot] = uint16_t(nextCode);
                     used[usedCount++] = slot;
                 } else {

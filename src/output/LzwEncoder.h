@@ -31,6 +31,11 @@ public:
     // the memory for the codes cannot be had.
     [[nodiscard]] bool Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
                               std::vector<uint8_t>& out);
+    // Whether Encode finds strings longer than a pixel in the compact table (below) rather than the
+    // direct index: the codes are the same either way. The direct index is the quicker while the
+    // encoder has a core's caches much to itself; the compact table when several encoders run side
+    // by side and share the larger caches.
+    void UseCompactTable(bool compact) { m_compact = compact; }
 
     // Encodes `count` pixels in a line (rows one after another) with 2 ^ minCodeSize roots
     // (minCodeSize 2 to 8): the clear code is 2 ^ minCodeSize, the end code one more, and codes start
@@ -50,12 +55,16 @@ private:
     // slots filled since the one before. The same pairs are found as by a search of the table, so the
     // codes are the same. Strings of one value repeated are also kept per value by their length, so
     // that a long run of the value is followed in one step rather than one lookup per pixel.
-    // Encode keeps the direct index for strings of one pixel only (the first 128 KB) and finds longer
-    // strings in an open-addressed table of 64 KB that stays in the core's own caches: each entry holds
+    // With the compact table Encode keeps the direct index for strings of one pixel only (its first
+    // 128 KB) and finds longer strings in an open-addressed table of 64 KB that stays in the core's
+    // own caches: each entry holds
     // the pair (s * 256 + p) above its 12-bit code, 0 when empty; it never fills, as a clear comes
     // before 3838 strings are added. Slots of that table are noted among the filled slots with the
     // top bit set.
     static constexpr size_t kMaxRun = 4096;
+    template <bool Compact>
+    bool EncodeWith(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
+                    std::vector<uint8_t>& out);
     void ClearTable();
     // On the first frame, by the thread that encodes it.
     void PopulateTables();
@@ -75,5 +84,6 @@ private:
     std::unique_ptr<uint32_t[]> m_hash; // longer strings of Encode
     unsigned m_usedCount = 0;
     bool m_populated = false;
+    bool m_compact = false;
     std::vector<uint8_t> m_stream; // the packed codes before they are cut into sub-blocks
 };

@@ -98,9 +98,10 @@ DecodedStream ReadCodes(const std::vector<uint8_t>& data) {
     return out;
 }
 
-std::vector<uint8_t> Encode(const std::vector<uint8_t>& pixels, int width, int height) {
+std::vector<uint8_t> Encode(const std::vector<uint8_t>& pixels, int width, int height, bool compact = false) {
     LzwEncoder encoder;
     EXPECT_TRUE(encoder.Allocate());
+    encoder.UseCompactTable(compact);
     std::vector<uint8_t> out;
     EXPECT_TRUE(encoder.Encode(pixels.data(), width, width, height, out));
     return out;
@@ -234,8 +235,8 @@ std::vector<uint8_t> EncodeByTheBook(const std::vector<uint8_t>& pixels) {
 }
 
 TEST(LzwEncoder, GivesTheSameBytesAsTheTableSearch) {
-    // Long runs (past the longest run the table holds, across rows and clears), runs broken by
-    // single pixels, short repeats and noise.
+    // With either table for longer strings. Long runs (past the longest run the table holds, across rows and
+    // clears), runs broken by single pixels, short repeats and noise.
     struct Case {
         const char* name;
         int width, height;
@@ -261,7 +262,9 @@ TEST(LzwEncoder, GivesTheSameBytesAsTheTableSearch) {
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
                 pixels[size_t(y) * size_t(c.width) + size_t(x)] = c.pixel(x, y, rng);
-        EXPECT_EQ(Encode(pixels, c.width, c.height), EncodeByTheBook(pixels)) << c.name;
+        const std::vector<uint8_t> expected = EncodeByTheBook(pixels);
+        EXPECT_EQ(Encode(pixels, c.width, c.height), expected) << c.name;
+        EXPECT_EQ(Encode(pixels, c.width, c.height, true), expected) << c.name << ", compact table";
     }
 }
 
