@@ -34,7 +34,7 @@ void ComposedScreen::Draw(const IndexedFrame& frame) {
     }
 }
 
-OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& frame) {
+OptimizedFrame MarkChanges(const ComposedScreen& screen, const IndexedFrame& frame) {
     const Span s = Visible(screen, frame);
     // The screen's value of each index; a pixel changes the screen when it is not transparent and
     // its value is not the screen's.
@@ -80,6 +80,7 @@ OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& f
         out.masked.push_back(uint8_t(out.maskIndex));
         out.preferred = out.masked;
         out.alternative = out.masked;
+        out.masksChosen = true;
         out.unchanged = 1;
         if (s.x1 > s.x0 && s.y1 > s.y0) {
             out.pixels.push_back(at(frameRow(out.top), out.left));
@@ -126,15 +127,20 @@ OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& f
         if (!used[i])
             out.maskIndex = i;
     }
-    if (out.maskIndex < 0) {
+    if (out.maskIndex < 0)
         out.masked.clear();
-        return out;
-    }
+    return out;
+}
+
+void ChooseMasks(OptimizedFrame& out) {
+    if (out.masksChosen || out.masked.empty())
+        return;
+    const size_t area = out.pixels.size();
     out.preferred = out.pixels;
     out.alternative.resize(area);
     const uint8_t mask = uint8_t(out.maskIndex);
-    for (int y = y0; y <= y1; ++y) {
-        const size_t start = size_t(y - y0) * size_t(out.width);
+    for (int y = 0; y < out.height; ++y) {
+        const size_t start = size_t(y) * size_t(out.width);
         const uint8_t* plain = &out.pixels[start];
         uint8_t* masked = &out.masked[start];
         uint8_t* preferred = &out.preferred[start];
@@ -153,5 +159,11 @@ OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& f
             x = end == x ? x + 1 : end;
         }
     }
+    out.masksChosen = true;
+}
+
+OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& frame) {
+    OptimizedFrame out = MarkChanges(screen, frame);
+    ChooseMasks(out);
     return out;
 }

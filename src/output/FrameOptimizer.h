@@ -72,6 +72,9 @@ struct OptimizedFrame {
     // Empty without a mask.
     std::vector<uint8_t> preferred;
     std::vector<uint8_t> alternative;
+    // False while `masked` holds, instead, 1 for each pixel that changes the screen and 0 for the
+    // others, and `preferred` and `alternative` are still to be made (MarkChanges).
+    bool masksChosen = false;
     // How many pixels of the rectangle leave the screen as it is.
     size_t unchanged = 0;
     // The largest index in `pixels`, and the largest that a pixel which changes the screen has
@@ -85,3 +88,7 @@ struct OptimizedFrame {
 // frame gives. The mask index is the frame's transparent index when it has one, else the lowest
 // index that no changed pixel uses.
 OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& frame);
+// The same in two steps: the rectangle and which of its pixels change, against the screen; then,
+// from the cut alone (so on another thread), the masked version and the choices.
+OptimizedFrame MarkChanges(const ComposedScreen& screen, const IndexedFrame& frame);
+void ChooseMasks(OptimizedFrame& cut);

@@ -220,7 +220,7 @@ Status GifWriter::PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& place
                              out.bmiColors,
                              (save.nGifFlags & GIF_FLAG_TRANSPARENT) ? (save.nTransparent & 0xFF) : -1};
     OptimizedFrameJob job;
-    job.cut = OptimizeFrame(*m_screen, frame);
+    job.cut = MarkChanges(*m_screen, frame);
     const OptimizedFrame& cut = job.cut;
     // Outside the cut the frame changes nothing: drawing the cut draws the frame.
     if (!cut.pixels.empty())

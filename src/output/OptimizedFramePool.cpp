@@ -21,8 +21,9 @@ Status NoWrite() {
 
 } // namespace
 
-Status EncodeOptimizedFrame(GifEncoder& encoder, const OptimizedFrameJob& job, std::vector<uint8_t>& out,
+Status EncodeOptimizedFrame(GifEncoder& encoder, OptimizedFrameJob& job, std::vector<uint8_t>& out,
                             std::vector<uint8_t>& scratch) {
+    ChooseMasks(job.cut);
     const OptimizedFrame& cut = job.cut;
     const int doNotDispose = 1 << 2;
     const int kept = job.frame.flags & ~(GIF_FLAG_DISPOSAL_MASK | GIF_FLAG_TRANSPARENT);

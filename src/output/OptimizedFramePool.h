@@ -25,13 +25,14 @@ struct OptimizedFrameJob {
 
 // The blocks of the frame: the cut's own pixels, or the masked ones (each unchanged pixel as its own
 // index or the mask, whichever continues the code), whichever is smaller; each with "do not
-// dispose" and with as few code bits as its largest index needs. `scratch` holds the candidate.
-Status EncodeOptimizedFrame(GifEncoder& encoder, const OptimizedFrameJob& job, std::vector<uint8_t>& out,
+// dispose" and with as few code bits as its largest index needs. The cut's masks are chosen here
+// when they are not yet. `scratch` holds the candidate.
+Status EncodeOptimizedFrame(GifEncoder& encoder, OptimizedFrameJob& job, std::vector<uint8_t>& out,
                             std::vector<uint8_t>& scratch);
 
-// Optimised frames encoded side by side: the cuts are made in order on the saving thread, each
-// against the screen the frames before it leave, and then each frame's blocks depend on its cut
-// alone. Workers encode them and the saving thread writes the blocks in the order submitted, at most
+// Optimised frames encoded side by side: the cuts are marked in order on the saving thread, each
+// against the screen the frames before it leave, and then each frame's masks and blocks depend on
+// its cut alone. Workers encode them and the saving thread writes the blocks in the order submitted, at most
 // two frames a worker in flight; the bytes are those of one thread.
 class OptimizedFramePool {
 public:
