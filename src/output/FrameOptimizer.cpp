@@ -132,25 +132,25 @@ OptimizedFrame MarkChanges(const ComposedScreen& screen, const IndexedFrame& fra
     return out;
 }
 
-void ChooseMasks(OptimizedFrame& out) {
-    if (out.masksChosen || out.masked.empty())
+void ChooseMasks(OptimizedFrame& cut) {
+    if (cut.masksChosen || cut.masked.empty())
         return;
-    const size_t area = out.pixels.size();
-    out.preferred = out.pixels;
-    out.alternative.resize(area);
-    const uint8_t mask = uint8_t(out.maskIndex);
-    for (int y = 0; y < out.height; ++y) {
-        const size_t start = size_t(y) * size_t(out.width);
-        const uint8_t* plain = &out.pixels[start];
-        uint8_t* masked = &out.masked[start];
-        uint8_t* preferred = &out.preferred[start];
-        uint8_t* alternative = &out.alternative[start];
-        for (int x = 0; x < out.width; ++x)
+    const size_t area = cut.pixels.size();
+    cut.preferred = cut.pixels;
+    cut.alternative.resize(area);
+    const uint8_t mask = uint8_t(cut.maskIndex);
+    for (int y = 0; y < cut.height; ++y) {
+        const size_t start = size_t(y) * size_t(cut.width);
+        const uint8_t* plain = &cut.pixels[start];
+        uint8_t* masked = &cut.masked[start];
+        uint8_t* preferred = &cut.preferred[start];
+        uint8_t* alternative = &cut.alternative[start];
+        for (int x = 0; x < cut.width; ++x)
             masked[x] = masked[x] ? plain[x] : mask;
-        std::memcpy(alternative, masked, size_t(out.width));
-        for (int x = 0; x < out.width;) {
+        std::memcpy(alternative, masked, size_t(cut.width));
+        for (int x = 0; x < cut.width;) {
             int end = x;
-            while (end < out.width && masked[end] == mask)
+            while (end < cut.width && masked[end] == mask)
                 ++end;
             if (end - x >= kMaskRun) {
                 for (int i = x; i < end; ++i)
@@ -159,7 +159,7 @@ void ChooseMasks(OptimizedFrame& out) {
             x = end == x ? x + 1 : end;
         }
     }
-    out.masksChosen = true;
+    cut.masksChosen = true;
 }
 
 OptimizedFrame OptimizeFrame(const ComposedScreen& screen, const IndexedFrame& frame) {
