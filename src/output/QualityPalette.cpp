@@ -439,7 +439,7 @@ bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool
         place();
         RefinePerceptually(cells, table, inUse, slotOf, perceptualPasses, built);
     }
-    for (int pass = 0; pass < (exact ? 0 : 1); ++pass) {
+    if (!exact) {
         place();
         const NearestColorMap map(table, inUse);
         std::vector<double> sumR(built.size()), sumG(built.size()), sumB(built.size()), weight(built.size());
