@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/io/CheckedAlloc.h"
 #include "platform/io/LargeBlock.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Pictures of a movie's frames kept by a save that has read them ahead, in the order its steps bring
@@ -20,17 +22,15 @@ struct MovieFrameStore {
     uint8_t* Room(size_t bytes) {
         if (blocks.empty() || blocks.back().Size() - used < bytes) {
             LargeBlock block;
-            if (!block.Allocate(bytes > kBlockBytes ? bytes : kBlockBytes))
+            if (!block.Allocate(bytes > kBlockBytes ? bytes : kBlockBytes) ||
+                !TryResize(blocks, blocks.size() + 1))
                 return nullptr;
             block.Populate();
-            if (!TryPush(std::move(block)))
-                return nullptr;
+            blocks.back() = std::move(block);
             used = 0;
         }
         uint8_t* room = blocks.back().Data() + used;
-        used += (bytes + 63) & ~size_t(63);
-        if (used > blocks.back().Size())
-            used = blocks.back().Size();
+        used += bytes;
         return room;
     }
 
@@ -42,14 +42,6 @@ struct MovieFrameStore {
 
 private:
     static constexpr size_t kBlockBytes = size_t(16) << 20;
-    bool TryPush(LargeBlock&& block) {
-        try {
-            blocks.push_back(std::move(block));
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
     std::vector<LargeBlock> blocks;
     size_t used = 0; // of the last block
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "documents/SaveSettings.h"
-#include "output/BandThreads.h"
+#include "platform/io/BandThreads.h"
 #include "platform/raster/DibTypes.h"
 #include "platform/raster/NearestColorMap.h"
 

@@ -10,7 +10,6 @@
 // Worker threads of a GIF save, each with a GIF encoder of its own.
 class EncoderThreads {
 public:
-    static constexpr int kCompactTableWorkers = 3;
     // Starts `workers` threads, each running `work` with its encoder; false when an encoder's tables
     // or a thread cannot be had (memory or a process limit). Threads already started then run on
     // until the owner tells them to stop and calls Join.

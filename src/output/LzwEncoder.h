@@ -57,10 +57,9 @@ private:
     // that a long run of the value is followed in one step rather than one lookup per pixel.
     // With the compact table Encode keeps the direct index for strings of one pixel only (its first
     // 128 KB) and finds longer strings in an open-addressed table of 64 KB that stays in the core's
-    // own caches: each entry holds
-    // the pair (s * 256 + p) above its 12-bit code, 0 when empty; it never fills, as a clear comes
-    // before 3838 strings are added. Slots of that table are noted among the filled slots with the
-    // top bit set.
+    // own caches: each entry holds the pair (s * 256 + p) above its 12-bit code, 0 when empty; it
+    // never fills, as a clear comes before 3838 strings are added. Slots of that table are noted
+    // among the filled slots with the top bit set.
     static constexpr size_t kMaxRun = 4096;
     template <bool Compact>
     bool EncodeWith(const uint8_t* topRow, ptrdiff_t stride, int width, int height,

@@ -81,7 +81,7 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
     for (int32_t frame = first; frame <= last; ++frame) {
         const bool keeping = kept == size_t(frame - first);
         const bool sampled = (frame - first) % step == 0;
-        if (!keeping && mayKeep && kept + 1 == size_t(frame - first))
+        if (!keeping)
             movie.m_pGraph->SetPictureThreads(0);
         if (!keeping && !sampled)
             continue;

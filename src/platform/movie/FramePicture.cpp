@@ -124,14 +124,8 @@ void FramePicture::MapRows(int width, int height, uint8_t* rows) {
             MapBand(width, 0, height, rows);
         return;
     }
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(bands - 1));
-    for (int band = 1; band < bands; ++band)
-        helpers.emplace_back(
-            [=, this] { MapBand(width, height * band / bands, height * (band + 1) / bands, rows); });
-    MapBand(width, 0, height / bands, rows);
-    for (std::thread& helper : helpers)
-        helper.join();
+    m_bands.Run(bands,
+                [&](int band) { MapBand(width, height * band / bands, height * (band + 1) / bands, rows); });
 }
 
 void FramePicture::MapCached(int width, int height, uint8_t* rows) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/io/BandThreads.h"
 #include "platform/movie/FrameConverter.h"
 #include "platform/raster/DibTypes.h"
 #include "platform/raster/NearestColorMap.h"
@@ -53,6 +54,7 @@ private:
     static constexpr int kCacheBits = 14;
     std::unique_ptr<uint32_t[]> m_cache;
     Palette m_mapColors = {};
+    BandThreads m_bands; // for the bands of a large picture
 };
 
 } // namespace movie

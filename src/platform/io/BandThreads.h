@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-// Helper threads kept for the frames of a save, so that a frame mapped in parts side by side does
-// not start and end threads of its own.
+// Helper threads kept from picture to picture, so that a picture mapped in parts side by side does
+// not start and end threads of its own (and a thread that cannot be had leaves its part to the
+// caller instead of ending the program).
 class BandThreads {
 public:
     BandThreads() = default;

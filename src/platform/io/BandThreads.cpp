@@ -1,4 +1,4 @@
-#include "output/BandThreads.h"
+#include "platform/io/BandThreads.h"
 
 #include <new>
 #include <system_error>

@@ -1,7 +1,7 @@
 // The helper threads kept for mapping frames in parts: every part of every round runs exactly
 // once, with its own index, whatever the counts before it were.
 
-#include "output/BandThreads.h"
+#include "platform/io/BandThreads.h"
 
 #include <gtest/gtest.h>
 
