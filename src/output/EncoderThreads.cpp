@@ -3,19 +3,11 @@
 #include <new>
 #include <system_error>
 
-namespace {
-
-// Measured: with this many encoders or more side by side the compact LZW table is the quicker.
-constexpr int kCompactTableWorkers = 3;
-
-} // namespace
-
 bool EncoderThreads::Start(int workers, const std::function<void(GifEncoder&)>& work) {
     for (int i = 0; i < workers; ++i) {
         auto encoder = std::make_unique<GifEncoder>();
         if (!encoder->Allocate())
             break;
-        encoder->UseCompactTable(workers >= kCompactTableWorkers);
         m_encoders.push_back(std::move(encoder));
     }
     if (m_encoders.size() != size_t(workers)) {

@@ -38,8 +38,6 @@ class GifEncoder {
 public:
     // The LZW table; fails when it cannot be allocated. The frames need it.
     Status Allocate();
-    // See LzwEncoder::UseCompactTable.
-    void UseCompactTable(bool compact) { m_lzw.UseCompactTable(compact); }
 
     // Header, logical screen descriptor, global colour table and loop block. Fails for a screen
     // larger than the 16-bit fields hold.

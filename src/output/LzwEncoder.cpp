@@ -117,13 +117,6 @@ void LzwEncoder::ClearTable() {
 
 bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
                         std::vector<uint8_t>& out) {
-    return m_compact ? EncodeWith<true>(topRow, stride, width, height, out)
-                     : EncodeWith<false>(topRow, stride, width, height, out);
-}
-
-template <bool Compact>
-bool LzwEncoder::EncodeWith(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
-                            std::vector<uint8_t>& out) {
     const bool hasPixels = topRow && width > 0 && height > 0 && m_child;
     const uint64_t pixels = hasPixels ? uint64_t(width) * uint64_t(height) : 0;
     if (hasPixels)
@@ -160,28 +153,21 @@ bool LzwEncoder::EncodeWith(const uint8_t* topRow, ptrdiff_t stride, int width, 
             const uint8_t* row = topRow + ptrdiff_t(y) * stride;
             while (x < width) {
                 const uint32_t p = row[x];
-                // Should this pair be new, the next lookup starts from p: fetch its slot early.
-                if (x + 1 < width)
-                    __builtin_prefetch(&child[(p << 8) | row[x + 1]]);
                 const uint32_t slot = (current << 8) | p;
+                uint32_t at = ((current << (kHashBits - 12)) ^ ((p * 0x9E3779B1u) >> (32 - kHashBits))) &
+                              (kHashSlots - 1);
                 uint32_t code;
-                uint32_t at = 0;
-                if (!Compact || current < 256) {
-                    code = child[slot];
-                } else {
-                    at = (slot * 0x9E3779B1u) >> (32 - kHashBits);
-                    for (;;) {
-                        const uint32_t e = hash[at];
-                        if (e == 0) {
-                            code = 0;
-                            break;
-                        }
-                        if ((e >> 12) == slot) {
-                            code = e & 0xFFF;
-                            break;
-                        }
-                        at = (at + 1) & (kHashSlots - 1);
+                for (;;) {
+                    const uint32_t e = hash[at];
+                    if (e == 0) {
+                        code = 0;
+                        break;
                     }
+                    if ((e >> 12) == slot) {
+                        code = e & 0xFFF;
+                        break;
+                    }
+                    at = (at + 1) & (kHashSlots - 1);
                 }
                 ++x;
                 if (code != 0) {
@@ -189,13 +175,8 @@ bool LzwEncoder::EncodeWith(const uint8_t* topRow, ptrdiff_t stride, int width, 
                     continue;
                 }
                 packer.Put(current, codeWidth);
-                if (!Compact || current < 256) {
-                    child[slot] = uint16_t(nextCode);
-                    used[usedCount++] = slot;
-                } else {
-                    hash[at] = slot << 12 | nextCode;
-                    used[usedCount++] = 0x80000000u | at;
-                }
+                hash[at] = slot << 12 | nextCode;
+                used[usedCount++] = 0x80000000u | at;
                 // The longest run of p in the table followed by one more p is a longer run.
                 uint16_t& longest = longestRun[p];
                 if (current == runCodes[p * kMaxRun + longest]) {

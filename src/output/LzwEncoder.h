@@ -31,11 +31,6 @@ public:
     // the memory for the codes cannot be had.
     [[nodiscard]] bool Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
                               std::vector<uint8_t>& out);
-    // Whether Encode finds strings longer than a pixel in the compact table (below) rather than the
-    // direct index: the codes are the same either way. The direct index is the quicker while the
-    // encoder has a core's caches much to itself; the compact table when several encoders run side
-    // by side and share the larger caches.
-    void UseCompactTable(bool compact) { m_compact = compact; }
 
     // Encodes `count` pixels in a line (rows one after another) with 2 ^ minCodeSize roots
     // (minCodeSize 2 to 8): the clear code is 2 ^ minCodeSize, the end code one more, and codes start
@@ -50,20 +45,17 @@ public:
                                     int minCodeSize, std::vector<uint8_t>& out);
 
 private:
-    // The string table as a direct index: the code of string s followed by pixel p is in slot
-    // s * 256 + p, 0 when there is none (no string has code 0); a clear empties only the
-    // slots filled since the one before. The same pairs are found as by a search of the table, so the
-    // codes are the same. Strings of one value repeated are also kept per value by their length, so
-    // that a long run of the value is followed in one step rather than one lookup per pixel.
-    // With the compact table Encode keeps the direct index for strings of one pixel only (its first
-    // 128 KB) and finds longer strings in an open-addressed table of 64 KB that stays in the core's
-    // own caches: each entry holds the pair (s * 256 + p) above its 12-bit code, 0 when empty; it
-    // never fills, as a clear comes before 3838 strings are added. Slots of that table are noted
-    // among the filled slots with the top bit set.
+    // Encode keeps its strings in an open-addressed table of 64 KB, which stays in a core's own
+    // caches: the entry of string s followed by pixel p holds the pair (s * 256 + p) above its 12-bit
+    // code, 0 when empty; it never fills, as a clear comes before 3838 strings are added. A pair's
+    // first slot is s's code shifted up, crossed with a hash of p, which is known ahead, so that the
+    // step from one code to the next costs a shift, an exclusive or and a load. EncodeChoice, which
+    // follows several strings at a time, uses a direct index instead: the code of s followed by p in
+    // slot s * 256 + p, 0 when there is none (no string has code 0). A clear empties only the slots
+    // filled since the one before, noted with the top bit set for those of the first table. Strings
+    // of one value repeated are also kept per value by their length, so that a long run of the value
+    // is followed in one step rather than one lookup per pixel.
     static constexpr size_t kMaxRun = 4096;
-    template <bool Compact>
-    bool EncodeWith(const uint8_t* topRow, ptrdiff_t stride, int width, int height,
-                    std::vector<uint8_t>& out);
     void ClearTable();
     // On the first frame, by the thread that encodes it.
     void PopulateTables();
@@ -80,9 +72,8 @@ private:
     std::unique_ptr<uint32_t[]> m_used; // slots filled since the last clear
     static constexpr int kHashBits = 14;
     static constexpr uint32_t kHashSlots = uint32_t(1) << kHashBits;
-    std::unique_ptr<uint32_t[]> m_hash; // longer strings of Encode
+    std::unique_ptr<uint32_t[]> m_hash; // the strings of Encode
     unsigned m_usedCount = 0;
     bool m_populated = false;
-    bool m_compact = false;
     std::vector<uint8_t> m_stream; // the packed codes before they are cut into sub-blocks
 };

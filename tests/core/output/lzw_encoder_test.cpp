@@ -98,10 +98,9 @@ DecodedStream ReadCodes(const std::vector<uint8_t>& data) {
     return out;
 }
 
-std::vector<uint8_t> Encode(const std::vector<uint8_t>& pixels, int width, int height, bool compact = false) {
+std::vector<uint8_t> Encode(const std::vector<uint8_t>& pixels, int width, int height) {
     LzwEncoder encoder;
     EXPECT_TRUE(encoder.Allocate());
-    encoder.UseCompactTable(compact);
     std::vector<uint8_t> out;
     EXPECT_TRUE(encoder.Encode(pixels.data(), width, width, height, out));
     return out;
@@ -264,7 +263,6 @@ TEST(LzwEncoder, GivesTheSameBytesAsTheTableSearch) {
                 pixels[size_t(y) * size_t(c.width) + size_t(x)] = c.pixel(x, y, rng);
         const std::vector<uint8_t> expected = EncodeByTheBook(pixels);
         EXPECT_EQ(Encode(pixels, c.width, c.height), expected) << c.name;
-        EXPECT_EQ(Encode(pixels, c.width, c.height, true), expected) << c.name << ", compact table";
     }
 }
 
