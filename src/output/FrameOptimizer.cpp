@@ -18,20 +18,68 @@ Span Visible(const ComposedScreen& screen, const IndexedFrame& frame) {
                 std::min(frame.top + frame.height, screen.Height())};
 }
 
+// The first place of `count` bytes where a and b differ, `count` when none does.
+int FirstDifference(const uint8_t* a, const uint8_t* b, int count) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, a + i, 8);
+        std::memcpy(&wb, b + i, 8);
+        if (wa != wb)
+            return i + __builtin_ctzll(wa ^ wb) / 8;
+    }
+    while (i < count && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// The last place of `count` bytes where a and b differ, -1 when none does.
+int LastDifference(const uint8_t* a, const uint8_t* b, int count) {
+    int i = count;
+    for (; i >= 8; i -= 8) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, a + i - 8, 8);
+        std::memcpy(&wb, b + i - 8, 8);
+        if (wa != wb)
+            return i - 1 - __builtin_clzll(wa ^ wb) / 8;
+    }
+    while (i > 0 && a[i - 1] == b[i - 1])
+        --i;
+    return i - 1;
+}
+
 } // namespace
 
 void ComposedScreen::Draw(const IndexedFrame& frame) {
+    if (!m_hasTable || std::memcmp(m_table, frame.colors, sizeof(Palette)) != 0) {
+        std::memcpy(m_table, frame.colors, sizeof(Palette));
+        std::fill(m_rowIndexed.begin(), m_rowIndexed.end(), uint8_t(0));
+        m_hasTable = true;
+    }
     const Span s = Visible(*this, frame);
+    const bool wholeRows = s.x0 == 0 && s.x1 == m_width;
     for (int y = s.y0; y < s.y1; ++y) {
         const uint8_t* row = frame.topRow + ptrdiff_t(y - frame.top) * frame.stride;
+        uint32_t* pixels = &m_pixels[size_t(y) * size_t(m_width)];
+        uint8_t* indices = &m_indices[size_t(y) * size_t(m_width)];
+        bool skipped = false;
         for (int x = s.x0; x < s.x1; ++x) {
             const uint8_t index = row[x - frame.left];
-            if (int(index) == frame.transparent)
+            if (int(index) == frame.transparent) {
+                skipped = true;
                 continue;
+            }
             const RgbQuad& c = frame.colors[index];
-            m_pixels[size_t(y) * size_t(m_width) + size_t(x)] = Drawn(c.rgbRed, c.rgbGreen, c.rgbBlue);
+            pixels[x] = Drawn(c.rgbRed, c.rgbGreen, c.rgbBlue);
+            indices[x] = index;
         }
+        if (wholeRows && !skipped)
+            m_rowIndexed[size_t(y)] = 1;
     }
+}
+
+bool ComposedScreen::IndexedWith(const RgbQuad* colors) const {
+    return m_hasTable && std::memcmp(m_table, colors, sizeof(Palette)) == 0;
 }
 
 OptimizedFrame MarkChanges(const ComposedScreen& screen, const IndexedFrame& frame) {
@@ -53,18 +101,42 @@ OptimizedFrame MarkChanges(const ComposedScreen& screen, const IndexedFrame& fra
     };
     // The bounding box of the pixels that change: each row from the left to its first change, and
     // from the right to its last.
+    // Where the screen's row holds the indices it was drawn with on this table, a pixel of the same
+    // index changes nothing, and only the others are looked at.
+    const bool sameTable = screen.IndexedWith(frame.colors);
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
     for (int y = s.y0; y < s.y1; ++y) {
         const uint8_t* row = frameRow(y);
         const uint32_t* shown = screen.Row(y);
+        const uint8_t* drawnWith = sameTable ? screen.IndexRow(y) : nullptr;
         int first = s.x0;
-        while (first < s.x1 && !changes(row, shown, first))
-            ++first;
+        if (drawnWith) {
+            for (;;) {
+                first += FirstDifference(row + (first - frame.left), drawnWith + first, s.x1 - first);
+                if (first == s.x1 || changes(row, shown, first))
+                    break;
+                ++first;
+            }
+        } else {
+            while (first < s.x1 && !changes(row, shown, first))
+                ++first;
+        }
         if (first == s.x1)
             continue;
         int last = s.x1 - 1;
-        while (last > first && !changes(row, shown, last))
-            --last;
+        if (drawnWith) {
+            // Over (first, last]: a place of no difference ends the search at `first`.
+            for (;;) {
+                const int from = first + 1;
+                last = from + LastDifference(row + (from - frame.left), drawnWith + from, last + 1 - from);
+                if (last == first || changes(row, shown, last))
+                    break;
+                --last;
+            }
+        } else {
+            while (last > first && !changes(row, shown, last))
+                --last;
+        }
         x0 = std::min(x0, first);
         x1 = std::max(x1, last);
         y0 = std::min(y0, y);

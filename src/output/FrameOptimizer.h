@@ -21,16 +21,27 @@ struct IndexedFrame {
 
 // The logical screen as a decoder shows it after the frames drawn so far, each frame drawn over
 // the ones before ("do not dispose"): a colour per pixel, or nothing where no frame has drawn.
+// It also keeps the index each pixel was drawn with, and for each row whether every pixel of it was
+// drawn with the table of the frames drawn last, so that a frame on that table is compared with such
+// a row index by index, eight at a time.
 class ComposedScreen {
 public:
     ComposedScreen(int width, int height)
-        : m_width(width), m_height(height), m_pixels(size_t(width) * size_t(height)) {}
+        : m_width(width), m_height(height), m_pixels(size_t(width) * size_t(height)),
+          m_indices(size_t(width) * size_t(height)), m_rowIndexed(size_t(height)) {}
 
     // Draws a frame: its pixels inside the screen except the transparent ones.
     void Draw(const IndexedFrame& frame);
     // Sets one pixel, or clears it when `drawn` is false.
     void Set(int x, int y, bool drawn, uint8_t r, uint8_t g, uint8_t b) {
         m_pixels[size_t(y) * size_t(m_width) + size_t(x)] = drawn ? Drawn(r, g, b) : 0;
+        m_rowIndexed[size_t(y)] = 0;
+    }
+    // Whether the indices kept are of `colors`; and the indices of row y, null unless every pixel of
+    // it was drawn with them.
+    bool IndexedWith(const RgbQuad* colors) const;
+    const uint8_t* IndexRow(int y) const {
+        return m_rowIndexed[size_t(y)] ? &m_indices[size_t(y) * size_t(m_width)] : nullptr;
     }
 
     int Width() const { return m_width; }
@@ -46,6 +57,10 @@ private:
     int m_width;
     int m_height;
     std::vector<uint32_t> m_pixels;
+    std::vector<uint8_t> m_indices;
+    std::vector<uint8_t> m_rowIndexed;
+    bool m_hasTable = false;
+    Palette m_table = {}; // that the indices are of
 };
 
 // Masked pixels in a row of at least this many prefer the mask in the encoder's choices.

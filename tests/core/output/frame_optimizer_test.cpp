@@ -168,6 +168,67 @@ TEST(FrameOptimizer, ComposedScreensMatchTheWholeFrames) {
     }
 }
 
+// The same screen with no indices kept, so that every pixel is compared by its colour.
+ComposedScreen WithoutIndices(const ComposedScreen& screen) {
+    ComposedScreen plain = screen;
+    for (int y = 0; y < screen.Height(); ++y)
+        for (int x = 0; x < screen.Width(); ++x) {
+            const uint32_t c = screen.At(x, y);
+            plain.Set(x, y, c != 0, uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
+        }
+    return plain;
+}
+
+TEST(FrameOptimizer, RowsComparedByIndexCutAsByColour) {
+    // Whole-width frames keep the rows' indices, which are then compared eight at a time: the cut
+    // must be the one that comparing colours gives, with indices of equal colours (4 colours used),
+    // transparent pixels, frames narrower than the screen and a frame on another table among them.
+    std::mt19937 random(5);
+    for (int used : {4, 256}) {
+        for (int transparent : {-1, 2}) {
+            const auto colors = Table(used);
+            auto other = colors;
+            other[1].rgbRed ^= 0x55;
+            constexpr int kWidth = 37, kHeight = 12;
+            ComposedScreen screen(kWidth, kHeight);
+            std::uniform_int_distribution<int> index(0, 255), place(0, kWidth * kHeight - 1), odds(0, 9);
+            Pixels whole{0, 0, kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth * kHeight))};
+            for (uint8_t& v : whole.indices)
+                v = uint8_t(index(random) % used);
+            for (int n = 0; n < 40; ++n) {
+                Pixels p = whole;
+                // Short runs of changes, any index: with 4 colours used most have a colour already
+                // there under another index.
+                for (int k = odds(random); k > 0; --k)
+                    for (int at = place(random), run = odds(random) % 3; run >= 0 && at < kWidth * kHeight;
+                         --run)
+                        p.indices[size_t(at++)] = uint8_t(index(random));
+                if (odds(random) == 0) {
+                    // Narrower, a column in from the left.
+                    Pixels narrow{1, 0, kWidth - 2, kHeight, {}};
+                    for (int y = 0; y < kHeight; ++y)
+                        for (int x = 1; x < kWidth - 1; ++x)
+                            narrow.indices.push_back(p.indices[size_t(y * kWidth + x)]);
+                    p = narrow;
+                }
+                const IndexedFrame frame = p.Frame(n == 20 ? other.data() : colors.data(), transparent);
+                const OptimizedFrame byIndex = OptimizeFrame(screen, frame);
+                const OptimizedFrame byColour = OptimizeFrame(WithoutIndices(screen), frame);
+                EXPECT_EQ(byIndex.left, byColour.left) << n;
+                EXPECT_EQ(byIndex.top, byColour.top) << n;
+                EXPECT_EQ(byIndex.width, byColour.width) << n;
+                EXPECT_EQ(byIndex.height, byColour.height) << n;
+                EXPECT_EQ(byIndex.pixels, byColour.pixels) << n;
+                EXPECT_EQ(byIndex.masked, byColour.masked) << n;
+                ExpectSameResult(screen, frame, byIndex);
+                screen.Draw(frame);
+                if (p.width == kWidth)
+                    whole = p;
+            }
+        }
+    }
+}
+
 TEST(FrameOptimizer, NoFreeIndexMeansNoMask) {
     const auto colors = Table(256);
     ComposedScreen screen(16, 16);
