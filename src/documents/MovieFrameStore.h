@@ -1,38 +1,36 @@
 #pragma once
 
-#include "platform/io/CheckedAlloc.h"
 #include "platform/io/LargeBlock.h"
+#include "platform/raster/DibTypes.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 // Pictures of a movie's frames kept by a save that has read them ahead, in the order its steps bring
-// them in, so that the steps take them from here instead of decoding the frames again.
-struct MovieFrameStore {
+// them in, so that the steps take them from here instead of decoding the frames again. A row that
+// is the same as the one below it in the picture kept before is kept once, so a mostly still movie
+// takes little more than its first picture.
+class MovieFrameStore {
+public:
     struct Entry {
-        int32_t frame = 0;                // the document's current frame after the step
-        double position = 0.0;            // the graph's position after the step
-        const uint8_t* picture = nullptr; // the info header, then the rows, as a full-colour grab gives them
-        size_t bytes = 0;
+        int32_t frame = 0;     // the document's current frame after the step
+        double position = 0.0; // the graph's position after the step
+        BitmapInfoHeader header = {};
+        size_t firstRow = 0; // in the row table
+        size_t rowCount = 0;
+        size_t rowBytes = 0;
     };
 
-    // Room for a picture of `bytes` in the blocks the pictures are kept in; null when it cannot be had.
-    uint8_t* Room(size_t bytes) {
-        if (blocks.empty() || blocks.back().Size() - used < bytes) {
-            LargeBlock block;
-            if (!block.Allocate(bytes > kBlockBytes ? bytes : kBlockBytes) ||
-                !TryResize(blocks, blocks.size() + 1))
-                return nullptr;
-            block.Populate();
-            blocks.back() = std::move(block);
-            used = 0;
-        }
-        uint8_t* room = blocks.back().Data() + used;
-        used += bytes;
-        return room;
-    }
+    // Keeps a full-colour picture (its info header and `bytes` of rows) for the step that leaves the
+    // document on `frame` and the graph at `position`, with at most `limit` bytes kept in all. False
+    // when it is not kept: past the limit, or when the memory cannot be had.
+    [[nodiscard]] bool Keep(int32_t frame, double position, const BitmapInfoHeader& header,
+                            const uint8_t* bits, size_t bytes, size_t limit);
+    // Copies the rows of a kept picture to `bits`, which holds `room` bytes; false when they do not fit.
+    [[nodiscard]] bool CopyRows(const Entry& entry, uint8_t* bits, size_t room) const;
+    // The bytes of rows held, every picture's own and shared ones once.
+    size_t KeptBytes() const { return m_keptBytes; }
 
     std::vector<Entry> entries;
     size_t next = 0;            // the entry the next step brings in
@@ -41,7 +39,13 @@ struct MovieFrameStore {
     double shownPosition = 0.0; // where the document is, which the graph goes back to when they differ
 
 private:
+    // Room for `bytes` in the blocks the rows are kept in; null when it cannot be had.
+    uint8_t* Room(size_t bytes);
+
     static constexpr size_t kBlockBytes = size_t(16) << 20;
-    std::vector<LargeBlock> blocks;
-    size_t used = 0; // of the last block
+    std::vector<LargeBlock> m_blocks;
+    size_t m_used = 0;                  // of the last block
+    std::vector<const uint8_t*> m_rows; // of every picture, in order
+    std::vector<uint8_t> m_fresh;       // which rows of the picture being kept are its own
+    size_t m_keptBytes = 0;
 };

@@ -4,21 +4,17 @@
 #include "output/GifFramePool.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 // The kept picture of the step into m_image, laid out as a full-colour grab leaves it.
-bool ShowKeptPicture(CTarvoDoc& movie, const MovieFrameStore::Entry& entry) {
+bool ShowKeptPicture(CTarvoDoc& movie, const MovieFrameStore& store, const MovieFrameStore::Entry& entry) {
     BlockLocker<BitmapInfo256> header(movie.m_image.hHeader);
     BlockLocker<uint8_t> bits(movie.m_image.hBits);
-    constexpr size_t infoBytes = sizeof(BitmapInfoHeader);
-    if (!header || !bits || !entry.picture || entry.bytes < infoBytes ||
-        BlockSize(movie.m_image.hBits) < entry.bytes - infoBytes)
+    if (!header || !bits || !store.CopyRows(entry, bits.get(), BlockSize(movie.m_image.hBits)))
         return false;
-    std::memcpy(&header->bmiHeader, entry.picture, infoBytes);
-    std::memcpy(bits.get(), entry.picture + infoBytes, entry.bytes - infoBytes);
-    movie.m_nImageHeaderSize = int32_t(infoBytes);
+    header->bmiHeader = entry.header;
+    movie.m_nImageHeaderSize = int32_t(sizeof(BitmapInfoHeader));
     movie.m_nImageBitsOffset = 0;
     return true;
 }
@@ -45,7 +41,7 @@ bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, Outpu
             movie.m_pGraph->SetPictureThreads(GifSaveThreads());
     }
     if (const MovieFrameStore* store = movie.m_pFrameStore.get(); store && store->showing)
-        return ShowKeptPicture(movie, store->entries[store->next - 1]);
+        return ShowKeptPicture(movie, *store, store->entries[store->next - 1]);
     // An 8-bit render takes the frame already mapped onto the output palette, as the output would
     // map it: the graph maps the next frame on its own thread while this one is encoded. With an
     // effect on, the view shows the picture, so it stays full colour.

@@ -69,15 +69,13 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
     const OutputKind& kind = OutputKindOf(movie);
     const int32_t current = movie.m_nCurFrame;
     auto store = std::make_unique<MovieFrameStore>();
-    if (!movie.m_pGraph->GetPosition(store->shownPosition) ||
-        !TryResize(store->entries, size_t(last - first) + 1))
+    if (!movie.m_pGraph->GetPosition(store->shownPosition))
         return false;
     // While frames are kept they are read in order: the pictures of the next ones are made side by
     // side. Once they are not, the reads jump, and pictures made ahead would be thrown away.
     const bool mayKeep = g_keptFrameBytes.load(std::memory_order_relaxed) > 0;
     movie.m_pGraph->SetPictureThreads(mayKeep ? GifSaveThreads() : 0);
     size_t kept = 0;
-    size_t bytesKept = 0;
     for (int32_t frame = first; frame <= last; ++frame) {
         const bool keeping = kept == size_t(frame - first);
         const bool sampled = (frame - first) % step == 0;
@@ -95,24 +93,14 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
         LockedFrame picture(movie.m_image);
         if (picture)
             sampler.histogram.SeeAll(picture.Source());
-        MovieFrameStore::Entry& entry = store->entries[kept];
-        const size_t rows = picture ? size_t(picture.Info()->bmiHeader.biSizeImage) : 0;
-        entry.bytes = sizeof(BitmapInfoHeader) + rows;
-        if (!picture || picture.Info()->bmiHeader.biBitCount <= 8 ||
-            bytesKept + entry.bytes > g_keptFrameBytes.load(std::memory_order_relaxed) ||
-            !movie.m_pGraph->GetPosition(entry.position))
+        double position = 0.0;
+        if (!picture || picture.Info()->bmiHeader.biBitCount <= 8 || !movie.m_pGraph->GetPosition(position) ||
+            !store->Keep(movie.m_nCurFrame, position, picture.Info()->bmiHeader, picture.Bits(),
+                         size_t(picture.Info()->bmiHeader.biSizeImage),
+                         g_keptFrameBytes.load(std::memory_order_relaxed)))
             continue;
-        uint8_t* room = store->Room(entry.bytes);
-        if (!room)
-            continue;
-        entry.picture = room;
-        entry.frame = movie.m_nCurFrame;
-        std::memcpy(room, &picture.Info()->bmiHeader, sizeof(BitmapInfoHeader));
-        std::memcpy(room + sizeof(BitmapInfoHeader), picture.Bits(), rows);
-        bytesKept += entry.bytes;
         ++kept;
     }
-    store->entries.resize(kept);
     movie.m_pGraph->SetPictureThreads(0);
     movie.m_nCurFrame = current;
     if (store->entries.empty() || !movie.m_pGraph->GetPosition(store->graphPosition)) {

@@ -51,10 +51,10 @@ struct KeptFrames : ::testing::Test {
 
 TEST_F(KeptFrames, StepsGetEveryFrameInOrderWhateverTheBudgetHeld) {
     struct Case {
-        size_t kept; // frames the budget holds
+        size_t kept; // pictures' bytes the budget holds (rows like those of the frame before are kept once)
         bool decodesOnStepping;
     };
-    for (const Case& c : {Case{30, false}, Case{11, true}, Case{0, true}}) {
+    for (const Case& c : {Case{30, false}, Case{2, true}, Case{0, true}}) {
         SetKeptFrameBytes(c.kept * PictureBytes());
         ASSERT_TRUE(kind.BringFrameIn(doc, 4, true));
         ASSERT_TRUE(BuildSavePalette(doc, rect, true)) << c.kept;
