@@ -80,18 +80,67 @@ void Ditherer::Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int wi
         return;
     Rows rows{topRow, stride, pixelBytes, nullptr, indexStride};
     rows.indexTop = indexTop;
+    if (mode != DITHER_DIFFUSION) {
+        MapChangedRows(mode, rows, width, height, palette, count);
+        return;
+    }
     const int wanted = ThreadsFor(width, height);
     if (!UseMaps(palette, count, wanted))
         return;
-    const int threads = std::min(wanted, int(m_maps.size()));
-    if (mode == DITHER_DIFFUSION) {
-        Diffuse(rows, width, height, palette, count, threads);
+    Diffuse(rows, width, height, palette, count, std::min(wanted, int(m_maps.size())));
+}
+
+void Ditherer::MapChangedRows(int32_t mode, const Rows& rows, int width, int height, const RgbQuad* palette,
+                              int count) {
+    const size_t rowBytes = size_t(width) * size_t(rows.pixelBytes);
+    LastFrame& last = m_last;
+    const bool same = last.valid && last.mode == mode && last.width == width && last.height == height &&
+                      last.pixelBytes == rows.pixelBytes && last.count == count &&
+                      std::memcmp(last.palette, palette, sizeof(RgbQuad) * size_t(count)) == 0;
+    if (!same) {
+        last.valid = TryResize(last.rows, rowBytes * size_t(height)) &&
+                     TryResize(last.indices, size_t(width) * size_t(height));
+        last.mode = mode;
+        last.width = width;
+        last.height = height;
+        last.pixelBytes = rows.pixelBytes;
+        last.count = count;
+        std::memcpy(last.palette, palette, sizeof(RgbQuad) * size_t(count));
+    }
+    if (!TryResize(m_changedRows, size_t(height))) {
+        last.valid = false;
         return;
     }
-    const int bands = threads;
-    RunShared(threads, bands, [&](int band, int part) {
-        MapBand(*m_maps[size_t(part)], palette, mode, rows, width, int(int64_t(height) * band / bands),
-                int(int64_t(height) * (band + 1) / bands));
+    int changed = 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = rows.top + ptrdiff_t(y) * rows.stride;
+        uint8_t* out = rows.indexTop + ptrdiff_t(y) * rows.indexStride;
+        if (same && std::memcmp(row, &last.rows[rowBytes * size_t(y)], rowBytes) == 0)
+            std::memcpy(out, &last.indices[size_t(width) * size_t(y)], size_t(width));
+        else
+            m_changedRows[size_t(changed++)] = y;
+    }
+    if (changed == 0)
+        return;
+    const int wanted = ThreadsFor(width, changed);
+    if (!UseMaps(palette, count, wanted)) {
+        last.valid = false;
+        return;
+    }
+    const int threads = std::min(wanted, int(m_maps.size()));
+    const bool keep = last.valid;
+    RunShared(threads, threads, [&](int band, int part) {
+        for (int i = int(int64_t(changed) * band / threads); i < int(int64_t(changed) * (band + 1) / threads);
+             ++i) {
+            const int y = m_changedRows[size_t(i)];
+            MapBand(*m_maps[size_t(part)], palette, mode, rows, width, y, y + 1);
+            if (keep) {
+                std::memcpy(&last.rows[rowBytes * size_t(y)], rows.top + ptrdiff_t(y) * rows.stride,
+                            rowBytes);
+                std::memcpy(&last.indices[size_t(width) * size_t(y)],
+                            rows.indexTop + ptrdiff_t(y) * rows.indexStride, size_t(width));
+            }
+        }
     });
 }
 

@@ -48,11 +48,15 @@ private:
 //
 // Large frames are mapped in bands of rows side by side on the save's threads. Error diffusion runs
 // in bands of a fixed height, each starting without error, so the indices do not depend on how many
-// threads there are.
+// threads there are. Without it a row's indices depend on that row alone: a row the same as in the
+// frame before takes the indices it had.
 class Ditherer {
 public:
     // Forgets the frames before: the next one is mapped afresh.
-    void Reset() { m_valid = false; }
+    void Reset() {
+        m_valid = false;
+        m_last.valid = false;
+    }
 
     // Maps width x height pixels of 24 bits (blue, green, red; or of 32 bits, blue, green, red and
     // a byte left alone, with `pixelBytes` 4) whose top row is at `topRow`, rows `stride` bytes
@@ -99,6 +103,24 @@ private:
     std::vector<std::unique_ptr<CachedColorMap>> m_maps;
     RgbQuad m_mapColors[kPaletteEntries] = {};
     int m_mapCount = 0;
+
+    // The last frame mapped without error diffusion, its rows and their indices.
+    struct LastFrame {
+        bool valid = false;
+        int32_t mode = 0;
+        int width = 0;
+        int height = 0;
+        int pixelBytes = 0;
+        int count = 0;
+        RgbQuad palette[kPaletteEntries] = {};
+        std::vector<uint8_t> rows;
+        std::vector<uint8_t> indices;
+    };
+    // Maps the rows that differ from the last frame's and takes the others' indices from it.
+    void MapChangedRows(int32_t mode, const Rows& rows, int width, int height, const RgbQuad* palette,
+                        int count);
+    LastFrame m_last;
+    std::vector<int> m_changedRows;
 
     bool m_valid = false;
     int m_width = 0;

@@ -179,6 +179,43 @@ TEST(Dither, SerpentineScanRunsOddRowsBackwards) {
     EXPECT_NE(MapFrame(d3, DITHER_DIFFUSION, forward, palette.data(), 8), row1);
 }
 
+TEST(Dither, RowsLikeTheFrameBeforeMapAsAfresh) {
+    // Frames that share rows with the one before (a moving block, a row changed by one unit, the
+    // block back where it was), then a palette with one entry moved: without error diffusion each
+    // frame takes the indices that a ditherer that saw no frame before gives it, on 1 and 4 threads.
+    auto palette = CoarseGreys();
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> grey(0, 255);
+    Frame base = Flat(400, 360, 0, 0, 0);
+    for (int y = 0; y < base.height; ++y)
+        for (int x = 0; x < base.width; ++x) {
+            const int v = grey(random);
+            base.Set(x, y, v, (v * 3) % 256, 255 - v);
+        }
+    std::vector<Frame> frames{base, base, base, base, base};
+    for (int y = 40; y < 90; ++y)
+        for (int x = 10; x < 60; ++x)
+            frames[1].Set(x, y, 250, 10, 10);
+    frames[2] = frames[1];
+    frames[2].bgr[size_t(200 * base.width + 7) * 3] ^= 1;
+    auto moved = palette;
+    moved[3].rgbRed = 200;
+    for (int32_t mode : {DITHER_NONE, DITHER_ORDERED}) {
+        for (int threads : {1, 4}) {
+            SetGifSaveThreads(threads);
+            Ditherer d;
+            for (size_t n = 0; n < frames.size(); ++n) {
+                const std::vector<RgbQuad>& table = n == 4 ? moved : palette;
+                Ditherer fresh;
+                EXPECT_EQ(MapFrame(d, mode, frames[n], table.data(), int(table.size())),
+                          MapFrame(fresh, mode, frames[n], table.data(), int(table.size())))
+                    << "mode " << mode << ", " << threads << " threads, frame " << n;
+            }
+        }
+    }
+    SetGifSaveThreads(0);
+}
+
 TEST(Dither, IndicesDoNotDependOnTheThreads) {
     // A frame large enough to be shared out, mapped in every mode on one thread and on several,
     // twice over so that diffusion's still pixels take part: the same indices.
