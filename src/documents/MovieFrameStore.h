@@ -29,6 +29,9 @@ public:
                             const uint8_t* bits, size_t bytes, size_t limit);
     // Copies the rows of a kept picture to `bits`, which holds `room` bytes; false when they do not fit.
     [[nodiscard]] bool CopyRows(const Entry& entry, uint8_t* bits, size_t room) const;
+    // Row r of a kept picture, as it lies in memory (bottom up for a bottom-up picture). A row kept
+    // for several pictures is at the same place for each.
+    const uint8_t* Row(const Entry& entry, size_t r) const { return m_rows[entry.firstRow + r]; }
     // The bytes of rows held, every picture's own and shared ones once.
     size_t KeptBytes() const { return m_keptBytes; }
 

@@ -33,6 +33,10 @@ public:
     // Every step-th pixel of every step-th row of a picture of any depth. False for a picture that
     // cannot be read.
     bool AddPicture(const DibSource& picture, int step);
+    // Every step-th pixel of a row of `width` pixels of 3 or 4 bytes (blue, green, red first); and
+    // the same counted `times` over without being noted as seen, for a row added before.
+    void AddRow(const uint8_t* row, int width, int pixelBytes, int step);
+    void CountRowAgain(const uint8_t* row, int width, int pixelBytes, int step, uint64_t times);
 
     // Notes the exact colours of every pixel of a picture of 24 or 32 bits, without counting them,
     // while they are few: a colour that the sampled pixels miss still keeps a palette exact.
@@ -44,6 +48,8 @@ public:
     const std::vector<uint32_t>& FewColors() const { return m_few; }
 
 private:
+    template <int Bits>
+    void AddRows(const DibSource& picture, int step);
     void See(uint32_t rgb) {
         uint64_t& word = m_seen[rgb >> 6];
         const uint64_t bit = uint64_t(1) << (rgb & 63);

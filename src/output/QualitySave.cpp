@@ -59,6 +59,66 @@ struct Sampler {
         if (picture && histogram.AddPicture(picture.Source(), PixelStep(picture.Source())))
             any = true;
     }
+
+    // The same for a picture just kept, from its kept rows: a row kept once for several frames is
+    // counted once for all of them, when the next picture has another row in its place or at the end.
+    void AddKept(const MovieFrameStore& store, CFrameDoc& doc) {
+        const MovieFrameStore::Entry& entry = store.entries.back();
+        const BitmapInfoHeader& header = entry.header;
+        const int pixelBytes = header.biBitCount / 8;
+        const int height = header.biHeight;
+        if ((pixelBytes != 3 && pixelBytes != 4) || height <= 0 || entry.rowCount != size_t(height) ||
+            entry.rowBytes < size_t(header.biWidth) * size_t(pixelBytes)) {
+            Add(doc);
+            return;
+        }
+        const DibSource source{&header, nullptr, nullptr};
+        const int step = PixelStep(source);
+        if (m_rows.size() < size_t(height) && !TryResize(m_rows, size_t(height))) {
+            Add(doc);
+            return;
+        }
+        // Rows kept of another size are counted before rows of this one are.
+        if (header.biWidth != m_width || pixelBytes != m_pixelBytes || step != m_step) {
+            Finish();
+            m_width = header.biWidth;
+            m_pixelBytes = pixelBytes;
+            m_step = step;
+        }
+        // Rows top down, as a picture is sampled; kept rows are bottom up.
+        for (int y = 0; y < height; y += step) {
+            const uint8_t* row = store.Row(entry, size_t(height - 1 - y));
+            Repeat& repeat = m_rows[size_t(y)];
+            if (row == repeat.row) {
+                ++repeat.times;
+                continue;
+            }
+            CountRepeats(repeat);
+            histogram.AddRow(row, m_width, pixelBytes, step);
+            repeat = Repeat{row, 0};
+        }
+        any = true;
+    }
+    // Counts the rows met again that are not counted yet.
+    void Finish() {
+        for (Repeat& repeat : m_rows)
+            CountRepeats(repeat);
+    }
+
+private:
+    struct Repeat {
+        const uint8_t* row = nullptr;
+        uint64_t times = 0; // not yet counted
+    };
+    void CountRepeats(Repeat& repeat) {
+        if (repeat.row && repeat.times > 0)
+            histogram.CountRowAgain(repeat.row, m_width, m_pixelBytes, m_step, repeat.times);
+        repeat.times = 0;
+    }
+    std::vector<Repeat> m_rows;
+    int m_width = 0;
+    int m_pixelBytes = 0;
+    int m_step = 1;
 };
 
 // Brings in every frame of the range as the save's steps will, keeping the pictures for them while
@@ -73,8 +133,9 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
         return false;
     // While frames are kept they are read in order: the pictures of the next ones are made side by
     // side. Once they are not, the reads jump, and pictures made ahead would be thrown away.
-    const bool mayKeep = g_keptFrameBytes.load(std::memory_order_relaxed) > 0;
-    movie.m_pGraph->SetPictureThreads(mayKeep ? GifSaveThreads() : 0);
+    if (g_keptFrameBytes.load(std::memory_order_relaxed) == 0)
+        return false;
+    movie.m_pGraph->SetPictureThreads(GifSaveThreads());
     size_t kept = 0;
     for (int32_t frame = first; frame <= last; ++frame) {
         const bool keeping = kept == size_t(frame - first);
@@ -86,21 +147,24 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
         if (!kind.BringFrameIn(movie, frame, !keeping || frame == first) ||
             !kind.FetchPicture(movie, rect, OutputStage::FullColor))
             continue;
-        if (sampled)
-            sampler.Add(movie);
-        if (!keeping)
-            continue;
         LockedFrame picture(movie.m_image);
-        if (picture)
-            sampler.histogram.SeeAll(picture.Source());
         double position = 0.0;
-        if (!picture || picture.Info()->bmiHeader.biBitCount <= 8 || !movie.m_pGraph->GetPosition(position) ||
-            !store->Keep(movie.m_nCurFrame, position, picture.Info()->bmiHeader, picture.Bits(),
-                         size_t(picture.Info()->bmiHeader.biSizeImage),
-                         g_keptFrameBytes.load(std::memory_order_relaxed)))
-            continue;
-        ++kept;
+        const bool keeps = keeping && picture && picture.Info()->bmiHeader.biBitCount > 8 &&
+                           movie.m_pGraph->GetPosition(position) &&
+                           store->Keep(movie.m_nCurFrame, position, picture.Info()->bmiHeader, picture.Bits(),
+                                       size_t(picture.Info()->bmiHeader.biSizeImage),
+                                       g_keptFrameBytes.load(std::memory_order_relaxed));
+        if (sampled) {
+            if (keeps)
+                sampler.AddKept(*store, movie);
+            else
+                sampler.Add(movie);
+        }
+        if (keeping && picture)
+            sampler.histogram.SeeAll(picture.Source());
+        kept += keeps;
     }
+    sampler.Finish();
     movie.m_pGraph->SetPictureThreads(0);
     movie.m_nCurFrame = current;
     if (store->entries.empty() || !movie.m_pGraph->GetPosition(store->graphPosition)) {

@@ -649,7 +649,10 @@ bool MovieGraph::GetIndexedImage(const RgbQuad* colors, size_t bufferSize, uint8
 
 void MovieGraph::SetPictureThreads(int threads) {
     Impl& impl = *m_impl;
-    const size_t count = threads > 1 ? size_t(std::min(threads, kMaxPictureThreads)) : 0;
+    const int64_t pixels = std::max<int64_t>(int64_t(impl.width) * impl.height, 1);
+    const int bySize =
+        int(std::clamp<int64_t>(kPictureThreadPixels / pixels, kPictureThreadsAtAnySize, kMaxPictureThreads));
+    const size_t count = threads > 1 ? size_t(std::min(threads, bySize)) : 0;
     if (count == impl.pictureThreads.size())
         return;
     impl.StopPictureThreads();

@@ -66,8 +66,11 @@ public:
     // While frame after frame is read in order (a save), the pictures of the next frames are made
     // ahead on that many threads of the graph's own, at most kMaxPictureThreads; 0 or 1 makes only
     // the next frame's, on the graph's thread. The pictures are the same either way. Each thread
-    // holds a frame in full colour and one made, hence the small limit.
-    static constexpr int kMaxPictureThreads = 4;
+    // holds a frame in full colour and one made, hence a limit by their size: as many threads as
+    // hold kPictureThreadPixels in all (four at 1920 x 1080), kPictureThreadsAtAnySize at any size.
+    static constexpr int kMaxPictureThreads = 8;
+    static constexpr int kPictureThreadsAtAnySize = 4;
+    static constexpr int64_t kPictureThreadPixels = int64_t(1920) * 1080 * kPictureThreadsAtAnySize;
     void SetPictureThreads(int threads);
 
     // The video window: its rectangle in the owner's client coordinates, whether it is shown, and

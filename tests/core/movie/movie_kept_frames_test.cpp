@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using movie_clips::MakeClip;
 using testing_support::RecordingPrompt;
 
@@ -75,6 +77,34 @@ TEST_F(KeptFrames, StepsGetEveryFrameInOrderWhateverTheBudgetHeld) {
         EXPECT_EQ(PictureNumber(), 29) << c.kept;
     }
     EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(KeptFrames, KeptFramesGiveThePaletteOfFramesReadAgain) {
+    // Rows kept once for several frames are counted for each of them: the palette is the one that
+    // sampling every frame afresh gives. Thousands of colours, so that the counts decide it; the
+    // bottom half of every frame is the same, stored losslessly.
+    std::string error;
+    const std::string clip = MakeClip(
+        {"kept-colours.mkv", "25", 30, "-vf \"format=rgb24,geq=r='X*4':g='Y*4':b='b(X\\,Y)'\" -c:v ffv1"},
+        &error);
+    ASSERT_FALSE(clip.empty()) << error;
+    doc.OnCloseDocument();
+    ASSERT_TRUE(doc.OnOpenDocument(clip));
+    doc.m_save.nQualityColors = 256;
+    doc.m_save.nFrameSelect = SAVE_ALL;
+    Palette palettes[2];
+    for (int run = 0; run < 2; ++run) {
+        SetKeptFrameBytes(run == 0 ? 30 * PictureBytes() : 0);
+        ASSERT_TRUE(kind.BringFrameIn(doc, 0, true));
+        ASSERT_TRUE(BuildSavePalette(doc, rect, true));
+        std::memcpy(palettes[run], doc.m_outputPalette, sizeof(Palette));
+        if (run == 0) {
+            ASSERT_TRUE(doc.m_pFrameStore);
+            EXPECT_LT(doc.m_pFrameStore->KeptBytes(), 20 * PictureBytes()) << "rows kept once";
+        }
+        doc.m_pFrameStore.reset();
+    }
+    EXPECT_EQ(std::memcmp(palettes[0], palettes[1], sizeof(Palette)), 0);
 }
 
 TEST_F(KeptFrames, AnOutputReleasedBeforeAnyStepLeavesTheCurrentFrame) {
