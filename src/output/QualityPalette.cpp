@@ -1,5 +1,7 @@
 #include "output/QualityPalette.h"
 
+#include "output/GifFramePool.h"
+#include "platform/io/BandThreads.h"
 #include "platform/raster/NearestColorMap.h"
 #include "platform/raster/PixelAccess.h"
 
@@ -345,6 +347,9 @@ RgbQuad FromLab(const Lab& c) {
                    Encoded(4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s), 0};
 }
 
+// Points a part of a k-means pass takes at least.
+constexpr size_t kPointsPerPart = 2048;
+
 // k-means in OKLab over the histogram's cells (each by its mean colour and its count): the entries
 // of `table` below `inUse` are the centres, those with a slot (the built ones) move to the mean of
 // the cells nearest them, the fixed ones stay. `built` takes the moved colours.
@@ -370,21 +375,34 @@ void RefinePerceptually(const std::vector<ColorHistogram::Cell>& cells, const Rg
         ca[size_t(i)] = lab.a;
         cb[size_t(i)] = lab.b;
     }
+    // Each pass finds every point's nearest centre in parts side by side, then sums in point order,
+    // so that the sums are the same whatever the threads.
+    std::vector<uint8_t> nearest(points.size());
+    BandThreads helpers;
+    const int parts = int(std::clamp<size_t>(points.size() / kPointsPerPart, 1, size_t(GifSaveThreads())));
     for (int pass = 0; pass < passes; ++pass) {
-        std::vector<double> sumL(built.size()), sumA(built.size()), sumB(built.size()), weight(built.size());
-        for (const Point& p : points) {
-            int best = 0;
-            float bestDistance = INFINITY;
-            for (int i = 0; i < inUse; ++i) {
-                const float dl = cl[size_t(i)] - p.lab.l, da = ca[size_t(i)] - p.lab.a,
-                            db = cb[size_t(i)] - p.lab.b;
-                const float d = dl * dl + da * da + db * db;
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = i;
+        helpers.Run(parts, [&](int part) {
+            const size_t end = points.size() * size_t(part + 1) / size_t(parts);
+            for (size_t k = points.size() * size_t(part) / size_t(parts); k < end; ++k) {
+                const Point& p = points[k];
+                int best = 0;
+                float bestDistance = INFINITY;
+                for (int i = 0; i < inUse; ++i) {
+                    const float dl = cl[size_t(i)] - p.lab.l, da = ca[size_t(i)] - p.lab.a,
+                                db = cb[size_t(i)] - p.lab.b;
+                    const float d = dl * dl + da * da + db * db;
+                    if (d < bestDistance) {
+                        bestDistance = d;
+                        best = i;
+                    }
                 }
+                nearest[k] = uint8_t(best);
             }
-            const int slot = slotOf[size_t(best)];
+        });
+        std::vector<double> sumL(built.size()), sumA(built.size()), sumB(built.size()), weight(built.size());
+        for (size_t k = 0; k < points.size(); ++k) {
+            const Point& p = points[k];
+            const int slot = slotOf[nearest[k]];
             if (slot < 0)
                 continue;
             sumL[size_t(slot)] += double(p.lab.l) * p.weight;
