@@ -83,35 +83,51 @@ inline void EmptySlots(uint16_t* child, uint32_t* hash, const uint32_t* used, un
 LzwEncoder::LzwEncoder() = default;
 LzwEncoder::~LzwEncoder() = default;
 
+namespace {
+
+// The tables in one block, in the order of their bytes: those of Encode, then those of EncodeChoice,
+// the filled slots shared between them.
+constexpr size_t kRunBytes = 256 * 4096 * sizeof(uint16_t);
+constexpr size_t kHashBytes = (size_t(1) << 14) * sizeof(uint32_t);
+constexpr size_t kUsedBytes = 4096 * sizeof(uint32_t);
+constexpr size_t kChildBytes = 4096 * 256 * sizeof(uint16_t);
+constexpr size_t kHashAt = kRunBytes;
+constexpr size_t kUsedAt = kHashAt + kHashBytes;
+constexpr size_t kChildAt = kUsedAt + kUsedBytes;
+
+} // namespace
+
 bool LzwEncoder::Allocate() {
     if (m_child)
         return true;
-    // One block for the two big tables; its zeroed pages come from the system as they are first touched.
-    constexpr size_t childBytes = 4096 * 256 * sizeof(uint16_t);
-    constexpr size_t runBytes = 256 * kMaxRun * sizeof(uint16_t);
-    m_used.reset(new (std::nothrow) uint32_t[4096]);
-    m_hash.reset(new (std::nothrow) uint32_t[kHashSlots]());
-    if (!m_used || !m_hash || !m_tables.Allocate(childBytes + runBytes)) {
-        m_used.reset();
+    static_assert(kHashBytes == kHashSlots * sizeof(uint32_t));
+    // Nothing is touched yet: each table gets its pages when it is first used, by the thread that
+    // encodes with it.
+    if (!m_tables.Allocate(kChildAt + kChildBytes))
         return false;
-    }
-    m_child = reinterpret_cast<uint16_t*>(m_tables.Data());
-    m_runCodes = reinterpret_cast<uint16_t*>(m_tables.Data() + childBytes);
+    m_runCodes = reinterpret_cast<uint16_t*>(m_tables.Data());
+    m_hash = reinterpret_cast<uint32_t*>(m_tables.Data() + kHashAt);
+    m_used = reinterpret_cast<uint32_t*>(m_tables.Data() + kUsedAt);
+    m_child = reinterpret_cast<uint16_t*>(m_tables.Data() + kChildAt);
     m_usedCount = 0;
-    for (uint32_t v = 0; v < 256; ++v)
-        m_runCodes[v * kMaxRun + 1] = uint16_t(v);
     return true;
 }
 
-void LzwEncoder::PopulateTables() {
-    if (m_populated)
-        return;
-    m_tables.Populate();
-    m_populated = true;
+void LzwEncoder::PopulateTables(bool choice) {
+    if (choice && !m_choicePopulated) {
+        m_tables.Populate(kUsedAt, kChildAt + kChildBytes - kUsedAt);
+        m_choicePopulated = true;
+    }
+    if (!choice && !m_encodePopulated) {
+        m_tables.Populate(0, kChildAt);
+        for (uint32_t v = 0; v < 256; ++v)
+            m_runCodes[v * kMaxRun + 1] = uint16_t(v);
+        m_encodePopulated = true;
+    }
 }
 
 void LzwEncoder::ClearTable() {
-    EmptySlots(m_child, m_hash.get(), m_used.get(), m_usedCount);
+    EmptySlots(m_child, m_hash, m_used, m_usedCount);
     m_usedCount = 0;
 }
 
@@ -120,7 +136,7 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
     const bool hasPixels = topRow && width > 0 && height > 0 && m_child;
     const uint64_t pixels = hasPixels ? uint64_t(width) * uint64_t(height) : 0;
     if (hasPixels)
-        PopulateTables();
+        PopulateTables(false);
     // At most one code per pixel, a clear code every 3838 codes, the first clear and the end: 12 bits
     // each, plus the 8-byte stores of the packer.
     const uint64_t codes = pixels + pixels / 3838 + 4;
@@ -137,9 +153,9 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
     if (hasPixels) {
         ClearTable();
         uint16_t* const child = m_child;
-        uint32_t* const used = m_used.get();
+        uint32_t* const used = m_used;
         uint16_t* const runCodes = m_runCodes;
-        uint32_t* const hash = m_hash.get();
+        uint32_t* const hash = m_hash;
         uint32_t nextCode = kFirstCode;
         uint32_t widthLimit = uint32_t(1) << codeWidth;
         // Kept in locals, which the stores into the table cannot touch.
@@ -305,7 +321,7 @@ bool LzwEncoder::EncodeChoice(const uint8_t* first, const uint8_t* second, size_
     const bool hasPixels = first && second && count > 0 && m_child;
     const uint64_t pixels = hasPixels ? count : 0;
     if (hasPixels)
-        PopulateTables();
+        PopulateTables(true);
     // As in Encode; clear codes come no more often than there.
     const uint64_t codes = pixels + pixels / 3838 + 4;
     const size_t bound = size_t((codes * 12 + 7) / 8 + 16);
@@ -324,7 +340,7 @@ bool LzwEncoder::EncodeChoice(const uint8_t* first, const uint8_t* second, size_
     if (hasPixels) {
         ClearTable();
         uint16_t* const child = m_child;
-        uint32_t* const used = m_used.get();
+        uint32_t* const used = m_used;
         uint32_t nextCode = firstCode;
         uint32_t widthLimit = uint32_t(1) << codeWidth;
         uint32_t current = 0, root = 0;

@@ -57,8 +57,9 @@ private:
     // is followed in one step rather than one lookup per pixel.
     static constexpr size_t kMaxRun = 4096;
     void ClearTable();
-    // On the first frame, by the thread that encodes it.
-    void PopulateTables();
+    // The pages of the tables of Encode, or of EncodeChoice, on the first frame coded so, by the
+    // thread that codes it.
+    void PopulateTables(bool choice);
     // How many strings of other choices the search for the longest string sets aside at most.
     static constexpr int kChoiceBranches = 48;
     // The longest string at pixel `at` that starts with `root`, and its length.
@@ -66,14 +67,15 @@ private:
                      uint32_t roots, size_t& length) const;
     [[nodiscard]] bool PutSubBlocks(size_t bytes, std::vector<uint8_t>& out) const;
 
-    LargeBlock m_tables; // holds the two below
+    LargeBlock m_tables; // holds the four below
     uint16_t* m_child = nullptr;
-    uint16_t* m_runCodes = nullptr;     // per value, the code of each run length
-    std::unique_ptr<uint32_t[]> m_used; // slots filled since the last clear
+    uint16_t* m_runCodes = nullptr; // per value, the code of each run length
+    uint32_t* m_used = nullptr;     // slots filled since the last clear
     static constexpr int kHashBits = 14;
     static constexpr uint32_t kHashSlots = uint32_t(1) << kHashBits;
-    std::unique_ptr<uint32_t[]> m_hash; // the strings of Encode
+    uint32_t* m_hash = nullptr; // the strings of Encode
     unsigned m_usedCount = 0;
-    bool m_populated = false;
+    bool m_encodePopulated = false;
+    bool m_choicePopulated = false;
     std::vector<uint8_t> m_stream; // the packed codes before they are cut into sub-blocks
 };

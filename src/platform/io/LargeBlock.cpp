@@ -1,5 +1,6 @@
 #include "platform/io/LargeBlock.h"
 
+#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -50,12 +51,22 @@ bool LargeBlock::Allocate(size_t bytes) {
 }
 
 void LargeBlock::Populate() {
-    if (!m_data || madvise(m_data, m_mapped, MADV_POPULATE_WRITE) == 0)
+    Populate(0, m_mapped);
+}
+
+void LargeBlock::Populate(size_t offset, size_t bytes) {
+    if (!m_data || offset >= m_mapped || bytes == 0)
         return;
-    // A system without it: a write to every page has the same effect.
     const size_t page = PageBytes();
-    for (size_t at = 0; at < m_mapped; at += page)
-        static_cast<volatile uint8_t*>(m_data)[at] = 0;
+    const size_t first = offset / page * page;
+    const size_t end = std::min(m_mapped, (offset + bytes + page - 1) / page * page);
+    if (madvise(m_data + first, end - first, MADV_POPULATE_WRITE) == 0)
+        return;
+    // A system without it: a write to every page, of what it holds, has the same effect.
+    for (size_t at = first; at < end; at += page) {
+        volatile uint8_t* byte = m_data + at;
+        *byte = *byte;
+    }
 }
 
 void LargeBlock::Reset() {

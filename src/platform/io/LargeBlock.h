@@ -19,8 +19,9 @@ public:
     // False, with nothing held, when the memory cannot be had.
     [[nodiscard]] bool Allocate(size_t bytes);
     void Reset();
-    // Gives the block all its pages now, ready to be written.
+    // Gives the block all its pages now, ready to be written; or those holding `bytes` from `offset`.
     void Populate();
+    void Populate(size_t offset, size_t bytes);
 
     uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
