@@ -9,10 +9,6 @@
 #include <deque>
 #include <string_view>
 
-extern "C" {
-#include <libavutil/cpu.h>
-}
-
 namespace movie {
 
 namespace {
@@ -24,10 +20,6 @@ constexpr int64_t kAlwaysDecodeOnUs = 1000000;
 constexpr int64_t kMaxDecodeOnUs = 30000000;
 // Receive errors in a row after which the decoder is taken as stuck.
 constexpr int kMaxDecodeErrors = 1000;
-// The most decoding threads: FFmpeg's own choice, one more than the processors, up to 16, costs
-// a context and frames in flight per thread, and past this many a movie opens slower (16 threads: 11 ms
-// more) while pictures come no quicker.
-constexpr int kMaxDecodeThreads = 8;
 // Frames decoded after a seek while looking for one that states its time.
 constexpr size_t kMaxUnstampedFrames = 16;
 // The most bytes of packets held from the last key frame while looking for the end.
@@ -145,7 +137,7 @@ bool MovieDecoder::OpenVideoCodec() {
     if (!m_video || avcodec_parameters_to_context(m_video.get(), stream->codecpar) < 0)
         return false;
     m_video->pkt_timebase = stream->time_base;
-    m_video->thread_count = av_cpu_count() + 1 > kMaxDecodeThreads ? kMaxDecodeThreads : 0;
+    m_video->thread_count = 0;
     m_video->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     return avcodec_open2(m_video.get(), codec, nullptr) >= 0;
 }
