@@ -26,9 +26,14 @@ NearestColorMap::NearestColorMap(const RgbQuad* colors, int count)
         m_levels[level].start.assign(cells, -1);
         m_levels[level].count.assign(cells, 0);
     }
-    // Zeroed pages come from the system as cells are first touched.
+    // The cells' pages come from the system as cells are first built (written before they are
+    // read). Their states are read first, so they are written now: a page read while untouched
+    // would be the shared zero page, and its first write would copy it and stop every thread of
+    // the process to drop their address caches.
     m_fine.reset(static_cast<FineCell*>(std::calloc(kFineCells, sizeof(FineCell))));
-    m_fineState.reset(static_cast<uint8_t*>(std::calloc(kFineCells, 1)));
+    m_fineState.reset(static_cast<uint8_t*>(std::malloc(kFineCells)));
+    if (m_fineState)
+        std::memset(m_fineState.get(), kUnbuilt, kFineCells);
 }
 
 namespace {
