@@ -121,30 +121,32 @@ private:
     int m_step = 1;
 };
 
-// Brings in every frame of the range as the save's steps will, keeping the pictures for them while
-// they fit, and samples every step-th. False when no frame was kept: the graph is then back on
-// the current frame.
-bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first, int32_t last, int32_t step,
-                         Sampler& sampler) {
+// Brings in every frame of the range in order, as the save's steps will, with the pictures of the
+// next ones made side by side; samples every step-th and keeps the pictures for the steps while
+// they fit the budget. Without a budget, and with frames to pass over (a long range), it reads
+// nothing: seeking to the sampled frames alone is then cheaper. False when it sampled no frame.
+// The graph is back on the current frame unless pictures were kept.
+bool SampleInOrder(CTarvoDoc& movie, const OutputRect& rect, int32_t first, int32_t last, int32_t step,
+                   Sampler& sampler) {
     const OutputKind& kind = OutputKindOf(movie);
     const int32_t current = movie.m_nCurFrame;
+    const size_t budget = g_keptFrameBytes.load(std::memory_order_relaxed);
     auto store = std::make_unique<MovieFrameStore>();
-    if (!movie.m_pGraph->GetPosition(store->shownPosition))
-        return false;
-    // While frames are kept they are read in order: the pictures of the next ones are made side by
-    // side. Once they are not, the reads jump, and pictures made ahead would be thrown away.
-    if (g_keptFrameBytes.load(std::memory_order_relaxed) == 0)
+    if ((budget == 0 && step > 1) || !movie.m_pGraph->GetPosition(store->shownPosition))
         return false;
     movie.m_pGraph->SetPictureThreads(GifSaveThreads());
     size_t kept = 0;
     for (int32_t frame = first; frame <= last; ++frame) {
-        const bool keeping = kept == size_t(frame - first);
+        const bool keeping = budget > 0 && kept == size_t(frame - first);
         const bool sampled = (frame - first) % step == 0;
-        if (!keeping)
+        // Once frames are neither kept nor all sampled the reads jump, and pictures made ahead would
+        // be thrown away.
+        const bool inOrder = keeping || step == 1;
+        if (!inOrder)
             movie.m_pGraph->SetPictureThreads(0);
         if (!keeping && !sampled)
             continue;
-        if (!kind.BringFrameIn(movie, frame, !keeping || frame == first) ||
+        if (!kind.BringFrameIn(movie, frame, !inOrder || frame == first) ||
             !kind.FetchPicture(movie, rect, OutputStage::FullColor))
             continue;
         LockedFrame picture(movie.m_image);
@@ -152,8 +154,7 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
         const bool keeps = keeping && picture && picture.Info()->bmiHeader.biBitCount > 8 &&
                            movie.m_pGraph->GetPosition(position) &&
                            store->Keep(movie.m_nCurFrame, position, picture.Info()->bmiHeader, picture.Bits(),
-                                       size_t(picture.Info()->bmiHeader.biSizeImage),
-                                       g_keptFrameBytes.load(std::memory_order_relaxed));
+                                       size_t(picture.Info()->bmiHeader.biSizeImage), budget);
         if (sampled) {
             if (keeps)
                 sampler.AddKept(*store, movie);
@@ -167,12 +168,11 @@ bool SampleKeepingFrames(CTarvoDoc& movie, const OutputRect& rect, int32_t first
     sampler.Finish();
     movie.m_pGraph->SetPictureThreads(0);
     movie.m_nCurFrame = current;
-    if (store->entries.empty() || !movie.m_pGraph->GetPosition(store->graphPosition)) {
+    if (store->entries.empty() || !movie.m_pGraph->GetPosition(store->graphPosition))
         (void)kind.BringFrameIn(movie, current, true);
-        return false;
-    }
-    movie.m_pFrameStore = std::move(store);
-    return true;
+    else
+        movie.m_pFrameStore = std::move(store);
+    return sampler.any;
 }
 
 } // namespace
@@ -191,7 +191,7 @@ bool BuildSavePalette(CFrameDoc& doc, const OutputRect& rect, bool keepFrames) {
     Sampler sampler;
     auto* movie = doc.Kind() == DocumentKind::Movie ? static_cast<CTarvoDoc*>(&doc) : nullptr;
     if (!(keepFrames && movie && movie->m_pGraph && !movie->CapturesScreen() && last > first &&
-          SampleKeepingFrames(*movie, rect, first, last, step, sampler))) {
+          SampleInOrder(*movie, rect, first, last, step, sampler))) {
         for (int32_t frame = first; frame <= last; frame += step) {
             if (!onlyCurrent && !kind.BringFrameIn(doc, frame, true))
                 continue;
