@@ -44,11 +44,13 @@ bool MovieFrameStore::Keep(int32_t frame, double position, const BitmapInfoHeade
                      std::memcmp(m_rows[beforeFirst + r], bits + r * entry.rowBytes, entry.rowBytes) != 0;
         newRows += m_fresh[r];
     }
-    const size_t newBytes = newRows * entry.rowBytes;
+    // The row table counts too: a long still movie shares nearly every row.
+    const size_t rowBytes = newRows * entry.rowBytes;
+    const size_t newBytes = rowBytes + entry.rowCount * sizeof(const uint8_t*);
     if (m_keptBytes + newBytes > limit || !TryResize(m_rows, m_rows.size() + entry.rowCount))
         return false;
-    uint8_t* room = newBytes > 0 ? Room(newBytes) : nullptr;
-    if ((newBytes > 0 && !room) || !TryResize(entries, entries.size() + 1)) {
+    uint8_t* room = rowBytes > 0 ? Room(rowBytes) : nullptr;
+    if ((rowBytes > 0 && !room) || !TryResize(entries, entries.size() + 1)) {
         m_rows.resize(entry.firstRow);
         return false;
     }

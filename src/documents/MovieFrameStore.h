@@ -32,7 +32,7 @@ public:
     // Row r of a kept picture, as it lies in memory (bottom up for a bottom-up picture). A row kept
     // for several pictures is at the same place for each.
     const uint8_t* Row(const Entry& entry, size_t r) const { return m_rows[entry.firstRow + r]; }
-    // The bytes of rows held, every picture's own and shared ones once.
+    // The bytes held: the rows, shared ones once, and each picture's table of them.
     size_t KeptBytes() const { return m_keptBytes; }
 
     std::vector<Entry> entries;

@@ -9,6 +9,7 @@ namespace {
 constexpr int kWidth = 5, kHeight = 4;
 constexpr size_t kRowBytes = 20; // 32-bit rows
 constexpr size_t kBytes = kRowBytes * kHeight;
+constexpr size_t kTable = kHeight * sizeof(const uint8_t*); // each picture's table of its rows
 
 BitmapInfoHeader Header(int height = kHeight) {
     BitmapInfoHeader header;
@@ -44,14 +45,14 @@ TEST(MovieFrameStore, RowsLikeThePictureBeforeAreKeptOnce) {
     std::copy(third.end() - kRowBytes, third.end(), shifted.begin());
 
     ASSERT_TRUE(store.Keep(0, 0.0, Header(), first.data(), kBytes, 1000));
-    EXPECT_EQ(store.KeptBytes(), kBytes);
+    EXPECT_EQ(store.KeptBytes(), kBytes + kTable);
     ASSERT_TRUE(store.Keep(1, 0.04, Header(), second.data(), kBytes, 1000));
-    EXPECT_EQ(store.KeptBytes(), kBytes + kRowBytes);
+    EXPECT_EQ(store.KeptBytes(), kBytes + kRowBytes + 2 * kTable);
     ASSERT_TRUE(store.Keep(2, 0.08, Header(), first.data(), kBytes, 1000));
-    EXPECT_EQ(store.KeptBytes(), kBytes + 2 * kRowBytes) << "only the row that changed back";
+    EXPECT_EQ(store.KeptBytes(), kBytes + 2 * kRowBytes + 3 * kTable) << "only the row that changed back";
     ASSERT_TRUE(store.Keep(3, 0.12, Header(), third.data(), kBytes, 1000));
     ASSERT_TRUE(store.Keep(4, 0.16, Header(), shifted.data(), kBytes, 1000));
-    EXPECT_EQ(store.KeptBytes(), 3 * kBytes + 2 * kRowBytes);
+    EXPECT_EQ(store.KeptBytes(), 3 * kBytes + 2 * kRowBytes + 5 * kTable);
 
     ASSERT_EQ(store.entries.size(), 5u);
     EXPECT_EQ(Copied(store, 0), first);
@@ -64,22 +65,25 @@ TEST(MovieFrameStore, RowsLikeThePictureBeforeAreKeptOnce) {
     EXPECT_EQ(store.entries[4].header.biHeight, kHeight);
 }
 
-TEST(MovieFrameStore, TheLimitCountsOnlyNewRows) {
+TEST(MovieFrameStore, TheLimitCountsNewRowsAndEveryTable) {
     MovieFrameStore store;
     const std::vector<uint8_t> first = Picture(1);
     std::vector<uint8_t> second = first;
     second[0] ^= 1;
-    ASSERT_FALSE(store.Keep(0, 0.0, Header(), first.data(), kBytes, kBytes - 1));
+    ASSERT_FALSE(store.Keep(0, 0.0, Header(), first.data(), kBytes, kBytes + kTable - 1));
     EXPECT_TRUE(store.entries.empty());
-    ASSERT_TRUE(store.Keep(0, 0.0, Header(), first.data(), kBytes, kBytes + kRowBytes));
-    ASSERT_TRUE(store.Keep(1, 0.0, Header(), first.data(), kBytes, kBytes + kRowBytes)) << "nothing new";
-    ASSERT_TRUE(store.Keep(2, 0.0, Header(), second.data(), kBytes, kBytes + kRowBytes));
-    ASSERT_FALSE(store.Keep(3, 0.0, Header(), Picture(5).data(), kBytes, kBytes + kRowBytes));
-    EXPECT_EQ(store.entries.size(), 3u);
+    const size_t limit = kBytes + kRowBytes + 3 * kTable;
+    ASSERT_TRUE(store.Keep(0, 0.0, Header(), first.data(), kBytes, limit));
+    ASSERT_TRUE(store.Keep(1, 0.0, Header(), first.data(), kBytes, limit)) << "nothing new but the table";
+    ASSERT_TRUE(store.Keep(2, 0.0, Header(), second.data(), kBytes, limit));
+    ASSERT_FALSE(store.Keep(3, 0.0, Header(), first.data(), kBytes, limit)) << "no room for its table";
+    ASSERT_TRUE(store.Keep(3, 0.0, Header(), Picture(5).data(), kBytes, 1000 + limit));
+    EXPECT_EQ(store.entries.size(), 4u);
     EXPECT_EQ(Copied(store, 2), second);
     // A picture of another shape shares nothing; one that does not fit the room is not copied.
-    ASSERT_TRUE(store.Keep(4, 0.0, Header(2), first.data(), 2 * kRowBytes, 1000));
-    EXPECT_EQ(store.KeptBytes(), kBytes + 3 * kRowBytes);
+    const size_t before = store.KeptBytes();
+    ASSERT_TRUE(store.Keep(4, 0.0, Header(2), first.data(), 2 * kRowBytes, 10000));
+    EXPECT_EQ(store.KeptBytes(), before + 2 * kRowBytes + 2 * sizeof(const uint8_t*));
     std::vector<uint8_t> small(kBytes - 1);
     EXPECT_FALSE(store.CopyRows(store.entries[0], small.data(), small.size()));
 }
