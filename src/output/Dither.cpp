@@ -90,23 +90,33 @@ void Ditherer::Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int wi
     Diffuse(rows, width, height, palette, count, std::min(wanted, int(m_maps.size())));
 }
 
+bool Ditherer::LastFrame::Continues(int32_t mode_, int width_, int height_, int pixelBytes_, int count_,
+                                    const RgbQuad* palette_) const {
+    return valid && mode == mode_ && width == width_ && height == height_ && pixelBytes == pixelBytes_ &&
+           count == count_ && std::memcmp(palette, palette_, sizeof(RgbQuad) * size_t(count_)) == 0;
+}
+
+bool Ditherer::LastFrame::Restart(int32_t mode_, int width_, int height_, int pixelBytes_, int count_,
+                                  const RgbQuad* palette_, size_t rowBytes, size_t referenceBytes) {
+    valid = TryResize(indices, size_t(width_) * size_t(height_)) && TryResize(rows, rowBytes) &&
+            TryResize(reference, referenceBytes);
+    mode = mode_;
+    width = width_;
+    height = height_;
+    pixelBytes = pixelBytes_;
+    count = count_;
+    std::memcpy(palette, palette_, sizeof(RgbQuad) * size_t(count_));
+    return valid;
+}
+
 void Ditherer::MapChangedRows(int32_t mode, const Rows& rows, int width, int height, const RgbQuad* palette,
                               int count) {
     const size_t rowBytes = size_t(width) * size_t(rows.pixelBytes);
     LastFrame& last = m_last;
-    const bool same = last.valid && last.mode == mode && last.width == width && last.height == height &&
-                      last.pixelBytes == rows.pixelBytes && last.count == count &&
-                      std::memcmp(last.palette, palette, sizeof(RgbQuad) * size_t(count)) == 0;
-    if (!same) {
-        last.valid = TryResize(last.rows, rowBytes * size_t(height)) &&
-                     TryResize(last.indices, size_t(width) * size_t(height));
-        last.mode = mode;
-        last.width = width;
-        last.height = height;
-        last.pixelBytes = rows.pixelBytes;
-        last.count = count;
-        std::memcpy(last.palette, palette, sizeof(RgbQuad) * size_t(count));
-    }
+    const bool same = last.Continues(mode, width, height, rows.pixelBytes, count, palette);
+    if (!same)
+        (void)last.Restart(mode, width, height, rows.pixelBytes, count, palette, rowBytes * size_t(height),
+                           0);
     if (!TryResize(m_changedRows, size_t(height))) {
         last.valid = false;
         return;
@@ -194,31 +204,24 @@ void Ditherer::MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode
 
 void Ditherer::Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count,
                        int threads) {
-    const size_t pixels = size_t(width) * size_t(height);
-    // Kept indices mean something only against the same palette and size.
-    if (m_valid && (m_width != width || m_height != height || m_count != count ||
-                    std::memcmp(m_palette, palette, sizeof(RgbQuad) * size_t(count)) != 0))
-        m_valid = false;
-    if (!m_valid) {
-        if (!TryResize(m_reference, pixels * 3) || !TryResize(m_indices, pixels))
+    const bool before = m_last.Continues(DITHER_DIFFUSION, width, height, rows.pixelBytes, count, palette);
+    if (!before) {
+        if (!m_last.Restart(DITHER_DIFFUSION, width, height, rows.pixelBytes, count, palette, 0,
+                            size_t(width) * size_t(height) * 3))
             return;
-        std::fill(m_reference.begin(), m_reference.end(), uint8_t(0));
-        std::fill(m_indices.begin(), m_indices.end(), uint8_t(0));
-        m_width = width;
-        m_height = height;
-        m_count = count;
-        std::memcpy(m_palette, palette, sizeof(RgbQuad) * size_t(count));
+        // A band that cannot run leaves index 0, which the palette has.
+        std::fill(m_last.indices.begin(), m_last.indices.end(), uint8_t(0));
+        std::fill(m_last.reference.begin(), m_last.reference.end(), uint8_t(0));
     }
     const int bands = (height + kDiffusionBandRows - 1) / kDiffusionBandRows;
     RunShared(threads, bands, [&](int band, int part) {
         DiffuseBand(*m_maps[size_t(part)], rows, palette, width, band * kDiffusionBandRows,
-                    std::min(height, (band + 1) * kDiffusionBandRows));
+                    std::min(height, (band + 1) * kDiffusionBandRows), before);
     });
-    m_valid = true;
 }
 
 void Ditherer::DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width,
-                           int first, int last) {
+                           int first, int last, bool before) {
     // Error rows in sixteenths, with a pixel of margin on either side.
     const size_t rowInts = size_t(width + 2) * 3;
     std::unique_ptr<int[]> errors(new (std::nothrow) int[rowInts * 2]());
@@ -237,15 +240,16 @@ void Ditherer::DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad*
             const uint8_t* p = row + ptrdiff_t(rows.pixelBytes) * x;
             const int source[3] = {p[2], p[1], p[0]};
             const size_t at = size_t(y) * size_t(width) + size_t(x);
-            uint8_t* reference = &m_reference[at * 3];
-            if (m_valid && std::abs(source[0] - reference[0]) <= kStillThreshold &&
+            uint8_t* reference = &m_last.reference[at * 3];
+            if (before && std::abs(source[0] - reference[0]) <= kStillThreshold &&
                 std::abs(source[1] - reference[1]) <= kStillThreshold &&
                 std::abs(source[2] - reference[2]) <= kStillThreshold) {
                 // Still, unless the palette holds its colour exactly: a slow drift then lands on it.
                 const uint8_t exact = map.Nearest(p[2], p[1], p[0]);
                 const RgbQuad& e = palette[exact];
-                if (exact == m_indices[at] || e.rgbRed != p[2] || e.rgbGreen != p[1] || e.rgbBlue != p[0]) {
-                    out[x] = m_indices[at];
+                if (exact == m_last.indices[at] || e.rgbRed != p[2] || e.rgbGreen != p[1] ||
+                    e.rgbBlue != p[0]) {
+                    out[x] = m_last.indices[at];
                     continue;
                 }
             }
@@ -255,7 +259,7 @@ void Ditherer::DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad*
                 wanted[c] = Clamp8(source[c] + std::clamp(incoming[c] / 16, -kMaxError, kMaxError));
             const uint8_t index = map.Nearest(uint8_t(wanted[0]), uint8_t(wanted[1]), uint8_t(wanted[2]));
             out[x] = index;
-            m_indices[at] = index;
+            m_last.indices[at] = index;
             reference[0] = uint8_t(source[0]);
             reference[1] = uint8_t(source[1]);
             reference[2] = uint8_t(source[2]);

@@ -53,10 +53,7 @@ private:
 class Ditherer {
 public:
     // Forgets the frames before: the next one is mapped afresh.
-    void Reset() {
-        m_valid = false;
-        m_last.valid = false;
-    }
+    void Reset() { m_last.valid = false; }
 
     // Maps width x height pixels of 24 bits (blue, green, red; or of 32 bits, blue, green, red and
     // a byte left alone, with `pixelBytes` 4) whose top row is at `topRow`, rows `stride` bytes
@@ -90,8 +87,9 @@ private:
     [[nodiscard]] bool UseMaps(const RgbQuad* palette, int count, int threads);
     static void MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows,
                         int width, int first, int last);
+    // With `before`, the pixels still since the frame before keep their indices.
     void DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width, int first,
-                     int last);
+                     int last, bool before);
     void Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count, int threads);
     // Runs work(i, t) for i in 0 .. count - 1 in up to `threads` parts side by side, t being the part
     // (0 .. threads - 1) whichever thread does it.
@@ -104,7 +102,9 @@ private:
     RgbQuad m_mapColors[kPaletteEntries] = {};
     int m_mapCount = 0;
 
-    // The last frame mapped without error diffusion, its rows and their indices.
+    // The last frame mapped: how, and the index of every pixel; without error diffusion also its
+    // rows, with it each pixel's colour when its index was chosen. Its indices mean something only
+    // for a frame mapped the same way.
     struct LastFrame {
         bool valid = false;
         int32_t mode = 0;
@@ -113,20 +113,19 @@ private:
         int pixelBytes = 0;
         int count = 0;
         RgbQuad palette[kPaletteEntries] = {};
-        std::vector<uint8_t> rows;
         std::vector<uint8_t> indices;
+        std::vector<uint8_t> rows;
+        std::vector<uint8_t> reference; // red, green, blue per pixel
+
+        bool Continues(int32_t mode, int width, int height, int pixelBytes, int count,
+                       const RgbQuad* palette) const;
+        // Takes the new form with room for the rows and references; false, and not valid, without it.
+        bool Restart(int32_t mode, int width, int height, int pixelBytes, int count, const RgbQuad* palette,
+                     size_t rowBytes, size_t referenceBytes);
     };
     // Maps the rows that differ from the last frame's and takes the others' indices from it.
     void MapChangedRows(int32_t mode, const Rows& rows, int width, int height, const RgbQuad* palette,
                         int count);
     LastFrame m_last;
     std::vector<int> m_changedRows;
-
-    bool m_valid = false;
-    int m_width = 0;
-    int m_height = 0;
-    RgbQuad m_palette[kPaletteEntries] = {};
-    int m_count = 0;
-    std::vector<uint8_t> m_reference; // per pixel: red, green, blue when its index was chosen
-    std::vector<uint8_t> m_indices;
 };

@@ -9,23 +9,6 @@
 #include <climits>
 #include <cmath>
 
-template <int Bits>
-void ColorHistogram::AddRows(const DibSource& picture, int step) {
-    const RgbQuad* table = picture.colors;
-    for (int y = 0; y < picture.Height(); y += step) {
-        const uint8_t* row = picture.Row(y);
-        for (int x = 0; x < picture.Width(); x += step) {
-            const uint32_t value = pixel::Read<Bits>(row, x);
-            if constexpr (pixel::IsIndexed(Bits)) {
-                const RgbQuad& c = table[value];
-                Add(c.rgbRed, c.rgbGreen, c.rgbBlue);
-            } else {
-                Add(RedOf(value), GreenOf(value), BlueOf(value));
-            }
-        }
-    }
-}
-
 void ColorHistogram::AddRow(const uint8_t* row, int width, int pixelBytes, int step) {
     const size_t advance = size_t(pixelBytes) * size_t(step);
     for (int x = 0; x < width; x += step, row += advance)
@@ -34,16 +17,8 @@ void ColorHistogram::AddRow(const uint8_t* row, int width, int pixelBytes, int s
 
 void ColorHistogram::CountRowAgain(const uint8_t* row, int width, int pixelBytes, int step, uint64_t times) {
     const size_t advance = size_t(pixelBytes) * size_t(step);
-    for (int x = 0; x < width; x += step, row += advance) {
-        const uint8_t r = row[2], g = row[1], b = row[0];
-        Cell& cell = m_cells[size_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))];
-        // Sums of whole numbers far below 2^53: the same as adding the pixel `times` times over.
-        cell.count += times;
-        cell.red += times * r;
-        cell.green += times * g;
-        cell.blue += times * b;
-        cell.squares += double(times * uint64_t(r * r + g * g + b * b));
-    }
+    for (int x = 0; x < width; x += step, row += advance)
+        Count(row[2], row[1], row[0], times);
 }
 
 bool ColorHistogram::AddPicture(const DibSource& picture, int step) {
@@ -51,30 +26,44 @@ bool ColorHistogram::AddPicture(const DibSource& picture, int step) {
         return false;
     step = std::max(step, 1);
     const int bits = picture.header->biBitCount;
-    if (pixel::IsIndexed(bits) && !picture.colors)
+    const RgbQuad* table = picture.colors;
+    if (pixel::IsIndexed(bits) && !table)
         return false;
-    switch (bits) {
-    case 1:
-        AddRows<1>(picture, step);
-        return true;
-    case 4:
-        AddRows<4>(picture, step);
-        return true;
-    case 8:
-        AddRows<8>(picture, step);
-        return true;
-    case 16:
-        AddRows<16>(picture, step);
-        return true;
-    case 24:
-        AddRows<24>(picture, step);
-        return true;
-    case 32:
-        AddRows<32>(picture, step);
-        return true;
-    default:
-        return false;
+    for (int y = 0; y < picture.Height(); y += step) {
+        const uint8_t* row = picture.Row(y);
+        for (int x = 0; x < picture.Width(); x += step) {
+            uint32_t value = 0;
+            switch (bits) {
+            case 1:
+                value = pixel::Read<1>(row, x);
+                break;
+            case 4:
+                value = pixel::Read<4>(row, x);
+                break;
+            case 8:
+                value = pixel::Read<8>(row, x);
+                break;
+            case 16:
+                value = pixel::Read<16>(row, x);
+                break;
+            case 24:
+                value = pixel::Read<24>(row, x);
+                break;
+            case 32:
+                value = pixel::Read<32>(row, x);
+                break;
+            default:
+                return false;
+            }
+            if (pixel::IsIndexed(bits)) {
+                const RgbQuad& c = table[value];
+                Add(c.rgbRed, c.rgbGreen, c.rgbBlue);
+            } else {
+                Add(RedOf(value), GreenOf(value), BlueOf(value));
+            }
+        }
     }
+    return true;
 }
 
 void ColorHistogram::SeeAll(const DibSource& picture) {

@@ -23,12 +23,7 @@ public:
     void Add(uint8_t r, uint8_t g, uint8_t b) {
         if (!m_seen.empty())
             See(uint32_t(r) << 16 | uint32_t(g) << 8 | b);
-        Cell& cell = m_cells[size_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))];
-        ++cell.count;
-        cell.red += r;
-        cell.green += g;
-        cell.blue += b;
-        cell.squares += double(r * r + g * g + b * b);
+        Count(r, g, b, 1);
     }
     // Every step-th pixel of every step-th row of a picture of any depth. False for a picture that
     // cannot be read.
@@ -48,8 +43,16 @@ public:
     const std::vector<uint32_t>& FewColors() const { return m_few; }
 
 private:
-    template <int Bits>
-    void AddRows(const DibSource& picture, int step);
+    // Counts a colour `times` over: sums of whole numbers far below 2^53, so the same as counting it
+    // once `times` times.
+    void Count(uint8_t r, uint8_t g, uint8_t b, uint64_t times) {
+        Cell& cell = m_cells[size_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))];
+        cell.count += times;
+        cell.red += times * r;
+        cell.green += times * g;
+        cell.blue += times * b;
+        cell.squares += double(times * uint64_t(r * r + g * g + b * b));
+    }
     void See(uint32_t rgb) {
         uint64_t& word = m_seen[rgb >> 6];
         const uint64_t bit = uint64_t(1) << (rgb & 63);
