@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/io/BandThreads.h"
 #include "platform/movie/FrameConverter.h"
 #include "platform/raster/DibTypes.h"
 #include "platform/raster/NearestColorMap.h"
+#include "platform/raster/NearestColorTable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +26,6 @@ class FramePicture {
 public:
     static size_t Bytes(int width, int height, bool indexed);
 
-    // Pictures made side by side on several threads each map their rows on their own thread.
-    void MapOnOneThread() { m_oneThread = true; }
-
     // Fails for a buffer smaller than Bytes.
     [[nodiscard]] bool Make(const AVFrame& frame, int width, int height, const PictureFormat& format,
                             size_t bufferSize, uint8_t* buffer);
@@ -36,25 +33,16 @@ public:
 private:
     [[nodiscard]] bool UseTable(const RgbQuad* colors);
     void MapRows(int width, int height, uint8_t* rows);
-    void MapBand(int width, int first, int last, uint8_t* rows) const;
-    // The same for a picture mapped on this thread alone, through the colour cache.
-    void MapCached(int width, int height, uint8_t* rows);
 
     FrameConverter m_converter;
     std::unique_ptr<uint8_t[]> m_fullColor; // the 32-bit rows of a picture being mapped
     size_t m_fullColorBytes = 0;
-    // Built for the table last mapped onto, every cell built, so that bands of rows are mapped on
-    // threads side by side.
+    // The map of the table last mapped onto, and for a table that is not a grid every colour's
+    // entry, filled as colours are met and shared with the other pictures made onto the same table:
+    // grainy frames meet thousands of colours again and again.
     std::unique_ptr<NearestColorMap> m_map;
-    bool m_mapShared = false;   // every cell built
-    bool m_mapCanShare = false; // a table searched by cell, with threads to share it
-    bool m_oneThread = false;
-    // Colours met lately and their entries, by a hash of the colour: (colour << 8) | entry. Grainy
-    // frames meet the same colours again and again; the map's cells cost more to reach.
-    static constexpr int kCacheBits = 14;
-    std::unique_ptr<uint32_t[]> m_cache;
+    std::shared_ptr<NearestColorTable> m_table;
     Palette m_mapColors = {};
-    BandThreads m_bands; // for the bands of a large picture
 };
 
 } // namespace movie

@@ -662,7 +662,6 @@ void MovieGraph::SetPictureThreads(int threads) {
     try {
         for (size_t i = 0; i < count; ++i) {
             auto maker = std::make_unique<movie::FramePicture>();
-            maker->MapOnOneThread();
             movie::FramePicture* own = maker.get();
             impl.pictureMakers.push_back(std::move(maker));
             impl.pictureThreads.emplace_back([&impl, own] { impl.MakePictures(*own); });

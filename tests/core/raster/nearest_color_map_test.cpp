@@ -1,5 +1,6 @@
 #include "documents/Palette.h"
 #include "platform/raster/NearestColorMap.h"
+#include "platform/raster/NearestColorTable.h"
 
 #include <gtest/gtest.h>
 
@@ -180,4 +181,71 @@ TEST(GridSearch, OnlyGridTablesAreSearchedByChannel) {
     EXPECT_EQ(off.Nearest(32 * 5, 1, 64), 77);
     BuildMonoPalette(palette);
     EXPECT_FALSE(NearestColorMap(palette, 256).IsGrid());
+}
+
+// The table of every colour gives the full search's answer for every colour while several threads,
+// each with its own map, fill it at once, each walking the cube from a different place (so that
+// they meet cells another is filling); a grey table has ties between every pair of levels.
+TEST(ColorTable, ThreadsFillingOneTableGiveTheFullSearchEverywhere) {
+    std::mt19937 rng(99);
+    for (const char* name : {"random", "grey", "clustered"}) {
+        RgbQuad palette[256] = {};
+        if (std::string(name) == "grey") {
+            BuildMonoPalette(palette);
+        } else {
+            const bool clustered = std::string(name) == "clustered";
+            for (auto& q : palette)
+                q = clustered ? RgbQuad{uint8_t(100 + rng() % 24), uint8_t(100 + rng() % 24), uint8_t(rng()), 0}
+                              : RgbQuad{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
+        }
+        const auto table = NearestColorTable::ForTable(palette, 256);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(NearestColorTable::ForTable(palette, 256), table) << "the table in use is shared";
+#ifdef NDEBUG
+        const int redStep = 1;
+#else
+        const int redStep = 7;
+#endif
+        constexpr int kThreads = 4;
+        std::vector<int> mismatches(kThreads, 0);
+        std::vector<std::string> first(kThreads);
+        std::vector<std::thread> pool;
+        for (int t = 0; t < kThreads; ++t) {
+            pool.emplace_back([&, t] {
+                const NearestColorMap map(palette, 256);
+                int32_t best[256];
+                for (int k = 0; k < 256; k += redStep) {
+                    const int r = (k + 64 * t) % 256;
+                    for (int g = 0; g < 256; ++g) {
+                        FullSearchLine(palette, r, g, best);
+                        for (int b = 0; b < 256; ++b) {
+                            const uint8_t got = table->Nearest(uint8_t(r), uint8_t(g), uint8_t(b), map);
+                            if (got != uint8_t(best[b]) && mismatches[size_t(t)]++ == 0)
+                                first[size_t(t)] = std::to_string(r) + "," + std::to_string(g) + "," +
+                                                   std::to_string(b);
+                        }
+                    }
+                }
+            });
+        }
+        for (auto& thread : pool)
+            thread.join();
+        for (int t = 0; t < kThreads; ++t)
+            EXPECT_EQ(mismatches[size_t(t)], 0) << name << " at " << first[size_t(t)];
+    }
+}
+
+// Tables are found again only for the same colours, and only while one is held.
+TEST(ColorTable, AHeldTableIsFoundForItsColoursAlone) {
+    RgbQuad a[256] = {}, b[256] = {};
+    BuildMonoPalette(a);
+    BuildMonoPalette(b);
+    b[200].rgbBlue = 7;
+    auto held = NearestColorTable::ForTable(a, 256);
+    ASSERT_TRUE(held);
+    EXPECT_NE(NearestColorTable::ForTable(b, 256), held);
+    EXPECT_NE(NearestColorTable::ForTable(a, 255), held);
+    EXPECT_EQ(NearestColorTable::ForTable(a, 256), held);
+    const NearestColorMap map(b, 256);
+    EXPECT_EQ(NearestColorTable::ForTable(b, 256)->Nearest(200, 200, 7, map), 200);
 }
