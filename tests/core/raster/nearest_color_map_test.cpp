@@ -195,8 +195,9 @@ TEST(ColorTable, ThreadsFillingOneTableGiveTheFullSearchEverywhere) {
         } else {
             const bool clustered = std::string(name) == "clustered";
             for (auto& q : palette)
-                q = clustered ? RgbQuad{uint8_t(100 + rng() % 24), uint8_t(100 + rng() % 24), uint8_t(rng()), 0}
-                              : RgbQuad{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
+                q = clustered
+                        ? RgbQuad{uint8_t(100 + rng() % 24), uint8_t(100 + rng() % 24), uint8_t(rng()), 0}
+                        : RgbQuad{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
         }
         const auto table = NearestColorTable::ForTable(palette, 256);
         ASSERT_TRUE(table);
@@ -221,8 +222,8 @@ TEST(ColorTable, ThreadsFillingOneTableGiveTheFullSearchEverywhere) {
                         for (int b = 0; b < 256; ++b) {
                             const uint8_t got = table->Nearest(uint8_t(r), uint8_t(g), uint8_t(b), map);
                             if (got != uint8_t(best[b]) && mismatches[size_t(t)]++ == 0)
-                                first[size_t(t)] = std::to_string(r) + "," + std::to_string(g) + "," +
-                                                   std::to_string(b);
+                                first[size_t(t)] =
+                                    std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
                         }
                     }
                 }
