@@ -18,6 +18,10 @@ namespace {
 
 bool g_waitForLock = false;
 
+// Written data is handed to the disk every so many bytes, so that the sync that commits a large
+// file finds little left to write.
+constexpr uint64_t kWritebackBytes = uint64_t(8) << 20;
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -296,6 +300,7 @@ Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
     }
     TakeOwnership(fd, exists, st);
     m_file = ::fdopen(fd, "w+b");
+    m_unsynced = 0;
     if (!m_file) {
         NoteErrno(errno);
         ::close(fd);
@@ -326,6 +331,17 @@ bool AtomicOutputFile::Write(const void* data, size_t count) {
     } else if (count && std::fwrite(data, 1, count, m_file) != count) {
         NoteErrno(errno);
         m_failed = true;
+    } else if ((m_unsynced += count) >= kWritebackBytes) {
+        m_unsynced = 0;
+        if (std::fflush(m_file) != 0) {
+            NoteErrno(errno);
+            m_failed = true;
+        }
+#if defined(__linux__)
+        // Starts the writing without waiting for it; the sync at the end reports any failure.
+        else
+            (void)::sync_file_range(::fileno(m_file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     }
     return !m_failed;
 }

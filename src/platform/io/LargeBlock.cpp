@@ -11,6 +11,8 @@ namespace {
 constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14
 #endif
 
+constexpr size_t kLargePage = size_t(2) << 20;
+
 size_t PageBytes() {
     static const size_t bytes = [] {
         const long page = sysconf(_SC_PAGESIZE);
@@ -35,16 +37,30 @@ LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept {
     return *this;
 }
 
-bool LargeBlock::Allocate(size_t bytes) {
+bool LargeBlock::Allocate(size_t bytes, bool largePages) {
     Reset();
     const size_t page = PageBytes();
-    if (bytes == 0 || bytes > SIZE_MAX - page)
+    if (bytes == 0 || bytes > SIZE_MAX - page - kLargePage)
         return false;
     const size_t length = (bytes + page - 1) / page * page;
-    void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Large pages start at multiples of their size: the mapping is made that much longer and cut.
+    const size_t slack = largePages ? kLargePage : 0;
+    void* mapped = mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return false;
-    m_data = static_cast<uint8_t*>(mapped);
+    uint8_t* start = static_cast<uint8_t*>(mapped);
+    if (largePages) {
+        const size_t head = (kLargePage - reinterpret_cast<uintptr_t>(start) % kLargePage) % kLargePage;
+        if (head)
+            munmap(start, head);
+        if (slack - head)
+            munmap(start + head + length, slack - head);
+        start += head;
+#if defined(MADV_HUGEPAGE)
+        (void)madvise(start, length, MADV_HUGEPAGE);
+#endif
+    }
+    m_data = start;
     m_size = bytes;
     m_mapped = length;
     return true;

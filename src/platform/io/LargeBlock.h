@@ -16,8 +16,10 @@ public:
     LargeBlock(LargeBlock&& other) noexcept;
     LargeBlock& operator=(LargeBlock&& other) noexcept;
 
-    // False, with nothing held, when the memory cannot be had.
-    [[nodiscard]] bool Allocate(size_t bytes);
+    // False, with nothing held, when the memory cannot be had. With `largePages` the block is asked
+    // to be kept in the system's large pages (2 MB), where it has them, for a table read at random
+    // all over: one address-cache entry then covers what would take 512.
+    [[nodiscard]] bool Allocate(size_t bytes, bool largePages = false);
     void Reset();
     // Gives the block all its pages now, ready to be written; or those holding `bytes` from `offset`.
     void Populate();

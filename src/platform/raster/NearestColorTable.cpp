@@ -6,8 +6,6 @@
 #include <new>
 
 namespace {
-constexpr size_t kCells = size_t(1) << 18;
-constexpr size_t kColors = size_t(1) << 24;
 
 bool SameColors(const RgbQuad* a, const RgbQuad* b, int count) {
     for (int i = 0; i < count; ++i) {
@@ -22,11 +20,10 @@ NearestColorTable::NearestColorTable(const RgbQuad* colors, int count)
     : m_count(std::clamp(count, 1, kPaletteEntries)) {
     std::copy(colors, colors + m_count, m_colors);
     // The entries are written before they are read, so their pages come as cells are filled; the
-    // states are read first and are written now, so that none is read from the shared zero page.
-    m_entries.reset(static_cast<uint8_t*>(std::malloc(kColors)));
-    m_states.reset(static_cast<uint8_t*>(std::malloc(kCells)));
-    if (m_states)
-        std::memset(m_states.get(), kEmpty, kCells);
+    // states (all kEmpty, 0) are read first and get their pages now, so that none is read from the
+    // shared zero page.
+    if (m_block.Allocate(kColors + kCells, true))
+        m_block.Populate(kColors, kCells);
 }
 
 std::shared_ptr<NearestColorTable> NearestColorTable::ForTable(const RgbQuad* colors, int count) {
@@ -52,13 +49,13 @@ uint8_t NearestColorTable::FillOrAsk(uint32_t at, uint8_t r, uint8_t g, uint8_t 
     const uint32_t cell = at >> 6;
     uint8_t expected = kEmpty;
     if (!State(cell).compare_exchange_strong(expected, kFilling, std::memory_order_acquire))
-        return expected == kFilled ? m_entries[at] : map.Nearest(r, g, b); // or another thread fills it
+        return expected == kFilled ? m_block.Data()[at] : map.Nearest(r, g, b); // or another thread fills it
     const unsigned r0 = r & ~3u, g0 = g & ~3u, b0 = b & ~3u;
-    uint8_t* const to = m_entries.get() + size_t(cell) * 64;
+    uint8_t* const to = m_block.Data() + size_t(cell) * 64;
     for (unsigned i = 0; i < 4; ++i)
         for (unsigned j = 0; j < 4; ++j)
             for (unsigned k = 0; k < 4; ++k)
                 to[i << 4 | j << 2 | k] = map.Nearest(uint8_t(r0 + i), uint8_t(g0 + j), uint8_t(b0 + k));
     State(cell).store(kFilled, std::memory_order_release);
-    return m_entries[at];
+    return m_block.Data()[at];
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/io/LargeBlock.h"
 #include "platform/raster/DibTypes.h"
 #include "platform/raster/NearestColorMap.h"
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace nearest_color_detail {
@@ -28,35 +28,35 @@ inline constexpr TablePlaces kTablePlaces{};
 // Every colour's nearest entry in a colour table, kept by cells of 4 x 4 x 4 colours, each filled
 // when a colour of it is first looked up: a lookup is then a load, where a map compares entries, and
 // pictures of grain that meet thousands of colours pay for each cell once. It takes 16 MB of
-// addresses, of which only the cells met take memory. Threads mapping onto the same colours share
-// one: a cell is filled by one of them, the others asking their own map until it is done.
+// addresses, of which only the parts met take memory, in large pages where the system has them, as
+// lookups land all over it. Threads mapping onto the same colours share one: a cell is filled by one
+// of them, the others asking their own map until it is done.
 class NearestColorTable {
 public:
     // The table of these colours that is in use, or a new one; null when its memory was not had.
     static std::shared_ptr<NearestColorTable> ForTable(const RgbQuad* colors, int count);
 
     NearestColorTable(const RgbQuad* colors, int count);
-    bool IsAllocated() const { return m_entries && m_states; }
+    bool IsAllocated() const { return bool(m_block); }
 
     // `map` is the caller's own map of the same colours, which fills the cells.
     uint8_t Nearest(uint8_t r, uint8_t g, uint8_t b, const NearestColorMap& map) {
         using nearest_color_detail::kTablePlaces;
         const uint32_t at = kTablePlaces.red[r] | kTablePlaces.green[g] | kTablePlaces.blue[b];
         if (State(at >> 6).load(std::memory_order_acquire) == kFilled) [[likely]]
-            return m_entries[at];
+            return m_block.Data()[at];
         return FillOrAsk(at, r, g, b, map);
     }
 
 private:
     static constexpr uint8_t kEmpty = 0, kFilling = 1, kFilled = 2;
-    std::atomic_ref<uint8_t> State(uint32_t cell) const { return std::atomic_ref<uint8_t>(m_states[cell]); }
+    static constexpr size_t kColors = size_t(1) << 24, kCells = kColors / 64;
+    std::atomic_ref<uint8_t> State(uint32_t cell) const {
+        return std::atomic_ref<uint8_t>(m_block.Data()[kColors + cell]);
+    }
     uint8_t FillOrAsk(uint32_t at, uint8_t r, uint8_t g, uint8_t b, const NearestColorMap& map);
 
-    struct FreeDeleter {
-        void operator()(void* p) const { std::free(p); }
-    };
     Palette m_colors = {};
     int m_count;
-    std::unique_ptr<uint8_t[], FreeDeleter> m_entries;
-    std::unique_ptr<uint8_t[], FreeDeleter> m_states; // per cell
+    LargeBlock m_block; // every colour's entry, then every cell's state
 };

@@ -138,3 +138,23 @@ TEST(AtomicOutputFile, AnotherUsersTemporaryFileIsKept) {
 }
 
 } // namespace
+
+// A file larger than the stretches handed to the disk while it is written (8 MB), written in pieces
+// with a part written again over an earlier stretch, as a GIF's header is, commits whole.
+TEST(AtomicOutputFile, ALargeFileHandedToTheDiskAsItIsWrittenCommitsWhole) {
+    TempDir dir;
+    const std::string target = dir.File("big.gif");
+    std::vector<uint8_t> expected(size_t(21) << 20);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = uint8_t(i * 131 + (i >> 16));
+    AtomicOutputFile file;
+    ASSERT_TRUE(file.Begin(target));
+    for (size_t at = 0; at < expected.size(); at += 100003)
+        ASSERT_TRUE(file.Write(expected.data() + at, std::min<size_t>(100003, expected.size() - at)));
+    const uint8_t again[5] = {'A', 'G', 'A', 'I', 'N'};
+    ASSERT_TRUE(file.Seek(1000));
+    ASSERT_TRUE(file.Write(again, sizeof again));
+    std::copy(std::begin(again), std::end(again), expected.begin() + 1000);
+    EXPECT_TRUE(file.Commit());
+    EXPECT_TRUE(ReadFileBytes(target) == expected);
+}

@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-TEST(LargeBlock, ZeroFilledAndPopulatingKeepsWhatIsWritten) {
+// Also in large pages, which start on their own bounds for the system to give them.
+class LargeBlockPages : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LargeBlockPages, ZeroFilledAndPopulatingKeepsWhatIsWritten) {
     LargeBlock block;
     constexpr size_t kBytes = 3 * 4096 * 16 + 123;
-    ASSERT_TRUE(block.Allocate(kBytes));
+    ASSERT_TRUE(block.Allocate(kBytes, GetParam()));
+    if (GetParam()) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Data()) % (size_t(2) << 20), 0u);
+    }
     ASSERT_EQ(block.Size(), kBytes);
     for (size_t i = 0; i < kBytes; i += 997)
         EXPECT_EQ(block.Data()[i], 0) << i;
@@ -28,5 +35,8 @@ TEST(LargeBlock, ZeroFilledAndPopulatingKeepsWhatIsWritten) {
     EXPECT_FALSE(block);
     EXPECT_EQ(moved.Data()[100], uint8_t(100 * 31 + 7));
 }
+
+INSTANTIATE_TEST_SUITE_P(PageSizes, LargeBlockPages, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "Large" : "Small"; });
 
 } // namespace
