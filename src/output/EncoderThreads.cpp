@@ -1,5 +1,7 @@
 #include "output/EncoderThreads.h"
 
+#include "platform/io/ThreadPriority.h"
+
 #include <new>
 #include <system_error>
 
@@ -16,7 +18,11 @@ bool EncoderThreads::Start(int workers, const std::function<void(GifEncoder&)>& 
     }
     try {
         for (auto& encoder : m_encoders)
-            m_threads.emplace_back([work, e = encoder.get()] { work(*e); });
+            m_threads.emplace_back([work, e = encoder.get()] {
+                // Encoding is the bulk of a save; the frames it waits for are made on the others.
+                RunThisThreadInBackground();
+                work(*e);
+            });
     } catch (const std::system_error&) {
         return false;
     } catch (const std::bad_alloc&) {
