@@ -7,7 +7,10 @@
 #endif
 
 namespace {
-// How far behind: a niceness of 10 more gets about a tenth of a processor beside busy threads.
+// How far behind: a niceness of 10 more gets about a tenth of a processor beside a busy thread of
+// the process. Where the system groups a session's or a program's threads (its automatic groups,
+// control groups), this orders the program's own threads and leaves its share against other
+// programs as it was.
 constexpr int kBackgroundNiceness = 10;
 } // namespace
 
