@@ -56,6 +56,13 @@ bool FramePicture::Make(const AVFrame& frame, int width, int height, const Pictu
     return true;
 }
 
+void FramePicture::Release() {
+    m_fullColor.reset();
+    m_fullColorBytes = 0;
+    m_table.reset();
+    m_map.reset();
+}
+
 bool FramePicture::UseTable(const RgbQuad* colors) {
     if (m_map && std::equal(colors, colors + kPaletteEntries, m_mapColors))
         return true;

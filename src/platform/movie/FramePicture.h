@@ -26,6 +26,10 @@ class FramePicture {
 public:
     static size_t Bytes(int width, int height, bool indexed);
 
+    // Lets go of the memory kept from picture to picture (the 32-bit rows, the map and table of the
+    // last colours mapped onto); the next picture makes them again.
+    void Release();
+
     // Fails for a buffer smaller than Bytes.
     [[nodiscard]] bool Make(const AVFrame& frame, int width, int height, const PictureFormat& format,
                             size_t bufferSize, uint8_t* buffer);

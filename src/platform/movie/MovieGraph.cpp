@@ -653,6 +653,10 @@ void MovieGraph::SetPictureThreads(int threads) {
     const int bySize =
         int(std::clamp<int64_t>(kPictureThreadPixels / pixels, kPictureThreadsAtAnySize, kMaxPictureThreads));
     const size_t count = threads > 1 ? size_t(std::min(threads, bySize)) : 0;
+    // The end of an output: the driving thread's picture maker lets its tables go (a movie's table
+    // of every colour holds up to 18 MB).
+    if (count == 0)
+        impl.driverPicture.Release();
     if (count == impl.pictureThreads.size())
         return;
     impl.StopPictureThreads();
