@@ -202,21 +202,3 @@ std::shared_ptr<const NearestColorMap> NearestColorMap::ForTable(const RgbQuad* 
     recent[next++ % 4] = map;
     return map;
 }
-
-bool NearestColorMap::BuildAllCells() {
-    if (m_grid)
-        return true;
-    if (!m_fine || !m_fineState)
-        return false;
-    const auto& spread = nearest_color_detail::kInterleaved.spread;
-    for (unsigned r = 0; r < 256; r += 4) {
-        for (unsigned g = 0; g < 256; g += 4) {
-            for (unsigned b = 0; b < 256; b += 4) {
-                const unsigned index = (spread[r] << 2) | (spread[g] << 1) | spread[b];
-                if (m_fineState[index] == kUnbuilt)
-                    (void)BuildFineCell(index, r, g, b);
-            }
-        }
-    }
-    return true;
-}

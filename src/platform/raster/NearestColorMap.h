@@ -65,10 +65,6 @@ public:
         return NearestOfList(&m_overflow[place.start], place.cells, r, g, b);
     }
 
-    // Builds every cell, after which lookups change nothing and may run on several threads at once.
-    // False when the map has no cells to build (its memory was not had): it then searches in full.
-    [[nodiscard]] bool BuildAllCells();
-
     // The plain search over every entry, for reference.
     uint8_t NearestByFullSearch(uint8_t r, uint8_t g, uint8_t b) const;
 

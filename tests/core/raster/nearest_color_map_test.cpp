@@ -37,7 +37,7 @@ class CellSearch : public ::testing::TestWithParam<PaletteCase> {};
 
 // The per-cell candidate lists must give exactly the brute-force answer for every kind of table,
 // including clustered tables far from most of the cube, tables full of duplicates and short tables,
-// whether cells are built as they are met or all at once.
+// with cells built as they are met.
 TEST_P(CellSearch, MatchesTheFullSearchEverywhere) {
     const PaletteCase c = GetParam();
     std::mt19937 rng(1234);
@@ -57,16 +57,12 @@ TEST_P(CellSearch, MatchesTheFullSearchEverywhere) {
         for (auto& q : palette)
             q = RgbQuad{uint8_t(64 * (rng() % 5)), uint8_t(64 * (rng() % 5)), uint8_t(64 * (rng() % 5)), 0};
     } // "zero": all entries black
-    NearestColorMap built(palette, c.count);
-    ASSERT_TRUE(built.BuildAllCells());
     const NearestColorMap map(palette, c.count);
     for (int i = 0; i < 200000; ++i) {
         const int r = int(rng() & 255), g = int(rng() & 255), b = int(rng() & 255);
         const int expected = BruteForceNearest(palette, c.count, r, g, b);
         ASSERT_EQ(map.Nearest(uint8_t(r), uint8_t(g), uint8_t(b)), expected)
             << c.name << " at " << r << "," << g << "," << b;
-        ASSERT_EQ(built.Nearest(uint8_t(r), uint8_t(g), uint8_t(b)), expected)
-            << c.name << " at " << r << "," << g << "," << b << ", every cell built first";
     }
     // Cell corners, where candidate pruning is tightest.
     for (int r = 0; r < 256; r += 7)
