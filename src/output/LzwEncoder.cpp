@@ -69,7 +69,7 @@ inline size_t RunOf(const uint8_t* p, size_t count, uint8_t value) {
 
 // Empties the slots filled since the last clear: of the direct index, or with the top bit set, of
 // the table of longer strings.
-inline void EmptySlots(uint16_t* child, uint32_t* hash, const uint32_t* used, unsigned count) {
+inline void EmptySlots(uint16_t* child, uint16_t* hash, const uint32_t* used, unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
         if (used[i] & 0x80000000u)
             hash[used[i] & 0x7FFFFFFFu] = 0;
@@ -88,11 +88,13 @@ namespace {
 // The tables in one block, in the order of their bytes: those of Encode, then those of EncodeChoice,
 // the filled slots shared between them.
 constexpr size_t kRunBytes = 256 * 4096 * sizeof(uint16_t);
-constexpr size_t kHashBytes = (size_t(1) << 14) * sizeof(uint32_t);
+constexpr size_t kHashBytes = (size_t(1) << 15) * sizeof(uint16_t);
+constexpr size_t kKeyBytes = (4096 + 1) * sizeof(uint32_t);
 constexpr size_t kUsedBytes = 4096 * sizeof(uint32_t);
 constexpr size_t kChildBytes = 4096 * 256 * sizeof(uint16_t);
 constexpr size_t kHashAt = kRunBytes;
-constexpr size_t kUsedAt = kHashAt + kHashBytes;
+constexpr size_t kKeysAt = kHashAt + kHashBytes;
+constexpr size_t kUsedAt = kKeysAt + kKeyBytes;
 constexpr size_t kChildAt = kUsedAt + kUsedBytes;
 
 } // namespace
@@ -100,13 +102,14 @@ constexpr size_t kChildAt = kUsedAt + kUsedBytes;
 bool LzwEncoder::Allocate() {
     if (m_child)
         return true;
-    static_assert(kHashBytes == kHashSlots * sizeof(uint32_t));
+    static_assert(kHashBytes == kHashSlots * sizeof(uint16_t));
     // Nothing is touched yet: each table gets its pages when it is first used, by the thread that
     // encodes with it.
     if (!m_tables.Allocate(kChildAt + kChildBytes))
         return false;
     m_runCodes = reinterpret_cast<uint16_t*>(m_tables.Data());
-    m_hash = reinterpret_cast<uint32_t*>(m_tables.Data() + kHashAt);
+    m_hash = reinterpret_cast<uint16_t*>(m_tables.Data() + kHashAt);
+    m_keys = reinterpret_cast<uint32_t*>(m_tables.Data() + kKeysAt);
     m_used = reinterpret_cast<uint32_t*>(m_tables.Data() + kUsedAt);
     m_child = reinterpret_cast<uint16_t*>(m_tables.Data() + kChildAt);
     m_usedCount = 0;
@@ -155,7 +158,8 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
         uint16_t* const child = m_child;
         uint32_t* const used = m_used;
         uint16_t* const runCodes = m_runCodes;
-        uint32_t* const hash = m_hash;
+        uint16_t* const hash = m_hash;
+        uint32_t* const keys = m_keys;
         uint32_t nextCode = kFirstCode;
         uint32_t widthLimit = uint32_t(1) << codeWidth;
         // Kept in locals, which the stores into the table cannot touch.
@@ -169,7 +173,7 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
             const uint8_t* row = topRow + ptrdiff_t(y) * stride;
             while (x < width) {
                 const uint32_t p = row[x];
-                const uint32_t slot = (current << 8) | p;
+                const uint32_t key = (current << 8) | p;
                 uint32_t at = ((current << (kHashBits - 12)) ^ ((p * 0x9E3779B1u) >> (32 - kHashBits))) &
                               (kHashSlots - 1);
                 uint32_t code;
@@ -179,8 +183,8 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                         code = 0;
                         break;
                     }
-                    if ((e >> 12) == slot) {
-                        code = e & 0xFFF;
+                    if (keys[e] == key) {
+                        code = e;
                         break;
                     }
                     at = (at + 1) & (kHashSlots - 1);
@@ -191,7 +195,8 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                     continue;
                 }
                 packer.Put(current, codeWidth);
-                hash[at] = slot << 12 | nextCode;
+                hash[at] = uint16_t(nextCode);
+                keys[nextCode] = key;
                 used[usedCount++] = 0x80000000u | at;
                 // The longest run of p in the table followed by one more p is a longer run.
                 uint16_t& longest = longestRun[p];
