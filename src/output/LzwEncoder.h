@@ -69,7 +69,7 @@ private:
                      uint32_t roots, size_t& length) const;
     [[nodiscard]] bool PutSubBlocks(size_t bytes, std::vector<uint8_t>& out) const;
 
-    LargeBlock m_tables; // holds the four below
+    LargeBlock m_tables; // holds the tables below
     uint16_t* m_child = nullptr;
     uint16_t* m_runCodes = nullptr; // per value, the code of each run length
     uint32_t* m_used = nullptr;     // slots filled since the last clear
