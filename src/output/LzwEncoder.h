@@ -51,12 +51,11 @@ private:
     // The table is at most an eighth full, as a clear comes before 3838 strings are added, so a
     // search seldom goes past its first slot: s's code shifted up, crossed with a hash of p, which is
     // known ahead, so that the step from one code to the next costs a shift, an exclusive or and a
-    // load. EncodeChoice, which
-    // follows several strings at a time, uses a direct index instead: the code of s followed by p in
-    // slot s * 256 + p, 0 when there is none (no string has code 0). A clear empties only the slots
-    // filled since the one before, noted with the top bit set for those of the first table. Strings
-    // of one value repeated are also kept per value by their length, so that a long run of the value
-    // is followed in one step rather than one lookup per pixel.
+    // load. EncodeChoice, which follows several strings at a time, uses a direct index instead: the
+    // code of s followed by p in slot s * 256 + p, 0 when there is none (no string has code 0). A
+    // clear empties only the slots filled since the one before, noted with the top bit set for those
+    // of the first table. Strings of one value repeated are also kept per value by their length, so
+    // that a long run of the value is followed in one step rather than one lookup per pixel.
     static constexpr size_t kMaxRun = 4096;
     void ClearTable();
     // The pages of the tables of Encode, or of EncodeChoice, on the first frame coded so, by the

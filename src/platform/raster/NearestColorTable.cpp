@@ -1,20 +1,8 @@
 #include "platform/raster/NearestColorTable.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <new>
-
-namespace {
-
-bool SameColors(const RgbQuad* a, const RgbQuad* b, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (a[i].rgbRed != b[i].rgbRed || a[i].rgbGreen != b[i].rgbGreen || a[i].rgbBlue != b[i].rgbBlue)
-            return false;
-    }
-    return true;
-}
-} // namespace
 
 NearestColorTable::NearestColorTable(const RgbQuad* colors, int count)
     : m_count(std::clamp(count, 1, kPaletteEntries)) {
@@ -34,7 +22,7 @@ std::shared_ptr<NearestColorTable> NearestColorTable::ForTable(const RgbQuad* co
     std::lock_guard<std::mutex> lock(mutex);
     for (auto& weak : recent) {
         auto table = weak.lock();
-        if (table && table->m_count == count && SameColors(table->m_colors, colors, count))
+        if (table && table->m_count == count && std::equal(colors, colors + count, table->m_colors))
             return table;
     }
     std::shared_ptr<NearestColorTable> table(new (std::nothrow) NearestColorTable(colors, count));
