@@ -67,6 +67,17 @@ inline size_t RunOf(const uint8_t* p, size_t count, uint8_t value) {
     return i;
 }
 
+// Makes the compiler forget how `value` was made, so that an address it is part of is made again
+// where it is used: the search then loads its slot without first putting the slot's address aside
+// for the store here, a cycle less on the step from one code to the next.
+inline void KeepApart(uint32_t& value) {
+#if defined(__GNUC__)
+    asm("" : "+r"(value));
+#else
+    (void)value;
+#endif
+}
+
 // Empties the slots filled since the last clear: of the direct index, or with the top bit set, of
 // the table of longer strings.
 inline void EmptySlots(uint16_t* child, uint16_t* hash, const uint32_t* used, unsigned count) {
@@ -167,40 +178,48 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
         uint16_t longestRun[256];
         std::fill(std::begin(longestRun), std::end(longestRun), uint16_t(1));
 
-        uint32_t current = topRow[0];
-        int x = 1;
-        for (int y = 0; y < height; ++y, x = 0) {
-            const uint8_t* row = topRow + ptrdiff_t(y) * stride;
-            while (x < width) {
-                const uint32_t p = row[x];
-                const uint32_t key = (current << 8) | p;
-                uint32_t at = ((current << (kHashBits - 12)) ^ ((p * 0x9E3779B1u) >> (32 - kHashBits))) &
-                              (kHashSlots - 1);
-                uint32_t code;
+        // The string being followed, by its code shifted up to its place in a slot's number: the
+        // table holds codes so, and the step from one string to the next is an exclusive or and a
+        // load.
+        uint32_t current = uint32_t(topRow[0]) << kCodeShift;
+        const uint8_t* px = topRow + 1;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* const row = topRow + ptrdiff_t(y) * stride;
+            const uint8_t* const end = row + width;
+            if (y > 0)
+                px = row;
+            while (px < end) {
+                uint32_t p, key, at, e;
+                // Along the strings the table holds, for as long as it holds them.
                 for (;;) {
-                    const uint32_t e = hash[at];
-                    if (e == 0) {
-                        code = 0;
+                    p = *px++;
+                    key = (current << (8 - kCodeShift)) | p;
+                    at = current ^ ((p * 0x9E3779B1u) >> (32 - kHashBits));
+                    e = hash[at];
+                    if (e == 0) [[unlikely]]
                         break;
+                    if (keys[e >> kCodeShift] != key) [[unlikely]] {
+                        do {
+                            at = (at + 1) & (kHashSlots - 1);
+                            e = hash[at];
+                        } while (e != 0 && keys[e >> kCodeShift] != key);
+                        if (e == 0)
+                            break;
                     }
-                    if (keys[e] == key) {
-                        code = e;
+                    current = e;
+                    if (px == end) [[unlikely]]
                         break;
-                    }
-                    at = (at + 1) & (kHashSlots - 1);
                 }
-                ++x;
-                if (code != 0) {
-                    current = code;
-                    continue;
-                }
-                packer.Put(current, codeWidth);
-                hash[at] = uint16_t(nextCode);
+                if (e != 0)
+                    break;
+                packer.Put(current >> kCodeShift, codeWidth);
+                KeepApart(at);
+                hash[at] = uint16_t(nextCode << kCodeShift);
                 keys[nextCode] = key;
                 used[usedCount++] = 0x80000000u | at;
                 // The longest run of p in the table followed by one more p is a longer run.
                 uint16_t& longest = longestRun[p];
-                if (current == runCodes[p * kMaxRun + longest]) {
+                if (current >> kCodeShift == runCodes[p * kMaxRun + longest]) {
                     runCodes[p * kMaxRun + longest + 1] = uint16_t(nextCode);
                     ++longest;
                 }
@@ -219,20 +238,20 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                 } else {
                     ++nextCode;
                 }
-                current = p;
+                current = p << kCodeShift;
                 // A long run of p ahead: as far as the table holds it, in one step. The lookups it
                 // saves would each have found the next longer run.
                 uint64_t ahead8;
-                if (x + 8 <= width && (std::memcpy(&ahead8, row + x, 8), ahead8 == p * 0x0101010101010101u)) {
-                    const uint32_t ahead = uint32_t(RunOf(row + x, size_t(width - x), uint8_t(p)));
+                if (end - px >= 8 && (std::memcpy(&ahead8, px, 8), ahead8 == p * 0x0101010101010101u)) {
+                    const uint32_t ahead = uint32_t(RunOf(px, size_t(end - px), uint8_t(p)));
                     const uint32_t held = uint32_t(longestRun[p]) - 1;
                     const uint32_t step = ahead < held ? ahead : held;
-                    x += int(step);
-                    current = runCodes[p * kMaxRun + 1 + step];
+                    px += step;
+                    current = uint32_t(runCodes[p * kMaxRun + 1 + step]) << kCodeShift;
                 }
             }
         }
-        packer.Put(current, codeWidth);
+        packer.Put(current >> kCodeShift, codeWidth);
         m_usedCount = usedCount;
     }
     packer.Put(kEndCode, codeWidth);

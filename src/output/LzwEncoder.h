@@ -46,16 +46,17 @@ public:
 
 private:
     // Encode keeps its strings in an open-addressed table of 32,768 codes (64 KB), which stays in a
-    // core's own caches: the slot of string s followed by pixel p holds its code, 0 when empty, and
-    // the code's key (s * 256 + p) is kept by code, checked while the next step is already under way.
-    // The table is at most an eighth full, as a clear comes before 3838 strings are added, so a
-    // search seldom goes past its first slot: s's code shifted up, crossed with a hash of p, which is
-    // known ahead, so that the step from one code to the next costs a shift, an exclusive or and a
-    // load. EncodeChoice, which follows several strings at a time, uses a direct index instead: the
-    // code of s followed by p in slot s * 256 + p, 0 when there is none (no string has code 0). A
-    // clear empties only the slots filled since the one before, noted with the top bit set for those
-    // of the first table. Strings of one value repeated are also kept per value by their length, so
-    // that a long run of the value is followed in one step rather than one lookup per pixel.
+    // core's own caches: the slot of string s followed by pixel p holds its code shifted up by three
+    // bits, 0 when empty, and the code's key (s * 256 + p) is kept by code, checked while the next
+    // step is already under way. The table is at most an eighth full, as a clear comes before 3838
+    // strings are added, so a search seldom goes past its first slot: s's code shifted up, crossed
+    // with a hash of p, which is known ahead, so that the step from one code to the next costs an
+    // exclusive or and a load. EncodeChoice, which follows several strings at a time, uses a direct
+    // index instead: the code of s followed by p in slot s * 256 + p, 0 when there is none (no string
+    // has code 0). A clear empties only the slots filled since the one before, noted with the top bit
+    // set for those of the first table. Strings of one value repeated are also kept per value by
+    // their length, so that a long run of the value is followed in one step rather than one lookup
+    // per pixel.
     static constexpr size_t kMaxRun = 4096;
     void ClearTable();
     // The pages of the tables of Encode, or of EncodeChoice, on the first frame coded so, by the
@@ -74,7 +75,9 @@ private:
     uint32_t* m_used = nullptr;     // slots filled since the last clear
     static constexpr int kHashBits = 15;
     static constexpr uint32_t kHashSlots = uint32_t(1) << kHashBits;
-    uint16_t* m_hash = nullptr; // the strings of Encode, by their codes
+    // Codes 0 to 4095 shifted by this fill the slots' numbers.
+    static constexpr int kCodeShift = kHashBits - 12;
+    uint16_t* m_hash = nullptr; // the strings of Encode, by their shifted codes
     uint32_t* m_keys = nullptr; // per code of Encode, its string's key: the string before it << 8 | pixel
     unsigned m_usedCount = 0;
     bool m_encodePopulated = false;
