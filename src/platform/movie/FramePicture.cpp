@@ -88,9 +88,7 @@ void FramePicture::MapRows(int width, int height, uint8_t* rows) {
             for (int x = 0; x < width; ++x, from += 4)
                 to[x] = map.GridNearest(from[2], from[1], from[0]);
         } else if (m_table) {
-            NearestColorTable& table = *m_table;
-            for (int x = 0; x < width; ++x, from += 4)
-                to[x] = table.Nearest(from[2], from[1], from[0], map);
+            m_table->MapRow(from, width, to, map);
         } else {
             for (int x = 0; x < width; ++x, from += 4)
                 to[x] = map.Nearest(from[2], from[1], from[0]);

@@ -39,13 +39,22 @@ public:
     NearestColorTable(const RgbQuad* colors, int count);
     bool IsAllocated() const { return bool(m_block); }
 
+    // Writes the entries of `count` pixels of four bytes each (blue, green, red, one not looked at);
     // `map` is the caller's own map of the same colours, which fills the cells.
-    uint8_t Nearest(uint8_t r, uint8_t g, uint8_t b, const NearestColorMap& map) {
+    void MapRow(const uint8_t* bgrx, int count, uint8_t* to, const NearestColorMap& map) {
         using nearest_color_detail::kTablePlaces;
-        const uint32_t at = kTablePlaces.red[r] | kTablePlaces.green[g] | kTablePlaces.blue[b];
-        if (State(at >> 6).load(std::memory_order_acquire) == kFilled) [[likely]]
-            return m_block.Data()[at];
-        return FillOrAsk(at, r, g, b, map);
+        // Kept in locals, which the stores of bytes cannot change.
+        const uint8_t* const entries = m_block.Data();
+        uint8_t* const states = m_block.Data() + kColors;
+        for (int x = 0; x < count; ++x, bgrx += 4) {
+            const uint32_t at =
+                kTablePlaces.red[bgrx[2]] | kTablePlaces.green[bgrx[1]] | kTablePlaces.blue[bgrx[0]];
+            if (std::atomic_ref<uint8_t>(states[at >> 6]).load(std::memory_order_acquire) == kFilled)
+                [[likely]]
+                to[x] = entries[at];
+            else
+                to[x] = FillOrAsk(at, bgrx[2], bgrx[1], bgrx[0], map);
+        }
     }
 
 private:

@@ -211,13 +211,20 @@ TEST(ColorTable, ThreadsFillingOneTableGiveTheFullSearchEverywhere) {
             pool.emplace_back([&, t] {
                 const NearestColorMap map(palette, 256);
                 int32_t best[256];
+                uint8_t line[256 * 4], got[256];
                 for (int k = 0; k < 256; k += redStep) {
                     const int r = (k + 64 * t) % 256;
                     for (int g = 0; g < 256; ++g) {
                         FullSearchLine(palette, r, g, best);
                         for (int b = 0; b < 256; ++b) {
-                            const uint8_t got = table->Nearest(uint8_t(r), uint8_t(g), uint8_t(b), map);
-                            if (got != uint8_t(best[b]) && mismatches[size_t(t)]++ == 0)
+                            line[4 * b] = uint8_t(b);
+                            line[4 * b + 1] = uint8_t(g);
+                            line[4 * b + 2] = uint8_t(r);
+                            line[4 * b + 3] = 0;
+                        }
+                        table->MapRow(line, 256, got, map);
+                        for (int b = 0; b < 256; ++b) {
+                            if (got[b] != uint8_t(best[b]) && mismatches[size_t(t)]++ == 0)
                                 first[size_t(t)] =
                                     std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
                         }
@@ -244,5 +251,8 @@ TEST(ColorTable, AHeldTableIsFoundForItsColoursAlone) {
     EXPECT_NE(NearestColorTable::ForTable(a, 255), held);
     EXPECT_EQ(NearestColorTable::ForTable(a, 256), held);
     const NearestColorMap map(b, 256);
-    EXPECT_EQ(NearestColorTable::ForTable(b, 256)->Nearest(200, 200, 7, map), 200);
+    const uint8_t pixel[4] = {7, 200, 200, 0};
+    uint8_t got = 0;
+    NearestColorTable::ForTable(b, 256)->MapRow(pixel, 1, &got, map);
+    EXPECT_EQ(got, 200);
 }
