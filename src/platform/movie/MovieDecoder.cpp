@@ -376,7 +376,11 @@ void MovieDecoder::ResetAfterSeek() {
     m_hasLastPts = false;
     m_hasCurrent = false;
     m_hasNext = false;
-    m_ready.clear();
+    {
+        std::lock_guard lock(m_readyMutex);
+        m_ready.clear();
+    }
+    m_stamped.clear();
     m_queued.clear();
     m_runHasKey = false;
     m_hasReadBefore = false;
@@ -420,15 +424,29 @@ void MovieDecoder::NoteKeyPacket(const AVPacket& packet) {
 // decoded until one states its time, and the first ones are counted back from it. When none does,
 // the frames cannot be placed and the caller seeks further back.
 bool MovieDecoder::DecodeFrame(AVFrame* frame, int64_t& pts) {
-    if (!m_ready.empty()) {
-        ReadyFrame& ready = m_ready.front();
-        av_frame_unref(frame);
-        av_frame_move_ref(frame, ready.frame.get());
-        pts = ready.pts;
-        m_ready.pop_front();
-        return true;
+    {
+        std::lock_guard lock(m_readyMutex);
+        if (!m_ready.empty()) {
+            ReadyFrame& ready = m_ready.front();
+            av_frame_unref(frame);
+            av_frame_move_ref(frame, ready.frame.get());
+            pts = ready.pts;
+            m_ready.pop_front();
+            return true;
+        }
     }
-    return DecodeNewFrame(frame, pts);
+    const bool decoded = DecodeNewFrame(frame, pts);
+    AddReady(nullptr, 0);
+    return decoded;
+}
+
+void MovieDecoder::AddReady(FramePtr frame, int64_t pts) {
+    std::lock_guard lock(m_readyMutex);
+    if (frame)
+        m_ready.push_back(ReadyFrame{std::move(frame), pts});
+    for (ReadyFrame& stamped : m_stamped)
+        m_ready.push_back(std::move(stamped));
+    m_stamped.clear();
 }
 
 bool MovieDecoder::DecodeNewFrame(AVFrame* frame, int64_t& pts) {
@@ -488,7 +506,7 @@ bool MovieDecoder::StampFromLaterFrame(AVFrame* frame, int64_t& pts) {
             av_frame_move_ref(frame, unstamped[0].get());
             pts = ts;
         } else {
-            m_ready.push_back({std::move(unstamped[i]), ts});
+            m_stamped.push_back({std::move(unstamped[i]), ts});
         }
     }
     return true;
@@ -614,11 +632,12 @@ bool MovieDecoder::FillUpcoming() {
         return false;
     FramePtr frame(av_frame_alloc());
     int64_t pts = 0;
-    const size_t before = m_ready.size();
-    if (!frame || !DecodeNewFrame(frame.get(), pts))
+    if (!frame || !DecodeNewFrame(frame.get(), pts)) {
+        AddReady(nullptr, 0);
         return false;
+    }
     // Frames stamped along with it come after it.
-    m_ready.insert(m_ready.begin() + ptrdiff_t(before), ReadyFrame{std::move(frame), pts});
+    AddReady(std::move(frame), pts);
     return true;
 }
 
@@ -631,6 +650,32 @@ bool MovieDecoder::Advance() {
     av_frame_unref(m_next.get());
     m_hasCurrent = true;
     m_hasNext = false;
+    return true;
+}
+
+bool MovieDecoder::StepAlongReady(int64_t targetUs) {
+    targetUs = std::max<int64_t>(targetUs, 0);
+    if (!m_hasCurrent || !m_hasNext || CurrentUs() > targetUs || targetUs - CurrentUs() > kAlwaysDecodeOnUs)
+        return false;
+    if (LookaheadUs() > targetUs)
+        return true;
+    // As DecodeOn would: the lookahead and the ready frames at or before the target become current
+    // in turn, and the first one after it the lookahead.
+    std::lock_guard lock(m_readyMutex);
+    size_t passed = 0;
+    while (passed < m_ready.size() && ToUs(m_ready[passed].pts) <= targetUs)
+        ++passed;
+    if (passed == m_ready.size())
+        return false;
+    for (size_t i = 0; i <= passed; ++i) {
+        std::swap(m_current, m_next);
+        m_currentPts = m_nextPts;
+        av_frame_unref(m_next.get());
+        ReadyFrame& ready = m_ready.front();
+        av_frame_move_ref(m_next.get(), ready.frame.get());
+        m_nextPts = ready.pts;
+        m_ready.pop_front();
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ public:
     [[nodiscard]] bool PositionTo(int64_t targetUs);
     // The same, always by a seek, so that the demuxer reads the whole file again from there.
     [[nodiscard]] bool SeekToPosition(int64_t targetUs);
+    // What PositionTo does for a target at most a second past the current frame when the frames up
+    // to the one after the target's are decoded already, done without decoding; false, with nothing
+    // changed, when it would decode. It may run on another thread while FillUpcoming decodes (and
+    // alongside no other call).
+    [[nodiscard]] bool StepAlongReady(int64_t targetUs);
     // Decodes the frame after the current one, unless it is there already or the stream has ended.
     void FillLookahead();
     // The frame after the current one becomes current; false at the end of the stream.
@@ -145,6 +151,12 @@ private:
         int64_t pts;
     };
     std::deque<ReadyFrame> m_ready;
+    // Guards m_ready where StepAlongReady takes frames from its front while FillUpcoming adds them.
+    std::mutex m_readyMutex;
+    // Frames stamped along with the one being decoded, before they go to m_ready.
+    std::deque<ReadyFrame> m_stamped;
+    // Puts the frames stamped along at the end of m_ready, after `frame` when there is one.
+    void AddReady(FramePtr frame, int64_t pts);
 
     // Packets read ahead, decoded before the file's next ones.
     std::deque<PacketPtr> m_queued;

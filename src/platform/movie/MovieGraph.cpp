@@ -55,6 +55,27 @@ struct MovieGraph::Impl {
     void StartSound(AudioOutput* output, double from);
     void StopSound();
     void Request(double seconds, bool bySeek = false);
+    // Takes the position asked for last on the calling thread when the worker would only pass
+    // frames it has decoded ahead; false when the worker is to take it.
+    [[nodiscard]] bool StepHere();
+    // Lets the lock go for its scope, with the decoder marked as the worker's meanwhile.
+    class DecoderUse {
+    public:
+        DecoderUse(Impl& impl, std::unique_lock<std::mutex>& lock) : m_impl(impl), m_lock(lock) {
+            impl.decoderInUse = true;
+            lock.unlock();
+        }
+        ~DecoderUse() {
+            m_lock.lock();
+            m_impl.decoderInUse = false;
+        }
+        DecoderUse(const DecoderUse&) = delete;
+        DecoderUse& operator=(const DecoderUse&) = delete;
+
+    private:
+        Impl& m_impl;
+        std::unique_lock<std::mutex>& m_lock;
+    };
     bool AheadIsMade() const;
     void MakeAhead(std::unique_lock<std::mutex>& lock);
     std::shared_ptr<Picture> TakeSpare();
@@ -94,7 +115,9 @@ struct MovieGraph::Impl {
     int64_t targetUs = 0;        // the last one asked for
     bool targetBySeek = false;   // it must read the file again from there
     bool deliverPending = false; // the shown frame has yet to reach the sink
-    movie::FramePtr shown;       // the frame at the position
+    // The worker is using the decoder with the lock let go, other than to decode frames ahead.
+    bool decoderInUse = false;
+    movie::FramePtr shown; // the frame at the position
     bool hasShown = false;
     bool shownDelivered = false; // it has been handed to the sink (or there was none to take it)
     AudioOutput* audio = nullptr;
@@ -185,6 +208,18 @@ void MovieGraph::Impl::Request(double seconds, bool bySeek) {
     ++requested;
 }
 
+bool MovieGraph::Impl::StepHere() {
+    // The worker's own positioning, a run, a seek or another position waiting keep it to the worker;
+    // frames decoded ahead meanwhile may be taken.
+    if (state == MovieState::Running || decoderInUse || targetBySeek || requested != completed + 1 ||
+        !decoder.StepAlongReady(targetUs))
+        return false;
+    Publish(true);
+    completed = requested;
+    deliverPending = state != MovieState::Stopped;
+    return true;
+}
+
 void MovieGraph::Impl::Publish(bool positioned) {
     shownDelivered = false;
     av_frame_unref(shown.get());
@@ -252,13 +287,14 @@ void MovieGraph::Impl::MakeAhead(std::unique_lock<std::mutex>& lock) {
     picture->format = readFormat;
     picture->frameUs = decoder.LookaheadUs();
     picture->seeks = decoder.SeekCount();
-    lock.unlock();
-    const size_t bytes = movie::FramePicture::Bytes(width, height, picture->format.indexed);
-    // A picture that cannot be made (nor its memory had) is marked tried, so that it is not tried again.
-    picture->made =
-        TryResize(picture->bytes, bytes) && workerPicture.Make(*decoder.Lookahead(), width, height,
-                                                               picture->format, bytes, picture->bytes.data());
-    lock.lock();
+    {
+        const DecoderUse use(*this, lock);
+        const size_t bytes = movie::FramePicture::Bytes(width, height, picture->format.indexed);
+        // A picture that cannot be made (nor its memory had) is marked tried, so that it is not tried again.
+        picture->made = TryResize(picture->bytes, bytes) &&
+                        workerPicture.Make(*decoder.Lookahead(), width, height, picture->format, bytes,
+                                           picture->bytes.data());
+    }
     ahead.push_back(std::move(picture));
     PruneAhead();
 }
@@ -397,11 +433,12 @@ void MovieGraph::Impl::Work() {
             const bool restart = audioChanged;
             AudioOutput* output = audio;
             const double from = position;
-            lock.unlock();
-            StopSound();
-            if (running)
-                StartSound(output, from);
-            lock.lock();
+            {
+                const DecoderUse use(*this, lock);
+                StopSound();
+                if (running)
+                    StartSound(output, from);
+            }
             soundTried = running;
             if (restart) {
                 audioChanged = false;
@@ -414,9 +451,11 @@ void MovieGraph::Impl::Work() {
             const int64_t target = targetUs;
             const bool bySeek = targetBySeek;
             targetBySeek = false;
-            lock.unlock();
-            const bool positioned = bySeek ? decoder.SeekToPosition(target) : decoder.PositionTo(target);
-            lock.lock();
+            bool positioned = false;
+            {
+                const DecoderUse use(*this, lock);
+                positioned = bySeek ? decoder.SeekToPosition(target) : decoder.PositionTo(target);
+            }
             Publish(positioned);
             completed = request;
             deliverPending = state != MovieState::Stopped;
@@ -425,16 +464,18 @@ void MovieGraph::Impl::Work() {
         }
         if (deliverPending) {
             deliverPending = false;
-            lock.unlock();
-            Deliver();
-            lock.lock();
+            {
+                const DecoderUse use(*this, lock);
+                Deliver();
+            }
             continue;
         }
         if (state == MovieState::Running && decoder.HasCurrent() && !decoder.AtEnd()) {
             if (!decoder.HasLookahead()) {
-                lock.unlock();
-                decoder.FillLookahead();
-                lock.lock();
+                {
+                    const DecoderUse use(*this, lock);
+                    decoder.FillLookahead();
+                }
                 continue;
             }
             const auto due =
@@ -443,9 +484,11 @@ void MovieGraph::Impl::Work() {
                 wake.wait_until(lock, due);
                 continue;
             }
-            lock.unlock();
-            const bool advanced = decoder.Advance();
-            lock.lock();
+            bool advanced = false;
+            {
+                const DecoderUse use(*this, lock);
+                advanced = decoder.Advance();
+            }
             if (advanced) {
                 Publish(true);
                 // A frame that is already a frame time late is passed over, so that the picture
@@ -463,9 +506,10 @@ void MovieGraph::Impl::Work() {
         if (state != MovieState::Running && decoder.HasCurrent() && !decoder.HasLookahead() &&
             !decoder.AtEnd()) {
             // Paused or stopped: the next frame is made ready for a step forward.
-            lock.unlock();
-            decoder.FillLookahead();
-            lock.lock();
+            {
+                const DecoderUse use(*this, lock);
+                decoder.FillLookahead();
+            }
             continue;
         }
         if (state != MovieState::Running && readsPictures && decoder.HasLookahead()) {
@@ -557,6 +601,9 @@ bool MovieGraph::SetPosition(double seconds) {
         impl.position = impl.Clamp(seconds);
         impl.runStart = Clock::now();
         impl.Request(impl.position);
+        // A save reading frame after frame then waits for no other thread.
+        if (impl.StepHere())
+            impl.settled.notify_all();
     }
     impl.wake.notify_all();
     return true;

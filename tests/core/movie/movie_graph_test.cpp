@@ -172,7 +172,8 @@ TEST_P(MovieGraphClips, PicturesMadeAheadAreUsedOnlyForTheFrameAndFormThatFollow
 
 // With picture threads the pictures of several frames to come are made side by side: a save's
 // steps through every frame, read at once, then the mixed walk, and the steps again after a seek
-// back and in the other form, each read showing the frame and form asked for.
+// back and in the other form, then steps of two and three frames, each read showing the frame and
+// form asked for.
 TEST_P(MovieGraphClips, PicturesMadeOnPictureThreadsAreThoseOfTheFramesAskedFor) {
     graph.SetPictureThreads(3);
     std::vector<int> steps(static_cast<size_t>(Frames()));
@@ -182,6 +183,12 @@ TEST_P(MovieGraphClips, PicturesMadeOnPictureThreadsAreThoseOfTheFramesAskedFor)
     ReadWalk(graph, frameTime, MixedWalk(Frames()), TwoAndTwo, std::chrono::milliseconds(2));
     ReadWalk(
         graph, frameTime, steps, [](size_t i) { return i % 7 != 3; }, std::chrono::milliseconds(0));
+    // Strides of two and three frames pass over frames decoded ahead.
+    std::vector<int> strides = {0};
+    while (strides.back() + 3 < Frames())
+        strides.push_back(strides.back() + 2 + int(strides.size() % 2));
+    ReadWalk(
+        graph, frameTime, strides, [](size_t) { return true; }, std::chrono::milliseconds(2));
     graph.SetPictureThreads(0);
     ReadWalk(
         graph, frameTime, {0, 1, 2, 3}, [](size_t) { return true; }, std::chrono::milliseconds(0));
