@@ -21,9 +21,9 @@ constexpr size_t kSubBlockBytes = 255;
 constexpr uint64_t kFullTableWindow = 100;
 constexpr double kFullTableSlack = 1.15;
 
-// Codes into bytes, least significant bit first. Every code stores the whole accumulator and moves
-// on by the bytes completed, so there is no branch on how many bits are pending; the buffer needs
-// eight bytes of room behind its end.
+// Codes of at most 12 bits into bytes, least significant bit first. Every code stores the whole
+// accumulator and moves on by the bytes completed, so there is no branch on how many bits are
+// pending (fewer than 8 between codes); the buffer needs eight bytes of room behind its end.
 class BitPacker {
 public:
     explicit BitPacker(uint8_t* out) : m_out(out), m_start(out) {}
@@ -32,10 +32,9 @@ public:
         m_bits |= uint64_t(code) << m_count;
         m_count += width;
         std::memcpy(m_out, &m_bits, sizeof m_bits); // little-endian: the lowest byte first
-        const int whole = m_count & ~7;
-        m_out += whole >> 3;
-        m_bits = whole == 64 ? 0 : m_bits >> whole;
-        m_count -= whole;
+        m_out += m_count >> 3;
+        m_bits >>= m_count & ~7;
+        m_count &= 7;
     }
     // One more byte holding the 0 to 7 bits left (zero-filled).
     size_t Flush() {
@@ -78,15 +77,19 @@ inline void KeepApart(uint32_t& value) {
 #endif
 }
 
-// Empties the slots filled since the last clear: of the direct index, or with the top bit set, of
-// the table of longer strings.
-inline void EmptySlots(uint16_t* child, uint16_t* hash, const uint32_t* used, unsigned count) {
-    for (unsigned i = 0; i < count; ++i) {
-        if (used[i] & 0x80000000u)
-            hash[used[i] & 0x7FFFFFFFu] = 0;
-        else
-            child[used[i]] = 0;
+// Each value's longest run in a table just cleared: the value itself, its root (its code shifted up
+// as the table holds codes).
+inline void StartRuns(uint16_t (&longest)[256], uint16_t (&tail)[256], int codeShift) {
+    for (unsigned v = 0; v < 256; ++v) {
+        longest[v] = 1;
+        tail[v] = uint16_t(v << codeShift);
     }
+}
+
+// Empties the slots of the direct index filled since the last clear.
+inline void EmptySlots(uint16_t* child, const uint32_t* used, unsigned count) {
+    for (unsigned i = 0; i < count; ++i)
+        child[used[i]] = 0;
 }
 
 } // namespace
@@ -96,8 +99,8 @@ LzwEncoder::~LzwEncoder() = default;
 
 namespace {
 
-// The tables in one block, in the order of their bytes: those of Encode, then those of EncodeChoice,
-// the filled slots shared between them.
+// The tables in one block, in the order of their bytes: those of Encode, then those of EncodeChoice
+// (its filled slots, then its direct index).
 constexpr size_t kRunBytes = 256 * 4096 * sizeof(uint16_t);
 constexpr size_t kHashBytes = (size_t(1) << 15) * sizeof(uint16_t);
 constexpr size_t kKeyBytes = (4096 + 1) * sizeof(uint32_t);
@@ -141,7 +144,7 @@ void LzwEncoder::PopulateTables(bool choice) {
 }
 
 void LzwEncoder::ClearTable() {
-    EmptySlots(m_child, m_hash, m_used, m_usedCount);
+    EmptySlots(m_child, m_used, m_usedCount);
     m_usedCount = 0;
 }
 
@@ -166,17 +169,15 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
 
     if (hasPixels) {
         ClearTable();
-        uint16_t* const child = m_child;
-        uint32_t* const used = m_used;
         uint16_t* const runCodes = m_runCodes;
         uint16_t* const hash = m_hash;
         uint32_t* const keys = m_keys;
         uint32_t nextCode = kFirstCode;
         uint32_t widthLimit = uint32_t(1) << codeWidth;
+        std::memset(hash, 0, kHashSlots * sizeof(uint16_t));
         // Kept in locals, which the stores into the table cannot touch.
-        unsigned usedCount = 0;
-        uint16_t longestRun[256];
-        std::fill(std::begin(longestRun), std::end(longestRun), uint16_t(1));
+        uint16_t longestRun[256], runTail[256];
+        StartRuns(longestRun, runTail, kCodeShift);
 
         // The string being followed, by its code shifted up to its place in a slot's number: the
         // table holds codes so, and the step from one string to the next is an exclusive or and a
@@ -216,28 +217,26 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                 KeepApart(at);
                 hash[at] = uint16_t(nextCode << kCodeShift);
                 keys[nextCode] = key;
-                used[usedCount++] = 0x80000000u | at;
                 // The longest run of p in the table followed by one more p is a longer run.
-                uint16_t& longest = longestRun[p];
-                if (current >> kCodeShift == runCodes[p * kMaxRun + longest]) {
+                if (current == runTail[p]) {
+                    uint16_t& longest = longestRun[p];
                     runCodes[p * kMaxRun + longest + 1] = uint16_t(nextCode);
                     ++longest;
+                    runTail[p] = uint16_t(nextCode << kCodeShift);
                 }
-                if (nextCode >= widthLimit) {
+                if (nextCode >= widthLimit) [[unlikely]] {
                     ++codeWidth;
                     widthLimit <<= 1;
+                    if (codeWidth == kWidthLimit) {
+                        packer.Put(kClearCode, kWidthLimit - 1);
+                        std::memset(hash, 0, kHashSlots * sizeof(uint16_t));
+                        StartRuns(longestRun, runTail, kCodeShift);
+                        codeWidth = kFirstWidth;
+                        widthLimit = uint32_t(1) << codeWidth;
+                        nextCode = kFirstCode - 1;
+                    }
                 }
-                if (codeWidth == kWidthLimit) {
-                    packer.Put(kClearCode, kWidthLimit - 1);
-                    EmptySlots(child, hash, used, usedCount);
-                    usedCount = 0;
-                    std::fill(std::begin(longestRun), std::end(longestRun), uint16_t(1));
-                    codeWidth = kFirstWidth;
-                    widthLimit = uint32_t(1) << codeWidth;
-                    nextCode = kFirstCode;
-                } else {
-                    ++nextCode;
-                }
+                ++nextCode;
                 current = p << kCodeShift;
                 // A long run of p ahead: as far as the table holds it, in one step. The lookups it
                 // saves would each have found the next longer run.
@@ -252,7 +251,6 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
             }
         }
         packer.Put(current >> kCodeShift, codeWidth);
-        m_usedCount = usedCount;
     }
     packer.Put(kEndCode, codeWidth);
     return PutSubBlocks(packer.Flush(), out);

@@ -53,10 +53,10 @@ private:
     // with a hash of p, which is known ahead, so that the step from one code to the next costs an
     // exclusive or and a load. EncodeChoice, which follows several strings at a time, uses a direct
     // index instead: the code of s followed by p in slot s * 256 + p, 0 when there is none (no string
-    // has code 0). A clear empties only the slots filled since the one before, noted with the top bit
-    // set for those of the first table. Strings of one value repeated are also kept per value by
-    // their length, so that a long run of the value is followed in one step rather than one lookup
-    // per pixel.
+    // has code 0). A clear empties the whole table of Encode, and only the slots filled since the one
+    // before of the direct index, noted as they are filled. Strings of one value repeated are also
+    // kept per value by their length, so that a long run of the value is followed in one step rather
+    // than one lookup per pixel.
     static constexpr size_t kMaxRun = 4096;
     void ClearTable();
     // The pages of the tables of Encode, or of EncodeChoice, on the first frame coded so, by the
@@ -72,7 +72,7 @@ private:
     LargeBlock m_tables; // holds the tables below
     uint16_t* m_child = nullptr;
     uint16_t* m_runCodes = nullptr; // per value, the code of each run length
-    uint32_t* m_used = nullptr;     // slots filled since the last clear
+    uint32_t* m_used = nullptr;     // slots of the direct index filled since the last clear
     static constexpr int kHashBits = 15;
     static constexpr uint32_t kHashSlots = uint32_t(1) << kHashBits;
     // Codes 0 to 4095 shifted by this fill the slots' numbers.
