@@ -319,7 +319,34 @@ Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
         Abort();
         return FailureStatus("cannot copy the existing file");
     }
+    if (exists && !copyExisting)
+        StartLettingGo(st);
     return Status::Ok();
+}
+
+void AtomicOutputFile::StartLettingGo(const struct stat& replaced) {
+    // Below this the thread costs about what it saves.
+    constexpr off_t kLetGoBytes = off_t(8) << 20;
+    EndLettingGo();
+    if (!S_ISREG(replaced.st_mode) || replaced.st_size < kLetGoBytes)
+        return;
+    try {
+        m_lettingGo = std::thread([target = m_target] {
+            const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            // Pages not yet on the disk are written, not dropped.
+            (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        });
+    } catch (...) {
+        // Without the thread the rename lets them go.
+    }
+}
+
+void AtomicOutputFile::EndLettingGo() {
+    if (m_lettingGo.joinable())
+        m_lettingGo.join();
 }
 
 bool AtomicOutputFile::Write(const void* data, size_t count) {
@@ -401,6 +428,7 @@ Status AtomicOutputFile::Commit() {
                                              : Status(StatusCode::WriteFailed, "the file was not started");
     if (!Complete())
         return FailureStatus();
+    EndLettingGo();
     bool ok = true;
     if (Interrupted()) {
         Note(OutputError::Interrupted);
@@ -424,6 +452,7 @@ Status AtomicOutputFile::Commit() {
 }
 
 void AtomicOutputFile::Abort() {
+    EndLettingGo();
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;

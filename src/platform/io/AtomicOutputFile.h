@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 
 // A file written beside its target under a temporary name and renamed over the target only when
 // the writing is complete, so that the target is always either the old file or a complete new one.
@@ -67,6 +68,10 @@ private:
     void Note(OutputError reason, int error = 0);
     void NoteErrno(int error);
     void Unlock();
+    // The pages the system keeps of a large file being replaced are let go of on a thread of their
+    // own while the new one is written, rather than all at once when the rename drops the file.
+    void StartLettingGo(const struct stat& replaced);
+    void EndLettingGo();
 
     std::FILE* m_file = nullptr;
     std::string m_requested; // the target as given to Lock
@@ -76,7 +81,8 @@ private:
     int m_lockFd = -1;
     bool m_failed = false;
     bool m_finished = false;
-    uint64_t m_unsynced = 0;                  // bytes written since the disk was last given them
+    uint64_t m_unsynced = 0; // bytes written since the disk was last given them
+    std::thread m_lettingGo;
     OutputError m_reason = OutputError::None; // the first reason this file failed
     int m_error = 0;                          // errno of the first failed call
 };

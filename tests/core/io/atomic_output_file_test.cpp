@@ -158,3 +158,28 @@ TEST(AtomicOutputFile, ALargeFileHandedToTheDiskAsItIsWrittenCommitsWhole) {
     EXPECT_TRUE(file.Commit());
     EXPECT_TRUE(ReadFileBytes(target) == expected);
 }
+
+// Replacing a large file lets the system's copy of it go while the new one is written: the old
+// file stays whole until the new one is committed, after an abandoned save too.
+TEST(AtomicOutputFile, AReplacedLargeFileStaysWholeUntilTheNewOneIsCommitted) {
+    TempDir dir;
+    const std::string target = dir.File("old.gif");
+    std::vector<uint8_t> old(size_t(9) << 20);
+    for (size_t i = 0; i < old.size(); ++i)
+        old[i] = uint8_t(i * 7 + (i >> 12));
+    WriteFileBytes(target, old);
+    const uint8_t fresh[4] = {'G', 'I', 'F', '8'};
+    {
+        AtomicOutputFile file;
+        ASSERT_TRUE(file.Begin(target));
+        ASSERT_TRUE(file.Write(fresh, sizeof fresh));
+        file.Abort();
+    }
+    EXPECT_TRUE(ReadFileBytes(target) == old);
+    AtomicOutputFile file;
+    ASSERT_TRUE(file.Begin(target));
+    ASSERT_TRUE(file.Write(fresh, sizeof fresh));
+    EXPECT_TRUE(ReadFileBytes(target) == old);
+    EXPECT_TRUE(file.Commit());
+    EXPECT_TRUE(ReadFileBytes(target) == std::vector<uint8_t>(std::begin(fresh), std::end(fresh)));
+}
