@@ -77,6 +77,17 @@ inline void KeepApart(uint32_t& value) {
 #endif
 }
 
+// Each pixel value's part of its slot number, spread over the table's 15 bits.
+constexpr int kPixelHashBits = 15;
+struct PixelHash {
+    uint16_t of[256];
+    constexpr PixelHash() : of() {
+        for (uint32_t p = 0; p < 256; ++p)
+            of[p] = uint16_t((p * 0x9E3779B1u) >> (32 - kPixelHashBits));
+    }
+};
+inline constexpr PixelHash kPixelHash{};
+
 // Each value's longest run in a table just cleared: the value itself, its root (its code shifted up
 // as the table holds codes).
 inline void StartRuns(uint16_t (&longest)[256], uint16_t (&tail)[256], int codeShift) {
@@ -195,7 +206,8 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                 for (;;) {
                     p = *px++;
                     key = (current << (8 - kCodeShift)) | p;
-                    at = current ^ ((p * 0x9E3779B1u) >> (32 - kHashBits));
+                    static_assert(kPixelHashBits == kHashBits && (4096u << kCodeShift) < kHashSlots);
+                    at = current ^ kPixelHash.of[p];
                     e = hash[at];
                     if (e == 0) [[unlikely]]
                         break;

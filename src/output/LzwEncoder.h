@@ -46,7 +46,7 @@ public:
 
 private:
     // Encode keeps its strings in an open-addressed table of 32,768 codes (64 KB), which stays in a
-    // core's own caches: the slot of string s followed by pixel p holds its code shifted up by three
+    // core's own caches: the slot of string s followed by pixel p holds its code shifted up by two
     // bits, 0 when empty, and the code's key (s * 256 + p) is kept by code, checked while the next
     // step is already under way. The table is at most an eighth full, as a clear comes before 3838
     // strings are added, so a search seldom goes past its first slot: s's code shifted up, crossed
@@ -75,8 +75,9 @@ private:
     uint32_t* m_used = nullptr;     // slots of the direct index filled since the last clear
     static constexpr int kHashBits = 15;
     static constexpr uint32_t kHashSlots = uint32_t(1) << kHashBits;
-    // Codes 0 to 4095 shifted by this fill the slots' numbers.
-    static constexpr int kCodeShift = kHashBits - 12;
+    // Codes (up to 4096) shifted by this stay below the table's size; the shift is undone in the
+    // address of their key.
+    static constexpr int kCodeShift = 2;
     uint16_t* m_hash = nullptr; // the strings of Encode, by their shifted codes
     uint32_t* m_keys = nullptr; // per code of Encode, its string's key: the string before it << 8 | pixel
     unsigned m_usedCount = 0;
