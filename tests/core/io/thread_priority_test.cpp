@@ -6,6 +6,7 @@
 
 #if defined(__linux__)
 #include <cerrno>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,19 +18,25 @@ int NicenessOf(pid_t thread) {
     return errno == 0 ? value : -100;
 }
 
-// The thread that asks goes behind; the others, the one that started it among them, do not.
+// The thread that asks goes behind, by idle scheduling (or, where that is refused, a niceness of 10
+// more); the others, the one that started it among them, do not.
 TEST(ThreadPriority, OnlyTheCallingThreadGoesBehind) {
     const int before = NicenessOf(gettid());
     ASSERT_NE(before, -100);
-    int inThread = -100, afterInThread = -100;
+    const int policy = sched_getscheduler(0);
+    ASSERT_NE(policy, SCHED_IDLE);
+    int inThread = -100, afterInThread = -100, policyAfter = -1;
     std::thread worker([&] {
         inThread = NicenessOf(gettid());
         RunThisThreadInBackground();
         afterInThread = NicenessOf(gettid());
+        policyAfter = sched_getscheduler(0);
     });
     worker.join();
     EXPECT_EQ(inThread, before);
-    EXPECT_EQ(afterInThread, before + 10 < 19 ? before + 10 : 19);
+    EXPECT_TRUE(policyAfter == SCHED_IDLE || afterInThread == (before + 10 < 19 ? before + 10 : 19))
+        << "policy " << policyAfter << ", niceness " << afterInThread;
+    EXPECT_EQ(sched_getscheduler(0), policy);
     EXPECT_EQ(NicenessOf(gettid()), before);
     EXPECT_EQ(NicenessOf(getpid()), before);
 }
