@@ -81,8 +81,8 @@ private:
     int m_lockFd = -1;
     bool m_failed = false;
     bool m_finished = false;
-    uint64_t m_unsynced = 0; // bytes written since the disk was last given them
-    std::thread m_lettingGo;
+    uint64_t m_unsynced = 0;                  // bytes written since the disk was last given them
+    std::thread m_lettingGo;                  // of the file being replaced, while it runs
     OutputError m_reason = OutputError::None; // the first reason this file failed
     int m_error = 0;                          // errno of the first failed call
 };
