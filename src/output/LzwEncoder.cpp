@@ -147,7 +147,7 @@ void LzwEncoder::PopulateTables(bool choice) {
         m_choicePopulated = true;
     }
     if (!choice && !m_encodePopulated) {
-        m_tables.Populate(0, kChildAt);
+        m_tables.Populate(0, kUsedAt);
         for (uint32_t v = 0; v < 256; ++v)
             m_runCodes[v * kMaxRun + 1] = uint16_t(v);
         m_encodePopulated = true;

@@ -75,8 +75,7 @@ private:
     uint32_t* m_used = nullptr;     // slots of the direct index filled since the last clear
     static constexpr int kHashBits = 15;
     static constexpr uint32_t kHashSlots = uint32_t(1) << kHashBits;
-    // Codes (up to 4096) shifted by this stay below the table's size; the shift is undone in the
-    // address of their key.
+    // Codes (up to 4096) shifted by this stay below the table's size.
     static constexpr int kCodeShift = 2;
     uint16_t* m_hash = nullptr; // the strings of Encode, by their shifted codes
     uint32_t* m_keys = nullptr; // per code of Encode, its string's key: the string before it << 8 | pixel

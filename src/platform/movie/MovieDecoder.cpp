@@ -660,7 +660,8 @@ bool MovieDecoder::StepAlongReady(int64_t targetUs) {
     if (LookaheadUs() > targetUs)
         return true;
     // As DecodeOn would: the lookahead and the ready frames at or before the target become current
-    // in turn, and the first one after it the lookahead.
+    // in turn, and the first one after it the lookahead. Not by Advance: the lookahead is there
+    // throughout, as FillUpcoming, which may be running, reads.
     std::lock_guard lock(m_readyMutex);
     size_t passed = 0;
     while (passed < m_ready.size() && ToUs(m_ready[passed].pts) <= targetUs)

@@ -55,9 +55,12 @@ struct MovieGraph::Impl {
     void StartSound(AudioOutput* output, double from);
     void StopSound();
     void Request(double seconds, bool bySeek = false);
+    // A positioning done: its frame is shown, the read waiting for it goes on and the sink is given
+    // the frame.
+    void Settle(bool positioned, uint64_t request);
     // Takes the position asked for last on the calling thread when the worker would only pass
     // frames it has decoded ahead; false when the worker is to take it.
-    [[nodiscard]] bool StepHere();
+    bool StepHere();
     // Lets the lock go for its scope, with the decoder marked as the worker's meanwhile.
     class DecoderUse {
     public:
@@ -214,10 +217,15 @@ bool MovieGraph::Impl::StepHere() {
     if (state == MovieState::Running || decoderInUse || targetBySeek || requested != completed + 1 ||
         !decoder.StepAlongReady(targetUs))
         return false;
-    Publish(true);
-    completed = requested;
-    deliverPending = state != MovieState::Stopped;
+    Settle(true, requested);
     return true;
+}
+
+void MovieGraph::Impl::Settle(bool positioned, uint64_t request) {
+    Publish(positioned);
+    completed = request;
+    deliverPending = state != MovieState::Stopped;
+    settled.notify_all();
 }
 
 void MovieGraph::Impl::Publish(bool positioned) {
@@ -456,10 +464,7 @@ void MovieGraph::Impl::Work() {
                 const DecoderUse use(*this, lock);
                 positioned = bySeek ? decoder.SeekToPosition(target) : decoder.PositionTo(target);
             }
-            Publish(positioned);
-            completed = request;
-            deliverPending = state != MovieState::Stopped;
-            settled.notify_all();
+            Settle(positioned, request);
             continue;
         }
         if (deliverPending) {
@@ -602,8 +607,7 @@ bool MovieGraph::SetPosition(double seconds) {
         impl.runStart = Clock::now();
         impl.Request(impl.position);
         // A save reading frame after frame then waits for no other thread.
-        if (impl.StepHere())
-            impl.settled.notify_all();
+        (void)impl.StepHere();
     }
     impl.wake.notify_all();
     return true;

@@ -23,6 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Megabytes of bytes that repeat nowhere near.
+std::vector<uint8_t> PatternBytes(size_t megabytes) {
+    std::vector<uint8_t> bytes(megabytes << 20);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 131 + (i >> 16));
+    return bytes;
+}
+
 bool Save(const std::string& target, const std::string& text) {
     AtomicOutputFile file;
     return file.Begin(target) && file.Write(text.data(), text.size()) && file.Commit();
@@ -144,9 +152,7 @@ TEST(AtomicOutputFile, AnotherUsersTemporaryFileIsKept) {
 TEST(AtomicOutputFile, ALargeFileHandedToTheDiskAsItIsWrittenCommitsWhole) {
     TempDir dir;
     const std::string target = dir.File("big.gif");
-    std::vector<uint8_t> expected(size_t(21) << 20);
-    for (size_t i = 0; i < expected.size(); ++i)
-        expected[i] = uint8_t(i * 131 + (i >> 16));
+    std::vector<uint8_t> expected = PatternBytes(21);
     AtomicOutputFile file;
     ASSERT_TRUE(file.Begin(target));
     for (size_t at = 0; at < expected.size(); at += 100003)
@@ -164,9 +170,7 @@ TEST(AtomicOutputFile, ALargeFileHandedToTheDiskAsItIsWrittenCommitsWhole) {
 TEST(AtomicOutputFile, AReplacedLargeFileStaysWholeUntilTheNewOneIsCommitted) {
     TempDir dir;
     const std::string target = dir.File("old.gif");
-    std::vector<uint8_t> old(size_t(9) << 20);
-    for (size_t i = 0; i < old.size(); ++i)
-        old[i] = uint8_t(i * 7 + (i >> 12));
+    const std::vector<uint8_t> old = PatternBytes(9);
     WriteFileBytes(target, old);
     const uint8_t fresh[4] = {'G', 'I', 'F', '8'};
     {
