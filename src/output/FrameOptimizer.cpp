@@ -1,6 +1,7 @@
 #include "output/FrameOptimizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -26,7 +27,7 @@ int FirstDifference(const uint8_t* a, const uint8_t* b, int count) {
         std::memcpy(&wa, a + i, 8);
         std::memcpy(&wb, b + i, 8);
         if (wa != wb)
-            return i + __builtin_ctzll(wa ^ wb) / 8;
+            return i + std::countr_zero(wa ^ wb) / 8;
     }
     while (i < count && a[i] == b[i])
         ++i;
@@ -41,7 +42,7 @@ int LastDifference(const uint8_t* a, const uint8_t* b, int count) {
         std::memcpy(&wa, a + i - 8, 8);
         std::memcpy(&wb, b + i - 8, 8);
         if (wa != wb)
-            return i - 1 - __builtin_clzll(wa ^ wb) / 8;
+            return i - 1 - std::countl_zero(wa ^ wb) / 8;
     }
     while (i > 0 && a[i - 1] == b[i - 1])
         --i;
