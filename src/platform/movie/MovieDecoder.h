@@ -16,7 +16,8 @@ class AudioOutput;
 namespace movie {
 
 // The video stream of a movie file, decoded frame by frame and positioned exactly. Times are
-// microseconds from the first frame's presentation time. Used by one thread at a time.
+// microseconds from the first frame's presentation time. Used by one thread at a time, but for
+// StepAlongReady, which another thread may call while FillUpcoming runs.
 class MovieDecoder {
 public:
     // Opens the file, picks its video stream and decodes the first frame, then measures the movie.
