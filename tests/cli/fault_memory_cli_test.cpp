@@ -54,8 +54,8 @@ protected:
 TempDir* OutOfMemory::dir = nullptr;
 
 TEST_P(OutOfMemory, SaysSoAndKeepsTheOldFile) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
     const MemoryCase& c = GetParam();
     TempDir work;

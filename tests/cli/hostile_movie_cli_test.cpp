@@ -71,7 +71,7 @@ TEST(HostileMovie, WrongExtensionsEmptyFileAndFolder) {
 // stream; with a single frame, that frame must be left to show. A frame left empty fails every read
 // only after the read retries, so the commands are timed as well.
 TEST(HostileMovie, OneFrameMoviesWithoutStatedLengthOpenAtOnce) {
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const double limit = 2.0;
 #else
     const double limit = 1.0;
