@@ -28,14 +28,16 @@ using namespace gui_test;
 namespace {
 
 // The item a user finds in the menu bar: the menu by its title, then the item by its label (the
-// text before a tab), through submenus by their labels; nullptr when there is none.
+// text before a tab), through submenus by their labels, among those shown; nullptr when there is
+// none.
 QAction* Item(const QMenuBar& bar, const QStringList& path) {
     QList<QAction*> actions = bar.actions();
     QAction* found = nullptr;
     for (const QString& label : path) {
         found = nullptr;
         for (QAction* action : actions) {
-            if (!action->isSeparator() && action->text().section(QLatin1Char('\t'), 0, 0) == label)
+            if (action->isVisible() && !action->isSeparator() &&
+                action->text().section(QLatin1Char('\t'), 0, 0) == label)
                 found = action;
         }
         if (!found)
