@@ -1,7 +1,9 @@
 #include "platform/movieload/MovieModule.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <link.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +36,28 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// The folders the dynamic linker searches for the program's libraries: LD_LIBRARY_PATH, the
+// program's run path (that of one in the build tree), the system's. Asked of the program itself,
+// since a dlopen by name searches the run path of its caller, which is the sanitizer's runtime
+// where it catches dlopen.
+std::vector<std::string> LibraryFolders() {
+    std::vector<std::string> folders;
+    void* program = dlopen(nullptr, RTLD_LAZY);
+    Dl_serinfo size = {};
+    if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0 || size.dls_size < sizeof(Dl_serinfo))
+        return folders;
+    std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    info->dls_size = size.dls_size;
+    info->dls_cnt = size.dls_cnt;
+    if (dlinfo(program, RTLD_DI_SERINFO, info) != 0)
+        return folders;
+    for (unsigned i = 0; i < info->dls_cnt; ++i)
+        if (const char* name = info->dls_serpath[i].dls_name; name && *name)
+            folders.emplace_back(name);
+    return folders;
+}
+
 bool IsFile(const std::string& path) {
     struct stat status = {};
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -57,6 +81,8 @@ LoadedModule Load() {
             places.push_back(folder + "/" + kMovieModuleFile);
             places.push_back(folder + "/" TARVO_MOVIE_MODULE_FROM_PROGRAM "/" + kMovieModuleFile);
         }
+        for (const std::string& folder : LibraryFolders())
+            places.push_back(folder + "/" + kMovieModuleFile);
         for (const std::string& place : places) {
             if (!IsFile(place))
                 continue;

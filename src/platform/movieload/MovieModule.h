@@ -12,6 +12,7 @@ constexpr const char* kMovieModuleVariable = "TARVO_MOVIE_MODULE";
 // the same entry, or the same failure ("movies cannot be opened: the movie module could not be
 // loaded: REASON"). The module is the file TARVO_MOVIE_MODULE names when it is set (not in a
 // set-user-id process); otherwise the first found of: beside the program (the build tree), in the
-// module folder of the install tree relative to the program's folder, by the system's search for
-// its name (the run path of a program in the build tree, LD_LIBRARY_PATH). Safe from any thread.
+// module folder of the install tree relative to the program's folder, in the folders searched for
+// the program's libraries (LD_LIBRARY_PATH, the run path of a program elsewhere in the build tree),
+// by the system's search for its name. Safe from any thread.
 Status LoadMovieModule(const MovieModuleEntry*& entry);
