@@ -154,11 +154,6 @@ void LzwEncoder::PopulateTables(bool choice, uint64_t pixels) {
         m_tables.Populate(0, kUsedAt);
         m_encodePopulated = true;
     }
-    if (!choice && !m_runCodesSet) {
-        for (uint32_t v = 0; v < 256; ++v)
-            m_runCodes[v * kMaxRun + 1] = uint16_t(v);
-        m_runCodesSet = true;
-    }
 }
 
 void LzwEncoder::ClearTable() {
@@ -264,8 +259,11 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                     const uint32_t ahead = uint32_t(RunOf(px, size_t(end - px), uint8_t(p)));
                     const uint32_t held = uint32_t(longestRun[p]) - 1;
                     const uint32_t step = ahead < held ? ahead : held;
+                    // A run of one is p itself, as current holds: that slot is never filled, so
+                    // the table's pages of the values that make no longer run are not touched.
                     px += step;
-                    current = uint32_t(runCodes[p * kMaxRun + 1 + step]) << kCodeShift;
+                    if (step)
+                        current = uint32_t(runCodes[p * kMaxRun + 1 + step]) << kCodeShift;
                 }
             }
         }

@@ -60,8 +60,7 @@ private:
     static constexpr size_t kMaxRun = 4096;
     void ClearTable();
     // The pages of the tables of Encode, or of EncodeChoice, on the first frame of at least
-    // kPopulatedPixels coded so, by the thread that codes it; Encode's run codes of length 1 on its
-    // first frame.
+    // kPopulatedPixels coded so, by the thread that codes it.
     static constexpr uint64_t kPopulatedPixels = 256 * 256;
     void PopulateTables(bool choice, uint64_t pixels);
     // How many strings of other choices the search for the longest string sets aside at most.
@@ -84,6 +83,5 @@ private:
     unsigned m_usedCount = 0;
     bool m_encodePopulated = false;
     bool m_choicePopulated = false;
-    bool m_runCodesSet = false;
     std::vector<uint8_t> m_stream; // the packed codes before they are cut into sub-blocks
 };
