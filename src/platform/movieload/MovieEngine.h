@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/io/OutputError.h"
 #include "platform/io/Status.h"
+#include "platform/raster/AllocationFailure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,13 +47,21 @@ public:
     virtual void SetAudioOutput(AudioOutput* output) = 0;
 };
 
+// What the module calls in the program: the reasons an allocation failed that the module's own
+// copies of io and raster note on a thread calling it go to the program's, where the front end
+// reads them.
+struct MovieModuleHost {
+    void (*noteOutputError)(OutputError error);
+    void (*noteAllocationFailure)(AllocationFailure failure);
+};
+
 // The one symbol the module exports, kMovieModuleEntry: a C function returning the module's entry.
 // A module of another version is refused.
 constexpr int kMovieModuleVersion = 1;
 constexpr const char* kMovieModuleEntry = "tarvo_movie_module_entry";
 struct MovieModuleEntry {
     int version;
-    // A new engine, or nullptr when memory runs out.
-    MovieEngine* (*create)();
+    // A new engine, or nullptr when memory runs out. The host stays for the rest of the process.
+    MovieEngine* (*create)(const MovieModuleHost* host);
 };
 using MovieModuleEntryFunction = const MovieModuleEntry* (*)();

@@ -2,10 +2,16 @@
 
 #include "platform/movieload/MovieModule.h"
 
+namespace {
+
+constexpr MovieModuleHost kHost = {NoteOutputError, NoteAllocationFailure};
+
+} // namespace
+
 MovieGraph::MovieGraph() {
     const MovieModuleEntry* entry = nullptr;
     if (LoadMovieModule(entry))
-        m_engine.reset(entry->create());
+        m_engine.reset(entry->create(&kHost));
 }
 
 MovieGraph::~MovieGraph() = default;
