@@ -3,7 +3,7 @@
 #include "documents/FrameDoc.h"
 #include "documents/MovieFrameStore.h"
 #include "platform/host/ScreenCapture.h"
-#include "platform/movie/MovieGraph.h"
+#include "platform/movieload/MovieGraph.h"
 
 #include <cstdint>
 #include <memory>

@@ -59,9 +59,10 @@ private:
     // than one lookup per pixel.
     static constexpr size_t kMaxRun = 4096;
     void ClearTable();
-    // The pages of the tables of Encode, or of EncodeChoice, on the first frame coded so, by the
-    // thread that codes it.
-    void PopulateTables(bool choice);
+    // The pages of the tables of Encode, or of EncodeChoice, on the first frame of at least
+    // kPopulatedPixels coded so, by the thread that codes it.
+    static constexpr uint64_t kPopulatedPixels = 256 * 256;
+    void PopulateTables(bool choice, uint64_t pixels);
     // How many strings of other choices the search for the longest string sets aside at most.
     static constexpr int kChoiceBranches = 48;
     // The longest string at pixel `at` that starts with `root`, and its length.

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace movie {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -816,3 +818,5 @@ void MovieGraph::SetAudioOutput(AudioOutput* output) {
     impl.wake.notify_all();
     impl.settled.wait(lock, [&] { return !impl.audioChanged; });
 }
+
+} // namespace movie
