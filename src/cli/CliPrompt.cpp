@@ -9,7 +9,7 @@ PromptAnswer CliPrompt::MessageBox(std::string_view text, PromptButtons buttons,
     CliProgress::ClearShown();
     if (buttons == PromptButtons::Ok) {
         std::fprintf(stderr, "tarvo-cli: %.*s\n", int(text.size()), text.data());
-        if (m_hints && text == kGifTableSizeMessage)
+        if (m_hints && (text == kGifTableSizeMessage || text == kGifNoGlobalTableMessage))
             std::fprintf(stderr, "tarvo-cli: hint: --any-palette opens GIFs of any colour table size\n");
         return PromptAnswer::Ok;
     }

@@ -209,6 +209,72 @@ INSTANTIATE_TEST_SUITE_P(
                        kFfmpegSource + "gifsicle -O3 --colors 64 SRC -o"}),
     [](const testing::TestParamInfo<SmallTableCase>& param) { return std::string(param.param.name); });
 
+// Without a global colour table (the flag clear, whatever the size bits say) the frames are read
+// from right behind the screen descriptor, as giflib reads them: a frame with a local table shows
+// it, a frame without one shows its indices as greys. Without the option the file is refused.
+TEST(GifWithoutGlobalTable, OpensWithTheOptionAndDecodesAsGiflibWithGreysForFramesWithoutATable) {
+    for (const uint8_t sizeBits : {uint8_t(0), uint8_t(7)}) {
+        SCOPED_TRACE(int(sizeBits));
+        gif_test::ImageBlock plain;
+        plain.width = 5;
+        plain.height = 3;
+        for (int i = 0; i < 15; ++i)
+            plain.pixels.push_back(uint8_t(i * 17));
+        gif_test::ImageBlock local = plain;
+        local.left = 2;
+        local.top = 1;
+        local.width = 3;
+        local.height = 2;
+        local.localEntries = 8;
+        local.minCodeSize = 3;
+        local.pixels = {7, 1, 2, 3, 4, 0};
+        gif_test::GifBuilder gif;
+        gif.Screen(6, 4, sizeBits).Control(0x04, 9).Image(plain).Control(0x04, 9).Image(local);
+        gif.Control(0x04, 9).Image(plain).Trailer();
+        DocFixture fx;
+        const std::string path = fx.Write(gif.Data());
+        const OracleGif oracle = testing_support::ReadWithGiflib(path);
+        ASSERT_TRUE(oracle.ok) << oracle.error;
+        ASSERT_EQ(oracle.globalEntries, 0);
+        ASSERT_EQ(oracle.frames.size(), 3u);
+
+        {
+            CGifDoc refused(fx.env);
+            EXPECT_FALSE(refused.OnOpenDocument(path));
+            EXPECT_EQ(fx.prompt.messages, std::vector<std::string>{kGifNoGlobalTableMessage});
+            fx.prompt.messages.clear();
+        }
+        fx.env.anyPalette = true;
+        CGifDoc doc(fx.env);
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        EXPECT_TRUE(fx.prompt.messages.empty());
+        ASSERT_EQ(doc.m_nFrameCount, 3);
+        std::vector<RgbQuad> greys;
+        for (int i = 0; i < 256; ++i)
+            greys.push_back(RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0});
+        for (size_t i = 0; i < oracle.frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            const OracleFrame& f = oracle.frames[i];
+            doc.m_nCurFrame = int(i);
+            ASSERT_TRUE(doc.LoadFrame());
+            EXPECT_EQ(doc.m_nFrameLeft, f.left);
+            EXPECT_EQ(doc.m_nFrameTop, f.top);
+            std::vector<RgbQuad> colors = f.colors;
+            if (colors.empty()) {
+                colors = greys;
+            } else {
+                colors.resize(256);
+            }
+            EXPECT_EQ(FrameColors(doc.m_image), colors);
+            LockedFrame frame(doc.m_image);
+            ASSERT_TRUE(frame);
+            ASSERT_EQ(frame.Info()->bmiHeader.biWidth, f.width);
+            ASSERT_EQ(frame.Info()->bmiHeader.biHeight, f.height);
+            EXPECT_EQ(FramePixels(doc.m_image), f.pixels);
+        }
+    }
+}
+
 // The files above are worth comparing only if they hold what they are meant to.
 TEST(GifFromOtherProgramsCoverage, FilesHoldLocalTablesCodeSizesInterlaceAndOffsets) {
     std::set<int> localSizes;
