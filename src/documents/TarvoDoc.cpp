@@ -2,6 +2,7 @@
 
 #include "documents/Palette.h"
 #include "platform/host/Prompt.h"
+#include "platform/io/OutputError.h"
 
 #include <algorithm>
 #include <chrono>
@@ -268,13 +269,19 @@ bool CTarvoDoc::ReadCurrentImage(BitmapInfo256* header, uint8_t* bits, const Rgb
     if (!m_pGraph || !header || !bits)
         return false;
     const size_t bufferSize = size_t(std::max(m_nImageBytes, 0));
+    // A read that failed for want of memory is not tried again: the graph's threads have given up.
+    bool outOfMemory = false;
     auto readImage = [&] {
-        return indexedColors ? m_pGraph->GetIndexedImage(indexedColors, bufferSize, bits)
-                             : m_pGraph->GetCurrentImage(bufferSize, bits);
+        const bool got = indexedColors ? m_pGraph->GetIndexedImage(indexedColors, bufferSize, bits)
+                                       : m_pGraph->GetCurrentImage(bufferSize, bits);
+        outOfMemory = !got && LastOutputError() == OutputError::OutOfMemory;
+        return got;
     };
     bool read = false;
     for (int attempt = 0; attempt < kFirstReadAttempts && !read; ++attempt) {
         read = readImage();
+        if (outOfMemory)
+            return false;
         if (!read)
             std::this_thread::sleep_for(kReadRetryWait);
     }
@@ -285,7 +292,7 @@ bool CTarvoDoc::ReadCurrentImage(BitmapInfo256* header, uint8_t* bits, const Rgb
             EnlargeVideoWindow(header->bmiHeader);
             enlargedHere = m_bWindowEnlarged == 1;
         }
-        for (int attempt = 0; attempt < kSecondReadAttempts && !read; ++attempt) {
+        for (int attempt = 0; attempt < kSecondReadAttempts && !read && !outOfMemory; ++attempt) {
             std::this_thread::sleep_for(kReadRetryWait);
             read = readImage();
         }

@@ -146,9 +146,13 @@ bool SampleInOrder(CTarvoDoc& movie, const OutputRect& rect, int32_t first, int3
             movie.m_pGraph->SetPictureThreads(0);
         if (!keeping && !sampled)
             continue;
-        if (!kind.BringFrameIn(movie, frame, !inOrder || frame == first) ||
-            !kind.FetchPicture(movie, rect, OutputStage::FullColor))
+        if (!kind.BringFrameIn(movie, frame, !inOrder || frame == first))
             continue;
+        if (!kind.FetchPicture(movie, rect, OutputStage::FullColor)) {
+            if (LastOutputError() == OutputError::OutOfMemory)
+                break;
+            continue;
+        }
         LockedFrame picture(movie.m_image);
         double position = 0.0;
         const bool keeps = keeping && picture && picture.Info()->bmiHeader.biBitCount > 8 &&
@@ -197,6 +201,8 @@ bool BuildSavePalette(CFrameDoc& doc, const OutputRect& rect, bool keepFrames) {
                 continue;
             if (kind.FetchPicture(doc, rect, OutputStage::FullColor))
                 sampler.Add(doc);
+            else if (LastOutputError() == OutputError::OutOfMemory)
+                break;
         }
         if (!onlyCurrent)
             (void)kind.BringFrameIn(doc, current, true);

@@ -33,6 +33,7 @@ AVPixelFormat WithoutFullRangeAlias(AVPixelFormat format, bool& fullRange) {
 } // namespace
 
 bool FrameConverter::ToBottomUpBgr32(const AVFrame& frame, int width, int height, uint8_t* rows) {
+    m_outOfMemory = false;
     if (frame.width <= 0 || frame.height <= 0 || width <= 0 || height <= 0 || !rows)
         return false;
     Setup setup;
@@ -46,8 +47,11 @@ bool FrameConverter::ToBottomUpBgr32(const AVFrame& frame, int width, int height
     if (!m_scaler || !(setup == m_setup)) {
         m_scaler.reset(sws_getContext(frame.width, frame.height, AVPixelFormat(setup.sourceFormat), width,
                                       height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!m_scaler)
+        if (!m_scaler) {
+            // A format the library converts fails only for want of memory.
+            m_outOfMemory = sws_isSupportedInput(AVPixelFormat(setup.sourceFormat)) > 0;
             return false;
+        }
         // Unsupported details leave the library's defaults, which still give a picture.
         (void)sws_setColorspaceDetails(m_scaler.get(), sws_getCoefficients(setup.colorspace),
                                        setup.fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
@@ -69,8 +73,10 @@ bool FrameConverter::ToBottomUpBgr32(const AVFrame& frame, int width, int height
     if (m_wideBytes < wideBytes) {
         m_wide.reset(new (std::nothrow) uint8_t[wideBytes]);
         m_wideBytes = m_wide ? wideBytes : 0;
-        if (!m_wide)
+        if (!m_wide) {
+            m_outOfMemory = true;
             return false;
+        }
     }
     uint8_t* planes[4] = {m_wide.get() + size_t(height - 1) * size_t(wideStride), nullptr, nullptr, nullptr};
     int strides[4] = {-wideStride, 0, 0, 0};

@@ -13,6 +13,8 @@ class FrameConverter {
 public:
     // rows holds height rows of width * 4 bytes, the bottom row first.
     [[nodiscard]] bool ToBottomUpBgr32(const AVFrame& frame, int width, int height, uint8_t* rows);
+    // The last conversion failed for want of memory.
+    bool OutOfMemory() const { return m_outOfMemory; }
 
 private:
     struct Setup {
@@ -32,6 +34,7 @@ private:
     Setup m_setup;
     std::unique_ptr<uint8_t[]> m_wide; // rows of a width the library would overrun
     size_t m_wideBytes = 0;
+    bool m_outOfMemory = false;
 };
 
 } // namespace movie

@@ -33,6 +33,8 @@ public:
     // Fails for a buffer smaller than Bytes.
     [[nodiscard]] bool Make(const AVFrame& frame, int width, int height, const PictureFormat& format,
                             size_t bufferSize, uint8_t* buffer);
+    // The last picture failed for want of memory.
+    bool OutOfMemory() const { return m_outOfMemory; }
 
 private:
     [[nodiscard]] bool UseTable(const RgbQuad* colors);
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<NearestColorMap> m_map;
     std::shared_ptr<NearestColorTable> m_table;
     Palette m_mapColors = {};
+    bool m_outOfMemory = false;
 };
 
 } // namespace movie

@@ -387,6 +387,7 @@ void MovieDecoder::ResetAfterSeek() {
 }
 
 void MovieDecoder::BeginPositioning(int64_t targetUs) {
+    m_outOfMemory = false;
     m_positioning = m_canSkipFrames;
     m_positionUs = targetUs;
     m_hasReadBefore = false;
@@ -479,8 +480,10 @@ int64_t MovieDecoder::Stamp(const AVFrame& frame, int64_t ts) {
 bool MovieDecoder::StampFromLaterFrame(AVFrame* frame, int64_t& pts) {
     std::deque<FramePtr> unstamped;
     unstamped.emplace_back(av_frame_alloc());
-    if (!unstamped.back())
+    if (!unstamped.back()) {
+        m_outOfMemory = true;
         return false;
+    }
     av_frame_move_ref(unstamped.back().get(), frame);
     while (unstamped.back()->pts == AV_NOPTS_VALUE && unstamped.size() < kMaxUnstampedFrames) {
         FramePtr next(av_frame_alloc());
@@ -524,6 +527,8 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
             m_drained = true;
             return false;
         }
+        if (received == AVERROR(ENOMEM))
+            m_outOfMemory = true;
         if (received != AVERROR(EAGAIN) && ++errors > kMaxDecodeErrors) {
             m_drained = true;
             return false;
@@ -553,7 +558,8 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
                     m_video->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
                 }
                 // A packet that does not decode is skipped; the stream goes on with the next one.
-                (void)avcodec_send_packet(m_video.get(), m_packet.get());
+                if (avcodec_send_packet(m_video.get(), m_packet.get()) == AVERROR(ENOMEM))
+                    m_outOfMemory = true;
             } else {
                 m_skippedForKey = true;
             }

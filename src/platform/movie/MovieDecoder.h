@@ -49,6 +49,8 @@ public:
     [[nodiscard]] bool Advance();
 
     bool HasCurrent() const { return m_hasCurrent; }
+    // The last positioning failed for want of memory.
+    bool OutOfMemory() const { return m_outOfMemory; }
     const AVFrame* Current() const { return m_current.get(); }
     int64_t CurrentUs() const { return ToUs(m_currentPts); }
     bool HasLookahead() const { return m_hasNext; }
@@ -172,6 +174,8 @@ private:
     bool m_hasLastPts = false;
     int64_t m_lastPts = 0;
     int64_t m_lastDuration = 0;
+
+    bool m_outOfMemory = false;
 
     std::atomic<uint64_t> m_seeks = 0;
     std::atomic<uint64_t> m_decodedPackets = 0;

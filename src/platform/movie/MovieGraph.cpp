@@ -124,7 +124,8 @@ struct MovieGraph::Impl {
     bool decoderInUse = false;
     movie::FramePtr shown; // the frame at the position
     bool hasShown = false;
-    bool shownDelivered = false; // it has been handed to the sink (or there was none to take it)
+    bool shownOutOfMemory = false; // the positioning failed for want of memory
+    bool shownDelivered = false;   // it has been handed to the sink (or there was none to take it)
     AudioOutput* audio = nullptr;
     bool audioChanged = false;
     // The form of the last picture read, made ahead for the frame after the shown one; the shown
@@ -233,7 +234,9 @@ void MovieGraph::Impl::Settle(bool positioned, uint64_t request) {
 void MovieGraph::Impl::Publish(bool positioned) {
     shownDelivered = false;
     av_frame_unref(shown.get());
-    hasShown = positioned && decoder.HasCurrent() && av_frame_ref(shown.get(), decoder.Current()) >= 0;
+    const bool current = positioned && decoder.HasCurrent();
+    hasShown = current && av_frame_ref(shown.get(), decoder.Current()) >= 0;
+    shownOutOfMemory = (current && !hasShown) || (!positioned && decoder.OutOfMemory());
     upcomingEnded = false;
     // The old picture's buffer is taken again once no read is copying from it.
     Recycle(std::const_pointer_cast<Picture>(std::move(shownPicture)));
@@ -654,8 +657,13 @@ bool MovieGraph::Impl::GetImage(const movie::PictureFormat& format, size_t buffe
     {
         std::unique_lock lock(mutex);
         if (!worker.joinable() ||
-            !settled.wait_for(lock, kSettleTimeout, [&] { return completed == requested; }) || !hasShown)
+            !settled.wait_for(lock, kSettleTimeout, [&] { return completed == requested; }))
             return false;
+        if (!hasShown) {
+            if (shownOutOfMemory)
+                NoteOutputError(OutputError::OutOfMemory);
+            return false;
+        }
         formatChanged = !readsPictures || !(readFormat == format);
         if (formatChanged) {
             readsPictures = true;
@@ -676,7 +684,13 @@ bool MovieGraph::Impl::GetImage(const movie::PictureFormat& format, size_t buffe
         std::memcpy(buffer, picture->bytes.data(), picture->bytes.size());
         return true;
     }
-    return frame && driverPicture.Make(*frame, width, height, format, bufferSize, buffer);
+    // A picture that fails for want of memory says so to the reading thread, which then need not
+    // wait for it to come.
+    if (frame && driverPicture.Make(*frame, width, height, format, bufferSize, buffer))
+        return true;
+    if (!frame || driverPicture.OutOfMemory())
+        NoteOutputError(OutputError::OutOfMemory);
+    return false;
 }
 
 size_t MovieGraph::CurrentImageBytes() const {
