@@ -97,7 +97,8 @@ Status CTarvoDoc::BuildGraph(const std::string& path) {
     double duration = 0.0;
     if (m_pGraph->GetDuration(duration))
         m_dDuration = duration;
-    m_nFrameCount = TruncateTimes(m_dDuration / m_dFrameTime);
+    // The graph holds a frame that decodes, even when it lasts less than a frame time.
+    m_nFrameCount = std::max(TruncateTimes(m_dDuration / m_dFrameTime), 1);
     return Status::Ok();
 }
 
