@@ -34,6 +34,28 @@ AVPixelFormat WithoutFullRangeAlias(AVPixelFormat format, bool& fullRange) {
 
 bool FrameConverter::ToBottomUpBgr32(const AVFrame& frame, int width, int height, uint8_t* rows) {
     m_outOfMemory = false;
+    if (m_orientation.IsIdentity())
+        return Convert(frame, width, height, rows);
+    if (width <= 0 || height <= 0 || !rows)
+        return false;
+    const int storedWidth = m_orientation.exchange ? height : width;
+    const int storedHeight = m_orientation.exchange ? width : height;
+    const size_t bytes = size_t(storedWidth) * size_t(storedHeight) * 4;
+    if (m_storedBytes < bytes) {
+        m_stored.reset(new (std::nothrow) uint8_t[bytes]);
+        m_storedBytes = m_stored ? bytes : 0;
+        if (!m_stored) {
+            m_outOfMemory = true;
+            return false;
+        }
+    }
+    if (!Convert(frame, storedWidth, storedHeight, m_stored.get()))
+        return false;
+    OrientPixels(m_orientation, m_stored.get(), width, height, rows);
+    return true;
+}
+
+bool FrameConverter::Convert(const AVFrame& frame, int width, int height, uint8_t* rows) {
     if (frame.width <= 0 || frame.height <= 0 || width <= 0 || height <= 0 || !rows)
         return false;
     Setup setup;

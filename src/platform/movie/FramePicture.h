@@ -26,6 +26,9 @@ class FramePicture {
 public:
     static size_t Bytes(int width, int height, bool indexed);
 
+    // How the frames are turned to be shown; none until set.
+    void SetOrientation(const FrameOrientation& orientation) { m_converter.SetOrientation(orientation); }
+
     // Lets go of the memory kept from picture to picture (the 32-bit rows, the map and table of the
     // last colours mapped onto); the next picture makes them again.
     void Release();

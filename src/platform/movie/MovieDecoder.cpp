@@ -147,6 +147,16 @@ Status MovieDecoder::Open(const std::string& path) {
     m_height = m_current->height;
     if (m_width <= 0 || m_height <= 0)
         return Status(StatusCode::Damaged, "the video has no picture size");
+    // Players turn the pictures as the stream's display matrix says.
+    size_t matrixBytes = 0;
+    if (const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixBytes);
+        matrix && matrixBytes >= 9 * sizeof(int32_t)) {
+        int32_t values[9];
+        std::memcpy(values, matrix, sizeof values);
+        m_orientation = OrientationOfDisplayMatrix(values);
+    }
+    if (m_orientation.exchange)
+        std::swap(m_width, m_height);
 
     MeasureDuration();
     return Status::Ok();

@@ -2,6 +2,7 @@
 
 #include "platform/io/Status.h"
 #include "platform/movie/FfmpegHandles.h"
+#include "platform/movie/FrameOrientation.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,8 +26,11 @@ public:
     // picture, nothing that decodes.
     Status Open(const std::string& path);
 
+    // The size the pictures are shown at: turned as Orientation says.
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    // How the decoded frames are turned to be shown.
+    const FrameOrientation& Orientation() const { return m_orientation; }
     // Seconds per frame; 0 when the stream states no rate.
     double FrameTime() const { return m_frameTime; }
     // Seconds from the first frame to the end of the last; negative when unknown.
@@ -137,6 +141,7 @@ private:
 
     int m_width = 0;
     int m_height = 0;
+    FrameOrientation m_orientation;
     double m_frameTime = 0.0;
     double m_duration = -1.0;
     int64_t m_frameTicks = 1; // one frame in stream time base units

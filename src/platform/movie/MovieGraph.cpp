@@ -558,6 +558,9 @@ Status MovieGraph::RenderFile(const std::string& path) {
         return Status(StatusCode::Damaged, "no video frame decodes");
     impl.width = impl.decoder.Width();
     impl.height = impl.decoder.Height();
+    impl.driverPicture.SetOrientation(impl.decoder.Orientation());
+    impl.workerPicture.SetOrientation(impl.decoder.Orientation());
+    impl.sinkConverter.SetOrientation(impl.decoder.Orientation());
     impl.frameTime = impl.decoder.FrameTime();
     impl.duration = impl.decoder.Duration();
     impl.windowWidth = impl.width;
@@ -733,6 +736,7 @@ void MovieGraph::SetPictureThreads(int threads) {
     try {
         for (size_t i = 0; i < count; ++i) {
             auto maker = std::make_unique<movie::FramePicture>();
+            maker->SetOrientation(impl.decoder.Orientation());
             movie::FramePicture* own = maker.get();
             impl.pictureMakers.push_back(std::move(maker));
             impl.pictureThreads.emplace_back([&impl, own] { impl.MakePictures(*own); });
