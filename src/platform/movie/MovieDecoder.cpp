@@ -2,6 +2,7 @@
 
 #include "platform/host/AudioOutput.h"
 #include "platform/io/CheckedAlloc.h"
+#include "platform/io/InputFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,40 @@ bool SkipsUnreferencedFrames(const AVCodecParameters& codec) {
     return ((codec.extradata[21] >> 3) & 7) == 1;
 }
 
+// Top-level boxes looked at for movie fragments before the file is taken as holding none.
+constexpr int kMaxTopLevelBoxes = 1 << 16;
+
+// Whether an MP4 (or QuickTime) file holds movie fragments. Their length comes from indexes (a
+// segment index, the fragments' random access table) that the fragments need not agree with.
+bool HoldsMovieFragments(const std::string& path) {
+    InputFile file;
+    if (!file.Open(path))
+        return false;
+    uint64_t offset = 0;
+    for (int box = 0; box < kMaxTopLevelBoxes && offset + 8 <= file.Size(); ++box) {
+        uint8_t head[16];
+        if (!file.Seek(offset) || !file.ReadExact(head, 8))
+            return false;
+        if (std::memcmp(head + 4, "moof", 4) == 0)
+            return true;
+        uint64_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | head[i];
+        // A size of 1 is followed by the 64-bit size; 0 runs to the end of the file.
+        if (size == 1) {
+            if (!file.ReadExact(head + 8, 8))
+                return false;
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = size << 8 | head[i];
+        }
+        if (size < 8)
+            return false;
+        offset += size;
+    }
+    return false;
+}
+
 bool IsUsableRate(AVRational rate) {
     return rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 1000.0 && av_q2d(rate) >= 1.0 / 3600.0;
 }
@@ -89,6 +124,7 @@ Status MovieDecoder::Open(const std::string& path) {
     m_format.reset(raw);
     if (IsStillPicture(m_format->iformat))
         return Status(StatusCode::WrongFormat, "a still picture, not a movie");
+    m_fragmented = std::string_view(m_format->iformat->name).starts_with("mov,") && HoldsMovieFragments(path);
     if (avformat_find_stream_info(m_format.get(), nullptr) < 0)
         return Status(StatusCode::Damaged, "the movie's streams cannot be read");
     // Program and transport streams state times only in some packets and raw streams in none. The
@@ -232,14 +268,15 @@ void MovieDecoder::MeasureFrameTime() {
     }
 }
 
-// A container that states the video stream's own length is believed. Otherwise (program streams,
-// transport streams, Matroska) the last frame is found by decoding from the last key frame to the
-// end, since estimates from bit rates or scattered timestamps are off by frames; the movie ends
-// with the last frame's duration, or earlier where the container says the whole file ends within it.
+// A container that states the video stream's own length is believed, but for a fragmented MP4 file.
+// Otherwise (program streams, transport streams, Matroska, fragments) the last frame is found by decoding
+// from the last key frame to the end, since estimates from bit rates or scattered timestamps are off by
+// frames; the movie ends with the last frame's duration, or earlier where the container says the whole file
+// ends within it.
 void MovieDecoder::MeasureDuration() {
     const AVStream* stream = VideoStream();
     int64_t endPts = AV_NOPTS_VALUE;
-    if (m_format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM &&
+    if (m_format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM && !m_fragmented &&
         stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : m_originPts;
         endPts = start + stream->duration;

@@ -144,9 +144,10 @@ private:
     FrameOrientation m_orientation;
     double m_frameTime = 0.0;
     double m_duration = -1.0;
-    int64_t m_frameTicks = 1; // one frame in stream time base units
-    int64_t m_originPts = 0;  // presentation time of the first frame
-    int64_t m_startTs = 0;    // where a seek to the beginning aims
+    int64_t m_frameTicks = 1;  // one frame in stream time base units
+    int64_t m_originPts = 0;   // presentation time of the first frame
+    int64_t m_startTs = 0;     // where a seek to the beginning aims
+    bool m_fragmented = false; // an MP4 file of movie fragments
 
     bool m_hasCurrent = false;
     int64_t m_currentPts = 0;
