@@ -61,6 +61,7 @@ void CTarvoDoc::ResetState() {
     m_nImageBytes = 0;
     m_bWindowEnlarged = 0;
     m_bImageReadFailed = 0;
+    m_bReadOutOfMemory = false;
     m_nImageHeaderSize = 0;
     m_nImageBitsOffset = 0;
 }
@@ -270,12 +271,20 @@ bool CTarvoDoc::ReadCurrentImage(BitmapInfo256* header, uint8_t* bits, const Rgb
     if (!m_pGraph || !header || !bits)
         return false;
     const size_t bufferSize = size_t(std::max(m_nImageBytes, 0));
-    // A read that failed for want of memory is not tried again: the graph's threads have given up.
-    bool outOfMemory = false;
+    // A read that failed for want of memory (as the graph notes it while the read runs) is not
+    // tried again: the graph's threads have given up. A reason noted before stays the first one.
+    m_bReadOutOfMemory = false;
+    bool& outOfMemory = m_bReadOutOfMemory;
     auto readImage = [&] {
+        const OutputError before = LastOutputError();
+        ClearOutputError();
         const bool got = indexedColors ? m_pGraph->GetIndexedImage(indexedColors, bufferSize, bits)
                                        : m_pGraph->GetCurrentImage(bufferSize, bits);
         outOfMemory = !got && LastOutputError() == OutputError::OutOfMemory;
+        if (before != OutputError::None) {
+            ClearOutputError();
+            NoteOutputError(before);
+        }
         return got;
     };
     bool read = false;

@@ -56,6 +56,10 @@ bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, Outpu
     return true;
 }
 
+bool MovieOutputKind::FetchRanOutOfMemory(const CFrameDoc& doc) const {
+    return static_cast<const CTarvoDoc&>(doc).m_bReadOutOfMemory;
+}
+
 void MovieOutputKind::OutputReleased(CFrameDoc& doc) const {
     auto& movie = static_cast<CTarvoDoc&>(doc);
     if (movie.m_pGraph)

@@ -8,6 +8,10 @@ bool OutputKind::FetchPicture(CFrameDoc&, const OutputRect&, OutputStage) const 
     return true;
 }
 
+bool OutputKind::FetchRanOutOfMemory(const CFrameDoc&) const {
+    return false;
+}
+
 void OutputKind::OutputReleased(CFrameDoc&) const {}
 
 bool OutputKind::BringFrameIn(CFrameDoc& doc, int32_t frame, bool) const {

@@ -98,7 +98,7 @@ bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect, Ditherer* dithere
     const bool dithered = ditherer && doc.m_save.nDither != DITHER_NONE;
     // A frame that cannot be read leaves the picture before it, unless memory ran out.
     if (!kind.FetchPicture(doc, rect, dithered ? OutputStage::FullColor : OutputStage::Render))
-        return doc.m_hOutDC != nullptr && LastOutputError() != OutputError::OutOfMemory;
+        return doc.m_hOutDC != nullptr && !kind.FetchRanOutOfMemory(doc);
     const OutputPlacement placement = kind.Placement(doc, rect);
     LockedFrame frame(doc.m_image);
     if (!frame || !doc.m_pOutHeader)

@@ -149,7 +149,7 @@ bool SampleInOrder(CTarvoDoc& movie, const OutputRect& rect, int32_t first, int3
         if (!kind.BringFrameIn(movie, frame, !inOrder || frame == first))
             continue;
         if (!kind.FetchPicture(movie, rect, OutputStage::FullColor)) {
-            if (LastOutputError() == OutputError::OutOfMemory)
+            if (kind.FetchRanOutOfMemory(movie))
                 break;
             continue;
         }
@@ -201,7 +201,7 @@ bool BuildSavePalette(CFrameDoc& doc, const OutputRect& rect, bool keepFrames) {
                 continue;
             if (kind.FetchPicture(doc, rect, OutputStage::FullColor))
                 sampler.Add(doc);
-            else if (LastOutputError() == OutputError::OutOfMemory)
+            else if (kind.FetchRanOutOfMemory(doc))
                 break;
         }
         if (!onlyCurrent)
