@@ -82,8 +82,9 @@ std::string PathOf(const std::string& name) {
 class GifFromOtherPrograms : public testing::TestWithParam<const char*> {};
 
 // The document opened on path holds giflib's screen, settings and frames; a global table of fewer
-// entries is padded with black ones.
-void ExpectFramesAsGiflib(CGifDoc& doc, const std::string& name, const OracleGif& oracle) {
+// entries is padded with black ones. Frames without any table take `withoutTable`.
+void ExpectFramesAsGiflib(CGifDoc& doc, const std::string& name, const OracleGif& oracle,
+                          const std::vector<RgbQuad>& withoutTable = {}) {
     EXPECT_EQ(doc.m_nScreenWidth, oracle.screenWidth);
     EXPECT_EQ(doc.m_nScreenHeight, oracle.screenHeight);
     ASSERT_EQ(doc.m_nFrameCount, int(oracle.frames.size()));
@@ -118,7 +119,7 @@ void ExpectFramesAsGiflib(CGifDoc& doc, const std::string& name, const OracleGif
         EXPECT_EQ(doc.m_nFrameLeft, f.left);
         EXPECT_EQ(doc.m_nFrameTop, f.top);
         EXPECT_EQ(doc.m_nFrameGifFlags, flags);
-        std::vector<RgbQuad> colors = f.colors;
+        std::vector<RgbQuad> colors = f.colors.empty() ? withoutTable : f.colors;
         colors.resize(256);
         EXPECT_EQ(FrameColors(doc.m_image), colors);
         LockedFrame frame(doc.m_image);
@@ -248,30 +249,10 @@ TEST(GifWithoutGlobalTable, OpensWithTheOptionAndDecodesAsGiflibWithGreysForFram
         CGifDoc doc(fx.env);
         ASSERT_TRUE(doc.OnOpenDocument(path));
         EXPECT_TRUE(fx.prompt.messages.empty());
-        ASSERT_EQ(doc.m_nFrameCount, 3);
         std::vector<RgbQuad> greys;
         for (int i = 0; i < 256; ++i)
             greys.push_back(RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0});
-        for (size_t i = 0; i < oracle.frames.size(); ++i) {
-            SCOPED_TRACE(i);
-            const OracleFrame& f = oracle.frames[i];
-            doc.m_nCurFrame = int(i);
-            ASSERT_TRUE(doc.LoadFrame());
-            EXPECT_EQ(doc.m_nFrameLeft, f.left);
-            EXPECT_EQ(doc.m_nFrameTop, f.top);
-            std::vector<RgbQuad> colors = f.colors;
-            if (colors.empty()) {
-                colors = greys;
-            } else {
-                colors.resize(256);
-            }
-            EXPECT_EQ(FrameColors(doc.m_image), colors);
-            LockedFrame frame(doc.m_image);
-            ASSERT_TRUE(frame);
-            ASSERT_EQ(frame.Info()->bmiHeader.biWidth, f.width);
-            ASSERT_EQ(frame.Info()->bmiHeader.biHeight, f.height);
-            EXPECT_EQ(FramePixels(doc.m_image), f.pixels);
-        }
+        ExpectFramesAsGiflib(doc, "without a global table", oracle, greys);
     }
 }
 
