@@ -10,6 +10,7 @@
 #include "platform/text/PathNames.h"
 #include "platform/text/TextEncoding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -94,13 +95,19 @@ Status CommitScript(AtomicOutputFile& file, OutputFileSet* pictures) {
             pictures->Abort();
         return status;
     }
-    if (pictures) {
-        if (Status status = pictures->Commit(); !status) {
-            file.Abort();
-            return status;
-        }
+    return pictures ? pictures->Commit(file) : file.Commit();
+}
+
+// Locks the script and completes the renames of an export of it that was killed part way, so that
+// the script and its BMP files are a whole set before they are read or replaced.
+Status LockScript(const std::string& path, AtomicOutputFile& file) {
+    if (!file.Lock(path))
+        return file.FailureStatus();
+    if (Status status = OutputFileSet::RollForward(file); !status) {
+        file.Abort();
+        return Status(status.Code(), "the files of an earlier save cannot be completed: " + status.Message());
     }
-    return file.Commit();
+    return Status::Ok();
 }
 
 } // namespace
@@ -140,6 +147,8 @@ std::string ScriptFrameFileName(const std::string& saveDir, const std::string& t
 
 template <class Doc>
 Status BeginScript(Doc& doc, const std::string& path, AtomicOutputFile& file) {
+    if (Status status = LockScript(path, file); !status)
+        return status;
     if (Status status = file.Begin(path); !status)
         return status;
     const std::string title = ScriptTitle(doc);
@@ -154,8 +163,8 @@ template <class Doc>
 Status BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file) {
     doc.m_hScriptText.reset();
     // Locked before the old script is read, so that no other save changes it in between.
-    if (!file.Lock(path))
-        return file.FailureStatus();
+    if (Status status = LockScript(path, file); !status)
+        return status;
     uint64_t size = 0;
     {
         InputFile existing;
@@ -263,13 +272,28 @@ namespace {
 // temporary name first; they replace their targets together when the script is complete, and the
 // script last. Once one of them cannot be written, no further one is and every temporary file
 // goes, so that the old script and its BMP files stay as they were.
+// The names a BMP file of the document's set may have (an earlier export may have had more frames).
+template <class Doc>
+std::vector<std::string> FrameFileNames(const Doc& doc) {
+    constexpr int32_t kAtLeast = 1000;
+    std::vector<std::string> names;
+    const int32_t count = std::max(doc.m_nFrameCount, kAtLeast);
+    names.reserve(size_t(count));
+    for (int32_t frame = 0; frame < count; ++frame)
+        names.push_back(ScriptFrameFileName(std::string(), doc.m_strTitle, frame));
+    return names;
+}
+
 template <class Doc>
 class ScriptExportSink : public SaveSink {
 public:
     ScriptExportSink(std::string saveDir, bool append) : m_saveDir(std::move(saveDir)), m_append(append) {}
 
     Status Begin(Doc& doc, const std::string& path) {
-        return m_append ? BeginScriptAppend(doc, path, m_file) : BeginScript(doc, path, m_file);
+        Status status = m_append ? BeginScriptAppend(doc, path, m_file) : BeginScript(doc, path, m_file);
+        if (status)
+            m_pictures.Anchor(m_file, m_saveDir, FrameFileNames(doc));
+        return status;
     }
     Status WriteFrame(CFrameDoc& frameDoc, const OutputRect& rect) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
