@@ -2,6 +2,7 @@
 
 #include "documents/GifDoc.h"
 #include "documents/PinoDoc.h"
+#include "documents/PinoScript.h"
 #include "output/OutputKinds.h"
 #include "output/OutputRender.h"
 #include "output/SaveJob.h"
@@ -327,12 +328,36 @@ private:
     AtomicOutputFile m_file;
 };
 
+// The script reader takes a file name as one word: a blank in the title would split it (a line end
+// would even start a line of its own), and a name over the reader's word limit is cut.
+Status CheckScriptTitle(const std::string& cp932, int32_t lastFrame) {
+    static const struct {
+        char c;
+        const char* name;
+    } kBlanks[] = {{' ', "空白 (U+0020)"},  {'\t', "タブ (U+0009)"},     {'\n', "改行 (U+000A)"},
+                   {'\r', "復帰 (U+000D)"}, {'\v', "垂直タブ (U+000B)"}, {'\f', "改ページ (U+000C)"}};
+    // CP932's second bytes are never blanks: a byte that is one is the character.
+    for (const char c : cp932) {
+        for (const auto& blank : kBlanks) {
+            if (c == blank.c)
+                return Status::ForUser(StatusCode::Refused,
+                                       std::string("タイトルにスクリプトに書けない文字「") + blank.name +
+                                           "」があるため、スクリプトを書き出せません。");
+        }
+    }
+    if (cp932.size() + FrameNumber(lastFrame).size() + 4 > kMaxScriptToken)
+        return Status::ForUser(StatusCode::Refused, kTitleTooLongMessage);
+    return Status::Ok();
+}
+
 template <class Doc>
 Status StartExport(SaveJob& job, Doc& doc, const std::string& path, bool append) {
     std::string cp932;
     if (!Utf8ToCp932(doc.m_strTitle, cp932))
         return Status::ForUser(StatusCode::Refused, kTitleNotCp932Message);
     const SaveRange range = SaveRangeOf(doc.m_save, doc.m_nFrameCount, doc.m_nCurFrame);
+    if (Status status = CheckScriptTitle(cp932, range.last); !status)
+        return status;
     (void)OutputKindOf(doc).BringFrameIn(doc, range.first, true);
     const PathParts parts = SplitPath(path);
     auto sink = std::make_unique<ScriptExportSink<Doc>>(parts.drive + parts.dir, append);
