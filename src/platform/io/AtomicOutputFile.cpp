@@ -118,9 +118,24 @@ bool IsHexName(std::string_view text) {
     return true;
 }
 
+// Removes a file that a killed save left behind: regular, owned by us and locked by no running
+// save. The lock is taken on what was opened; the name must still be that file when it goes.
+void RemoveIfStale(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
 // Removes the temporary files that a killed save left behind: files named the prefix and a
 // temporary suffix (with hashed, the prefix, a name's hash, "-" and the suffix: the files of a
-// set), regular, owned by us and locked by no running save. Anything else is left alone.
+// set) that are stale. Anything else is left alone.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix, bool hashed = false) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
@@ -137,25 +152,13 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
         }
         if (!IsTempSuffix(rest))
             continue;
-        const std::string path = folder + "/" + std::string(name);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat held {};
-        struct stat named {};
-        // The lock is taken on what was opened; the name must still be that file when it goes.
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-            ::unlink(path.c_str());
-        ::close(fd);
+        RemoveIfStale(folder + "/" + std::string(name));
     }
     ::closedir(dir);
 }
 
-// Removes the lock files of the names that a killed save left behind: ours and locked by no one.
-// A save that opened one just before it goes finds its lock file no longer named and takes a new
-// one, as when a holder lets go.
+// Removes the stale lock files of the names. A save that opened one just before it goes finds it
+// no longer named and takes a new one, as when a holder lets go.
 void RemoveStaleLocks(const std::string& folder, const std::unordered_set<std::string>& names) {
     if (names.empty())
         return;
@@ -166,17 +169,10 @@ void RemoveStaleLocks(const std::string& folder, const std::unordered_set<std::s
         const std::string name = entry->d_name;
         if (!names.count(name))
             continue;
-        const std::string path = folder + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-            ::unlink(path.c_str());
-        ::close(fd);
+        std::string path = folder;
+        path += '/';
+        path += name;
+        RemoveIfStale(path);
     }
     ::closedir(dir);
 }
