@@ -120,10 +120,14 @@ Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Out
             message += " (" + m_file.FailureStatus().Message() + ")";
         return Fail(doc, Status::ForUser(StatusCode::Refused, message));
     }
-    if (Status status = CheckGifAppendTarget(path, doc.AnyPalette()); !status)
+    if (Status status = CheckGifAppendTarget(path, doc.AnyPalette()); !status) {
+        // A file that is not there or may not be read is what the message says; others get the reason.
+        if (status.Code() == StatusCode::NotFound || status.Code() == StatusCode::NoAccess)
+            return Fail(doc, Status::ForUser(StatusCode::Refused, kAppendOpenFailedMessage));
         return Fail(doc,
                     Status::ForUser(status.Code(), std::string(kAppendOpenFailedMessage) + " (" +
                                                        status.Message() + "; the file is left as it was)"));
+    }
     if (!existing.Open(path) || !existing.ReadExact(header, sizeof header))
         return Fail(doc, Status::ForUser(StatusCode::Refused, kAppendOpenFailedMessage));
     const BitmapInfo256& out = *doc.m_pOutHeader;
