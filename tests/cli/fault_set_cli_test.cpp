@@ -72,7 +72,8 @@ bool HasSetRecord(const fs::path& folder) {
 }
 
 // Kills at random moments of the whole export, and as many a random moment after its renames began
-// (the record of them is there, or the first BMP file is already the new one).
+// (the record of them is there, or the first BMP file is already the new one). After each kill the
+// script is opened, or (every fourth time) appended to.
 TEST(KilledSetExport, TheNextOpeningFindsAWholeSet) {
     const Sets& sets = SetsOfTheExport();
     TempDir work;
@@ -107,6 +108,20 @@ TEST(KilledSetExport, TheNextOpeningFindsAWholeSet) {
         const Files killed = ReadFolder(folder);
         mixed += killed != sets.old && killed != sets.fresh;
 
+        if (trial % 4 == 3) {
+            // The next save, an append of the first frame: the rest of the set it found is whole.
+            const auto appended = RunCommand(Save(folder, " --append --frames 1-1"));
+            EXPECT_EQ(appended.exitCode, 0) << appended.err;
+            auto others = [](Files files) {
+                files.erase("out.txt");
+                files.erase("in001.BMP");
+                return files;
+            };
+            const Files now = others(ReadFolder(folder));
+            ASSERT_TRUE(now == others(sets.old) || now == others(sets.fresh))
+                << "the append found a mixed set";
+            continue;
+        }
         const auto opened = RunCommand(CommandLine({"info", (folder / "out.txt").string()}));
         EXPECT_EQ(opened.exitCode, 0) << opened.err;
         const Files now = ReadFolder(folder);
@@ -114,8 +129,8 @@ TEST(KilledSetExport, TheNextOpeningFindsAWholeSet) {
         old += now == sets.old;
         fresh += now == sets.fresh;
     }
-    std::printf("a set export of %d frames takes %lld us; of 60 kills %d left the set part way, the opening "
-                "found %d old sets and %d new ones\n",
+    std::printf("a set export of %d frames takes %lld us; of 60 kills %d left the set part way; the openings "
+                "after them found %d old sets and %d new ones, the appends whole ones\n",
                 kFrames, static_cast<long long>(span.count()), mixed, old, fresh);
     EXPECT_GT(mixed, 0) << "no kill landed among the renames";
     EXPECT_GT(old, 0);

@@ -439,9 +439,8 @@ Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
     if (m_lockFd >= 0 && m_requested == target && !m_file && m_temp.empty()) {
         m_failed = false;
     } else if (!Lock(target)) {
-        if (m_reason == OutputError::Busy || m_reason == OutputError::Interrupted)
-            return FailureStatus();
-        if (!m_problem.empty())
+        // A refused link or lock file names itself.
+        if (m_reason == OutputError::Busy || m_reason == OutputError::Interrupted || !m_problem.empty())
             return FailureStatus();
         std::string resolved;
         (void)ResolveLinks(target, resolved);
