@@ -268,11 +268,6 @@ template Status EndScriptAppend(CPinoDoc&, AtomicOutputFile&, OutputFileSet*);
 
 namespace {
 
-// Each written frame: its "SHOW" line, then its BMP file. Finishing writes the closing lines (or
-// the kept rest of the old script) and completes the script. Every BMP file is written under a
-// temporary name first; they replace their targets together when the script is complete, and the
-// script last. Once one of them cannot be written, no further one is and every temporary file
-// goes, so that the old script and its BMP files stay as they were.
 // The names a BMP file of the document's set may have (an earlier export may have had more frames).
 template <class Doc>
 std::vector<std::string> FrameFileNames(const Doc& doc) {
@@ -285,6 +280,11 @@ std::vector<std::string> FrameFileNames(const Doc& doc) {
     return names;
 }
 
+// Each written frame: its "SHOW" line, then its BMP file. Finishing writes the closing lines (or
+// the kept rest of the old script) and completes the script. Every BMP file is written under a
+// temporary name first; they replace their targets together when the script is complete, and the
+// script last. Once one of them cannot be written, no further one is and every temporary file
+// goes, so that the old script and its BMP files stay as they were.
 template <class Doc>
 class ScriptExportSink : public SaveSink {
 public:
