@@ -84,9 +84,15 @@ TEST_P(AppendTarget, IsRefusedWithTheReasonAndLeftAsItWas) {
     WriteFileBytes(target, GetParam().bytes);
     for (const std::string options : {"", " --optimize", " --optimize --palette quality-local:64"}) {
         SCOPED_TRACE(options);
-        // Far below the 3.6 GB a 30000 x 30000 screen takes.
-        const auto r = RunCommand("ulimit -v 1000000; " +
-                                  Cli("save " + Quote(in) + " " + Quote(target) + " --append" + options));
+        // Far below the 3.6 GB a 30000 x 30000 screen takes (AddressSanitizer needs more address
+        // space than that for itself).
+#if defined(__SANITIZE_ADDRESS__)
+        const std::string limit;
+#else
+        const std::string limit = "ulimit -v 1000000; ";
+#endif
+        const auto r =
+            RunCommand(limit + Cli("save " + Quote(in) + " " + Quote(target) + " --append" + options));
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find(GetParam().reason), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("left as it was"), std::string::npos) << r.err;
