@@ -17,6 +17,11 @@ void OnStopSignal(int signal) {
     RequestInterrupt(signal);
 }
 
+void TellLockWait(const std::string& message) {
+    CliProgress::ClearShown();
+    std::fprintf(stderr, "tarvo-cli: %s\n", message.c_str());
+}
+
 } // namespace
 
 void CatchStopSignals() {
@@ -28,6 +33,7 @@ void CatchStopSignals() {
         sigaction(signal, &action, nullptr);
     // A second save of the same target waits for the first rather than failing.
     AtomicOutputFile::SetWaitForLock(true);
+    AtomicOutputFile::SetLockWaitNotice(TellLockWait);
 }
 
 int FailureStatus() {

@@ -106,7 +106,8 @@ OptimizedFrame MarkChanges(const ComposedScreen& screen, const IndexedFrame& fra
     // index changes nothing, and only the others are looked at.
     const bool sameTable = screen.IndexedWith(frame.colors);
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-    for (int y = s.y0; y < s.y1; ++y) {
+    // A frame wholly beside the screen shows no pixel on it.
+    for (int y = s.y0; y < s.y1 && s.x0 < s.x1; ++y) {
         const uint8_t* row = frameRow(y);
         const uint32_t* shown = screen.Row(y);
         const uint8_t* drawnWith = sameTable ? screen.IndexRow(y) : nullptr;

@@ -1,6 +1,7 @@
 #include "output/GifWriter.h"
 
 #include "documents/GifFormat.h"
+#include "output/GifAppendTarget.h"
 #include "output/GifComposer.h"
 #include "output/OutputKinds.h"
 #include "output/OutputRender.h"
@@ -108,9 +109,26 @@ Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Out
         return Fail(doc, NoOutputSurface());
     // Locked before the old file is read, so that no other save changes it in between. A file too
     // short to hold a header and a global colour table cannot be continued either.
+    // A file that the reader would not open, or that is not whole, is not continued: its header may
+    // claim any size, and frames written over a trailer that is not the file's end are lost.
     uint8_t header[kGifHeaderBytes + kGifColorTableBytes];
     InputFile existing;
-    if (!m_file.Lock(path) || !existing.Open(path) || !existing.ReadExact(header, sizeof header))
+    if (!m_file.Lock(path)) {
+        // A planted link or lock file is named with the reason.
+        std::string message = kAppendOpenFailedMessage;
+        if (!m_file.RefusedPath().empty())
+            message += " (" + m_file.FailureStatus().Message() + ")";
+        return Fail(doc, Status::ForUser(StatusCode::Refused, message));
+    }
+    if (Status status = CheckGifAppendTarget(path, doc.AnyPalette()); !status) {
+        // A file that is not there or may not be read is what the message says; others get the reason.
+        if (status.Code() == StatusCode::NotFound || status.Code() == StatusCode::NoAccess)
+            return Fail(doc, Status::ForUser(StatusCode::Refused, kAppendOpenFailedMessage));
+        return Fail(doc,
+                    Status::ForUser(status.Code(), std::string(kAppendOpenFailedMessage) + " (" +
+                                                       status.Message() + "; the file is left as it was)"));
+    }
+    if (!existing.Open(path) || !existing.ReadExact(header, sizeof header))
         return Fail(doc, Status::ForUser(StatusCode::Refused, kAppendOpenFailedMessage));
     const BitmapInfo256& out = *doc.m_pOutHeader;
     if (uint32_t(out.bmiHeader.biWidth) > GetLE16(header + 6) ||
