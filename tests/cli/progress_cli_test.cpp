@@ -112,15 +112,12 @@ TEST_F(SaveProgress, DrawnInPlaceOnATerminalAndClearedAtTheEnd) {
     EXPECT_NE(output.find(" of 50 frames, 0:0", first), std::string::npos) << output;
     EXPECT_NE(output.find(" elapsed, about 0:", first), std::string::npos) << output;
     EXPECT_NE(output.find(" left", first), std::string::npos) << output;
-    // Redrawn in place, never on a line of its own, and blanked out at the end.
+    // Redrawn in place, never on a line of its own, and the whole line erased at the end.
     EXPECT_EQ(output.find('\n'), std::string::npos) << output;
     const size_t last = output.rfind(line);
     const size_t clear = output.find('\r', last + 1);
     ASSERT_NE(clear, std::string::npos);
-    const std::string tail = output.substr(clear);
-    EXPECT_GE(tail.size(), line.size());
-    EXPECT_EQ(tail.back(), '\r');
-    EXPECT_EQ(tail.find_first_not_of(" \r"), std::string::npos) << tail;
+    EXPECT_EQ(output.substr(clear), "\r\033[K");
 }
 
 TEST_F(SaveProgress, NoneWithQuietOrWhenStandardErrorIsAPipe) {
