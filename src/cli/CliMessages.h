@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-// A file name as messages show it: control characters escaped (\n, \t, \r, \033 as \x1b), "-"
-// as standard input or output is the caller's to say.
+// A file name, or a reason that may hold one, as messages show it: control characters escaped
+// (\n, \t, \r, \033 as \x1b). "-" as standard input or output is the caller's to say.
 std::string ShownName(std::string_view name);
 // The same between single quotes.
 std::string Quoted(std::string_view text);

@@ -81,12 +81,13 @@ int ReportWriteFailure(const std::string& out, const Status& status) {
         const char* why = OutputErrorText(NotedOutputError());
         if (*why)
             std::fprintf(stderr, "tarvo-cli: %s: %s: cannot write the file: %s\n", name.c_str(),
-                         UserMessage(status.Message()).c_str(), why);
+                         ShownName(UserMessage(status.Message())).c_str(), why);
         else
-            std::fprintf(stderr, "tarvo-cli: %s: %s\n", name.c_str(), UserMessage(status.Message()).c_str());
+            std::fprintf(stderr, "tarvo-cli: %s: %s\n", name.c_str(),
+                         ShownName(UserMessage(status.Message())).c_str());
     } else {
         std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s\n", name.c_str(),
-                     FailureReason(status).c_str());
+                     ShownName(FailureReason(status)).c_str());
     }
     return 1;
 }

@@ -46,7 +46,7 @@ bool OpenedDocument::Open(const std::string& file) {
         else if (why == OutputError::OutOfMemory && opened.Code() != StatusCode::NoMemory)
             reason = "out of memory";
         std::fprintf(stderr, "tarvo-cli: %s: cannot open the file as a %s document: %s\n", m_name.c_str(),
-                     KindName(m_kind), reason.c_str());
+                     KindName(m_kind), ShownName(reason).c_str());
         return false;
     }
     m_document->SetPathName(path);

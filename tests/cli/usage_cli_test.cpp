@@ -79,25 +79,40 @@ TEST(CliUsage, UsageErrorsSayWhyOnOneLineAndPointToTheHelp) {
         {{"info", "-", "-"}, "tarvo-cli: info: standard input (-) can be read once only", info},
         {{"info", "a.gif", "--bo\ngus\x1b"}, "tarvo-cli: info: unknown option '--bo\\ngus\\x1b'", info},
         {{"frame", "a.gif", "x", "out.bmp"}, "tarvo-cli: frame: N is a frame number, not 'x'", frame},
-        {{"frame", "a.gif", "1"}, "tarvo-cli: frame: give FILE, N and OUT.bmp (or FILE... N --out-dir DIR)", frame},
+        {{"frame", "a.gif", "1"},
+         "tarvo-cli: frame: give FILE, N and OUT.bmp (or FILE... N --out-dir DIR)",
+         frame},
         {{"frame", "a.gif", "1", "--out-dir"}, "tarvo-cli: frame: --out-dir needs a value", frame},
         {{"save", "a.gif", "b.gif", "--bogus"}, "tarvo-cli: save: unknown option '--bogus'", save},
-        {{"save", "a.gif", "--zoom=200"}, "tarvo-cli: save: give FILE and OUT (or FILE... --out-dir DIR)", save},
+        {{"save", "a.gif", "--zoom=200"},
+         "tarvo-cli: save: give FILE and OUT (or FILE... --out-dir DIR)",
+         save},
         {{"save", "a.gif", "b.gif", "--zoom"}, "tarvo-cli: save: --zoom needs a value", save},
-        {{"save", "a.gif", "b.gif", "--zoom=120"}, "tarvo-cli: save: --zoom takes 50, 75, 100, 150 or 200", save},
+        {{"save", "a.gif", "b.gif", "--zoom=120"},
+         "tarvo-cli: save: --zoom takes 50, 75, 100, 150 or 200",
+         save},
         {{"save", "a.gif", "b.gif", "--glass=1"}, "tarvo-cli: save: --glass takes no value", save},
-        {{"save", "a.gif", "b.gif", "--size", "0x0"}, "tarvo-cli: save: --size takes WxH, each 1 to 65535", save},
-        {{"save", "a.gif", "b.gif", "--size=5x0"}, "tarvo-cli: save: --size takes WxH, each 1 to 65535", save},
+        {{"save", "a.gif", "b.gif", "--size", "0x0"},
+         "tarvo-cli: save: --size takes WxH, each 1 to 65535",
+         save},
+        {{"save", "a.gif", "b.gif", "--size=5x0"},
+         "tarvo-cli: save: --size takes WxH, each 1 to 65535",
+         save},
         {{"save", "a.gif", "-"}, "tarvo-cli: save: the type cannot be told from '-'; give --type", save},
         {{"save", "a.gif", "-", "--type", "script"},
-         "tarvo-cli: save: a script cannot go to standard output: its numbered BMP files go beside it", save},
-        {{"save", "a.gif", "-", "--type=gif", "--append"}, "tarvo-cli: save: --append cannot add to standard output",
+         "tarvo-cli: save: a script cannot go to standard output: its numbered BMP files go beside it",
+         save},
+        {{"save", "a.gif", "-", "--type=gif", "--append"},
+         "tarvo-cli: save: --append cannot add to standard output",
          save},
         {{"save", "x/a.gif", "y/a.bmp", "--out-dir", "d"},
-         "tarvo-cli: save: 'x/a.gif' and 'y/a.bmp' would both be written to 'd/a.gif'", save},
+         "tarvo-cli: save: 'x/a.gif' and 'y/a.bmp' would both be written to 'd/a.gif'",
+         save},
         {{"save", "--out-dir=d"}, "tarvo-cli: save: give FILE... to save into 'd'", save},
         {{"contour", "a.gif"}, "tarvo-cli: contour: give FILE and OUT.dat", contour},
-        {{"contour", "a.gif", "o.dat", "--current=x"}, "tarvo-cli: contour: --current takes a frame number", contour},
+        {{"contour", "a.gif", "o.dat", "--current=x"},
+         "tarvo-cli: contour: --current takes a frame number",
+         contour},
     };
     for (const UsageCase& c : cases) {
         std::string words;
@@ -115,23 +130,26 @@ TEST(CliUsage, UsageErrorsSayWhyOnOneLineAndPointToTheHelp) {
 // What follows "--" is an operand however it looks; an option's value may follow "=".
 TEST(CliUsage, DoubleDashEndsTheOptionsAndValuesFollowAnEqualsSign) {
     TempDir dir;
-    const auto made = RunCommand("convert -size 8x6 xc:red -type TrueColor BMP3:" + Quote(dir.File("--odd.bmp")));
+    const auto made =
+        RunCommand("convert -size 8x6 xc:red -type TrueColor BMP3:" + Quote(dir.File("--odd.bmp")));
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const std::string odd = dir.File("--odd.bmp");
     {
         const auto r = RunCommand("cd " + Quote(dir.Path().string()) + " && " +
                                   Cli("save --zoom=200 --quiet -- --odd.bmp big.bmp"));
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_NE(RunCommand(Cli("info " + Quote(dir.File("big.bmp")))).out.find("width: 16\n"), std::string::npos);
+        EXPECT_NE(RunCommand(Cli("info " + Quote(dir.File("big.bmp")))).out.find("width: 16\n"),
+                  std::string::npos);
     }
     {
-        const auto r = RunCommand("cd " + Quote(dir.Path().string()) + " && " + Cli("info --quiet -- --odd.bmp"));
+        const auto r =
+            RunCommand("cd " + Quote(dir.Path().string()) + " && " + Cli("info --quiet -- --odd.bmp"));
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.out.find("kind: bmp\n"), std::string::npos);
     }
     // Every command takes --quiet.
-    for (const std::string& words : {"info " + Quote(odd) + " --quiet", "frame " + Quote(odd) + " 1 " +
-                                                                           Quote(dir.File("f.bmp")) + " --quiet",
+    for (const std::string& words : {"info " + Quote(odd) + " --quiet",
+                                     "frame " + Quote(odd) + " 1 " + Quote(dir.File("f.bmp")) + " --quiet",
                                      "contour " + Quote(odd) + " " + Quote(dir.File("c.dat")) + " --quiet"}) {
         const auto r = RunCommand(Cli(words));
         EXPECT_NE(r.exitCode, 2) << words << r.err;
@@ -156,7 +174,8 @@ TEST(CliInstall, InstallsTheCommandAndItsManualPage) {
     const auto page = prefix.Path() / "share" / "man" / "man1" / "tarvo-cli.1";
     ASSERT_TRUE(std::filesystem::exists(program));
     ASSERT_TRUE(std::filesystem::exists(page));
-    EXPECT_EQ(RunCommand(Quote(program.string()) + " --version").out.rfind("tarvo-cli " TARVO_VERSION "\n", 0), 0u);
+    EXPECT_EQ(
+        RunCommand(Quote(program.string()) + " --version").out.rfind("tarvo-cli " TARVO_VERSION "\n", 0), 0u);
 
     std::string man = ReadText(page);
     EXPECT_NE(man.find(".TH TARVO-CLI 1"), std::string::npos);
