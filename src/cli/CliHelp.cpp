@@ -114,11 +114,13 @@ constexpr char kContourHelp[] =
     "usage: tarvo-cli contour FILE OUT.dat [--current N] [--yes|--no] [--any-palette] [--quiet]\n"
     "\n"
     "Traces the outline of the shape in the picture of frame N (from 1, default 1), simplifies\n"
-    "it and writes the contour data file. Movies have no contour data.\n"
+    "it and writes the contour data file (OUT.dat - is standard output). Movies have no contour\n"
+    "data.\n"
     "\n"
     "  --current N   the frame to trace\n"
     "  --yes, --no   the answer to a question while opening (default yes)\n"
-    "  --any-palette GIFs of any global colour table size and of any length open\n";
+    "  --any-palette GIFs of any global colour table size and of any length open\n"
+    "  --quiet       taken by every command; contour shows no progress\n";
 
 struct CommandHelp {
     const char* name;

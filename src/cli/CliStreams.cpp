@@ -92,7 +92,7 @@ Status StandardInputCopy::Make() {
     if (fd < 0)
         return ErrnoStatus(errno, "cannot keep a copy of it");
     m_path = pattern;
-    const Status written = WriteAll(fd, data.data(), data.size(), "cannot keep a copy of it");
+    Status written = WriteAll(fd, data.data(), data.size(), "cannot keep a copy of it");
     if (::close(fd) != 0 && written)
         return ErrnoStatus(errno, "cannot keep a copy of it");
     return written;
