@@ -108,8 +108,12 @@ protected:
 };
 
 TEST_F(CliErrors, UsageErrorsExitTwo) {
-    const std::vector<std::string> usages = {
-        "", "info", "info a --bogus", "frame " + good + " x out.bmp", "frame " + good + " 1", "explode " + good};
+    const std::vector<std::string> usages = {"",
+                                             "info",
+                                             "info a --bogus",
+                                             "frame " + good + " x out.bmp",
+                                             "frame " + good + " 1",
+                                             "explode " + good};
     for (const std::string& args : usages) {
         const auto r = RunCommand(Cli(args));
         EXPECT_EQ(r.exitCode, 2) << args;
