@@ -21,11 +21,15 @@ bool IsOptionWord(const std::string& word) {
 
 } // namespace
 
-CliParse SplitArguments(const std::vector<std::string>& words, CliCommand command,
-                        std::span<const CliOption> options, CliArguments& arguments) {
+bool SplitArguments(const std::vector<std::string>& words, CliCommand command,
+                    std::span<const CliOption> options, CliArguments& arguments, int& exitStatus) {
     const auto end = std::find(words.begin(), words.end(), std::string("--"));
-    if (std::any_of(words.begin(), end, [](const std::string& w) { return w == "--help" || w == "-h"; }))
-        return CliParse::Help;
+    if (std::any_of(words.begin(), end, [](const std::string& w) { return w == "--help" || w == "-h"; })) {
+        PrintHelp(command);
+        exitStatus = 0;
+        return false;
+    }
+    exitStatus = 2;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "--") {
@@ -42,13 +46,13 @@ CliParse SplitArguments(const std::vector<std::string>& words, CliCommand comman
         const CliOption* option = common ? common : Find(options, name);
         if (!option) {
             PrintUsageError(command, "unknown option " + Quoted(name));
-            return CliParse::UsageError;
+            return false;
         }
         std::string value;
         if (!option->takesValue) {
             if (equals != std::string::npos) {
                 PrintUsageError(command, name + " takes no value");
-                return CliParse::UsageError;
+                return false;
             }
         } else if (equals != std::string::npos) {
             value = word.substr(equals + 1);
@@ -56,7 +60,7 @@ CliParse SplitArguments(const std::vector<std::string>& words, CliCommand comman
             value = words[++i];
         } else {
             PrintUsageError(command, name + " needs a value");
-            return CliParse::UsageError;
+            return false;
         }
         if (name == "--yes")
             arguments.open.answerYes = true;
@@ -69,5 +73,5 @@ CliParse SplitArguments(const std::vector<std::string>& words, CliCommand comman
         else
             arguments.options.emplace_back(name, value);
     }
-    return CliParse::Run;
+    return true;
 }

@@ -24,13 +24,12 @@ struct CliArguments {
     bool quiet = false;
 };
 
-// What splitting the words came to.
-enum class CliParse { Run, Help, UsageError };
-
 // Splits a command's words by its options and those every command takes (--yes, --no,
 // --any-palette, --quiet, --help and -h): an option's value follows it as the next word or after
-// "=" (--zoom=200); "--" ends the options; "-" is an operand. Prints the usage error (an unknown
-// option, a value missing or given to a flag) and returns UsageError; Help when the help is asked
-// for anywhere before "--".
-CliParse SplitArguments(const std::vector<std::string>& words, CliCommand command,
-                        std::span<const CliOption> options, CliArguments& arguments);
+// "=" (--zoom=200); "--" ends the options; "-" is an operand. Returns true when the command is to
+// run; else the command is done with exitStatus: 0 after printing its help (asked for anywhere
+// before "--"), 2 after printing a usage error (an unknown option, a value missing or given to a
+// flag).
+[[nodiscard]] bool SplitArguments(const std::vector<std::string>& words, CliCommand command,
+                                  std::span<const CliOption> options, CliArguments& arguments,
+                                  int& exitStatus);

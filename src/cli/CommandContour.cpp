@@ -17,15 +17,8 @@ const CliOption kContourOptions[] = {{"--current", true}};
 
 int RunContour(const std::vector<std::string>& words) {
     CliArguments args;
-    switch (SplitArguments(words, CliCommand::Contour, kContourOptions, args)) {
-    case CliParse::Help:
-        PrintHelp(CliCommand::Contour);
-        return 0;
-    case CliParse::UsageError:
-        return 2;
-    case CliParse::Run:
-        break;
-    }
+    if (int status = 0; !SplitArguments(words, CliCommand::Contour, kContourOptions, args, status))
+        return status;
     long current = 1;
     for (const auto& [name, value] : args.options) {
         if (!ParseNumber(value, current)) { // --current, the only one

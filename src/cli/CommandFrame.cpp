@@ -42,18 +42,16 @@ int WriteFrame(const std::string& file, long number, const std::string& out, con
 
 int RunFrame(const std::vector<std::string>& words) {
     CliArguments args;
-    switch (SplitArguments(words, CliCommand::Frame, kFrameOptions, args)) {
-    case CliParse::Help:
-        PrintHelp(CliCommand::Frame);
-        return 0;
-    case CliParse::UsageError:
-        return 2;
-    case CliParse::Run:
-        break;
-    }
+    if (int status = 0; !SplitArguments(words, CliCommand::Frame, kFrameOptions, args, status))
+        return status;
     std::string folder;
-    for (const auto& [name, value] : args.options)
-        folder = value; // --out-dir, the only one
+    for (const auto& [name, value] : args.options) {
+        if (value.empty()) { // --out-dir, the only one
+            PrintUsageError(CliCommand::Frame, "--out-dir takes a folder");
+            return 2;
+        }
+        folder = value;
+    }
     std::vector<std::string>& operands = args.operands;
     long number = 0;
     const size_t numberAt = folder.empty() ? 1 : operands.size() - 1;

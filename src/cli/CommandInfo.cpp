@@ -2,6 +2,7 @@
 #include "cli/CliBatch.h"
 #include "cli/CliHelp.h"
 #include "cli/CliMessages.h"
+#include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
 #include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
@@ -63,15 +64,8 @@ bool PrintInfo(const std::string& file, const OpenChoices& choices) {
 
 int RunInfo(const std::vector<std::string>& words) {
     CliArguments args;
-    switch (SplitArguments(words, CliCommand::Info, {}, args)) {
-    case CliParse::Help:
-        PrintHelp(CliCommand::Info);
-        return 0;
-    case CliParse::UsageError:
-        return 2;
-    case CliParse::Run:
-        break;
-    }
+    if (int status = 0; !SplitArguments(words, CliCommand::Info, {}, args, status))
+        return status;
     if (args.operands.empty()) {
         PrintUsageError(CliCommand::Info, "give FILE");
         return 2;
@@ -79,6 +73,9 @@ int RunInfo(const std::vector<std::string>& words) {
     if (!ReadsStandardInputOnce(args.operands, CliCommand::Info))
         return 2;
     const bool several = args.operands.size() > 1;
+    // Over several files an interrupt stops between them, the progress line erased.
+    if (several)
+        CatchStopSignals();
     return RunForEachFile(args.operands, !args.quiet, [&](const std::string& file) {
         // Each document's lines are told apart by the file they start with.
         if (several)

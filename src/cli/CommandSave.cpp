@@ -246,6 +246,8 @@ bool ParseSaveOptions(const CliArguments& args, SaveOptions& options) {
         } else if (arg == "--optimize") {
             options.optimize = true;
         } else if (arg == "--out-dir") {
+            if (value.empty())
+                return bad("--out-dir takes a folder");
             options.folder = value;
         }
     }
@@ -396,15 +398,8 @@ int SaveOne(const std::string& file, const std::string& out, const SaveOptions& 
 
 int RunSave(const std::vector<std::string>& words) {
     CliArguments args;
-    switch (SplitArguments(words, CliCommand::Save, kSaveOptions, args)) {
-    case CliParse::Help:
-        PrintHelp(CliCommand::Save);
-        return 0;
-    case CliParse::UsageError:
-        return 2;
-    case CliParse::Run:
-        break;
-    }
+    if (int status = 0; !SplitArguments(words, CliCommand::Save, kSaveOptions, args, status))
+        return status;
     SaveOptions options;
     if (!ParseSaveOptions(args, options))
         return 2;

@@ -26,7 +26,7 @@ int Run(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    if (command == "info" || command == "frame" || command == "save" || command == "contour")
+    if (command == "frame" || command == "save" || command == "contour")
         CatchStopSignals();
     if (command == "info")
         return RunInfo(args);

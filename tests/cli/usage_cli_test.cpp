@@ -109,6 +109,8 @@ TEST(CliUsage, UsageErrorsSayWhyOnOneLineAndPointToTheHelp) {
          "tarvo-cli: save: 'x/a.gif' and 'y/a.bmp' would both be written to 'd/a.gif'",
          save},
         {{"save", "--out-dir=d"}, "tarvo-cli: save: give FILE... to save into 'd'", save},
+        {{"save", "a.gif", "--out-dir="}, "tarvo-cli: save: --out-dir takes a folder", save},
+        {{"frame", "a.gif", "1", "--out-dir", ""}, "tarvo-cli: frame: --out-dir takes a folder", frame},
         {{"contour", "a.gif"}, "tarvo-cli: contour: give FILE and OUT.dat", contour},
         {{"contour", "a.gif", "o.dat", "--current=x"},
          "tarvo-cli: contour: --current takes a frame number",
