@@ -110,6 +110,15 @@ TEST_F(StreamsCli, WhatCannotUseAStreamIsRefusedWithTheReason) {
         EXPECT_EQ(r.err, c.message) << c.command;
         EXPECT_EQ(r.out, "") << c.command;
     }
+    // A GIF is not written onto a terminal (script(1) gives the command one).
+    const auto terminal =
+        RunCommand(In("script -qec " + Quote(Cli("save pic.gif - --type gif")) + " /dev/null"));
+    EXPECT_EQ(terminal.exitCode, 1) << terminal.out;
+    EXPECT_NE(
+        terminal.out.find("tarvo-cli: standard output: cannot write the file: standard output is a terminal"),
+        std::string::npos)
+        << terminal.out;
+    EXPECT_EQ(terminal.out.find("GIF89a"), std::string::npos);
 }
 
 } // namespace
