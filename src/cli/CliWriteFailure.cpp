@@ -1,6 +1,8 @@
 #include "cli/CliWriteFailure.h"
 
+#include "cli/CliMessages.h"
 #include "cli/CliProgress.h"
+#include "cli/CliStreams.h"
 
 #include "platform/io/AtomicOutputFile.h"
 #include "platform/io/Interrupt.h"
@@ -69,20 +71,29 @@ std::string FailureReason(const Status& status) {
     return status.Message();
 }
 
+std::string OutputName(const std::string& out) {
+    return IsStandardStream(out) ? "standard output" : ShownName(out);
+}
+
 int ReportWriteFailure(const std::string& out, const Status& status) {
     CliProgress::ClearShown();
+    const std::string name = OutputName(out);
     if (Interrupted()) {
-        std::fprintf(stderr, "tarvo-cli: %s: interrupted; the file is as it was\n", out.c_str());
+        std::fprintf(stderr, "tarvo-cli: %s: interrupted; the file is as it was\n", name.c_str());
         return FailureStatus();
     }
     if (status.IsForUser()) {
-        std::fprintf(stderr, "tarvo-cli: %s: %s\n", out.c_str(), status.Message().c_str());
         // The program's own message does not say why the file could not be written.
-        if (const char* why = OutputErrorText(NotedOutputError()); *why)
-            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s\n", out.c_str(), why);
+        const char* why = OutputErrorText(NotedOutputError());
+        if (*why)
+            std::fprintf(stderr, "tarvo-cli: %s: %s: cannot write the file: %s\n", name.c_str(),
+                         ShownName(UserMessage(status.Message())).c_str(), why);
+        else
+            std::fprintf(stderr, "tarvo-cli: %s: %s\n", name.c_str(),
+                         ShownName(UserMessage(status.Message())).c_str());
     } else {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s\n", out.c_str(),
-                     FailureReason(status).c_str());
+        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s\n", name.c_str(),
+                     ShownName(FailureReason(status)).c_str());
     }
     return 1;
 }

@@ -341,7 +341,7 @@ Status CheckScriptTitle(const std::string& cp932, int32_t lastFrame) {
         for (const auto& blank : kBlanks) {
             if (c == blank.c)
                 return Status::ForUser(StatusCode::Refused,
-                                       std::string("タイトルにスクリプトに書けない文字「") + blank.name +
+                                       std::string(kTitleBlankMessage) + blank.name +
                                            "」があるため、スクリプトを書き出せません。");
         }
     }

@@ -53,3 +53,5 @@ Status StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, 
 constexpr char kTitleNotCp932Message[] =
     "タイトルにシフトJISで書けない文字があるため、スクリプトを書き出せません。";
 constexpr char kTitleTooLongMessage[] = "タイトルが長過ぎるため、スクリプトを書き出せません。";
+// Followed by the character's name and "」があるため、スクリプトを書き出せません。".
+constexpr char kTitleBlankMessage[] = "タイトルにスクリプトに書けない文字「";
