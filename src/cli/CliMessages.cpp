@@ -30,7 +30,8 @@ const Translation kTranslations[] = {
     {kScreenTooSmallMessage, "the picture is larger than the GIF being added to"},
     {kSameNameMessage, "the output is the file being read; give another name"},
     {kTitleNotCp932Message, "the title holds characters a script cannot hold"},
-    {kTitleBlankMessage, "the title holds a blank or a line end, which a script cannot hold in a file name", true},
+    {kTitleBlankMessage, "the title holds a blank or a line end, which a script cannot hold in a file name",
+     true},
     {kTitleTooLongMessage, "the title is too long for the file names of a script"},
     {"コマンドライン数がオーバーしました。", "the script has too many command lines"},
 };

@@ -340,9 +340,8 @@ Status CheckScriptTitle(const std::string& cp932, int32_t lastFrame) {
     for (const char c : cp932) {
         for (const auto& blank : kBlanks) {
             if (c == blank.c)
-                return Status::ForUser(StatusCode::Refused,
-                                       std::string(kTitleBlankMessage) + blank.name +
-                                           "」があるため、スクリプトを書き出せません。");
+                return Status::ForUser(StatusCode::Refused, std::string(kTitleBlankMessage) + blank.name +
+                                                                "」があるため、スクリプトを書き出せません。");
         }
     }
     if (cp932.size() + FrameNumber(lastFrame).size() + 4 > kMaxScriptToken)
