@@ -11,12 +11,19 @@
 
 #include <csignal>
 #include <cstdio>
+#include <pthread.h>
 #include <string>
 
 namespace {
 
+pthread_t g_savingThread;
+
 void OnStopSignal(int signal) {
     RequestInterrupt(signal);
+    // Any of the process's threads may take the signal: the saving thread is woken too, so that
+    // a wait for another save's lock ends.
+    if (!pthread_equal(pthread_self(), g_savingThread))
+        (void)pthread_kill(g_savingThread, signal);
 }
 
 void TellLockWait(const std::string& message) {
@@ -27,6 +34,7 @@ void TellLockWait(const std::string& message) {
 } // namespace
 
 void CatchStopSignals() {
+    g_savingThread = pthread_self();
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
