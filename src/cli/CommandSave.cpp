@@ -5,7 +5,6 @@
 #include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
 #include "documents/Palette.h"
-#include "output/GifFramePool.h"
 #include "output/OutputRender.h"
 #include "output/QualitySave.h"
 #include "output/SaveCommand.h"
@@ -14,6 +13,7 @@
 #include "platform/io/InputFile.h"
 #include "platform/io/Interrupt.h"
 #include "platform/io/OutputError.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <algorithm>
 #include <array>
@@ -345,6 +345,8 @@ int RunSave(const std::vector<std::string>& arguments) {
         PrintUsage(CliCommand::Save);
         return 2;
     }
+    // The save's threads, decided before the document opens: a movie's decoder takes its own from them.
+    ThreadBudget::Set(options.threads);
     OpenedDocument opened(choices);
     if (!opened.Open(options.file) || !opened.PositionOn(options.current))
         return 1;
@@ -359,7 +361,6 @@ int RunSave(const std::vector<std::string>& arguments) {
     }
     const bool append = options.append && CanOpenForReading(options.out);
 
-    SetGifSaveThreads(options.threads);
     // No view shows the frames: a quality save may keep those it read for the palette.
     SetKeptFrameBytes(kCommandLineKeptFrameBytes);
     SaveJob job;
