@@ -41,6 +41,10 @@ Status EncodePoolFrame(GifEncoder& encoder, PoolFrame& frame, std::vector<uint8_
     }
 }
 
+bool FramePool::Holds(size_t pixels) {
+    return pixels <= WorkBytes::kWorkBytes / 2;
+}
+
 FramePool::~FramePool() {
     Stop();
 }

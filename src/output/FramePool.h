@@ -54,6 +54,8 @@ public:
     [[nodiscard]] Status Submit(PoolFrame frame, GifEncoder& here);
     // Writes every frame submitted.
     [[nodiscard]] Status Drain();
+    // Whether a whole frame of `pixels` indices can be held in flight at all.
+    static bool Holds(size_t pixels);
     // A buffer for the pixels of a whole frame to submit: one given back by a frame encoded before,
     // so that frame after frame of a small size takes no new memory; empty at first.
     std::vector<uint8_t> TakeBuffer();

@@ -187,7 +187,12 @@ Status GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
         frame.flags = doc.m_save.nGifFlags;
         frame.interval = doc.m_save.nInterval;
         frame.transparent = doc.m_save.nTransparent;
-        if (m_pool) {
+        // A frame the work bytes cannot hold is encoded here from the surface, after the frames
+        // before it, rather than copied for the pool.
+        if (m_pool && !FramePool::Holds(size_t(frame.width) * size_t(frame.height))) {
+            if (Status status = m_pool->Drain(); !status)
+                return PoolFailure(status);
+        } else if (m_pool) {
             // The indices, top row first, go with the frame: the surface is drawn over by the next.
             PoolFrame job;
             job.frame = frame;
