@@ -48,6 +48,7 @@ bool GifDecodeAhead::Start(GifFrameSource source, int32_t first, int32_t last, i
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
+    m_grant.Shrink(int(m_workers.size()));
     // Workers that started serve on; none at all is no decoding ahead.
     if (m_workers.empty()) {
         Stop();

@@ -10,8 +10,6 @@
 #include <deque>
 #include <string_view>
 
-extern "C" {}
-
 namespace movie {
 
 namespace {
