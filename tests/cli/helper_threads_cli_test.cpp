@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,38 @@ TEST_F(HelperThreads, MemoryRunningOutOnAnyFailsTheSaveOrChangesNothing) {
         EXPECT_GT(bytes.size(), 1000u);
         EXPECT_EQ(bytes, ReadFileBytes(target));
     }
+}
+
+// Frames far larger than the screen, each with a few pixels of data (the rest decodes as missing):
+// the frames held in flight are bounded in bytes, so the peak grows by at most one frame whatever
+// the threads.
+TEST(HelperThreadsMemory, HugeFramesGoOneAtATime) {
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers' allocators hold memory of their own";
+    TempDir work;
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x87, 0, 0};
+    gif.resize(gif.size() + 768, 0);
+    for (int f = 0; f < 12; ++f) {
+        // A control extension, an 8192 x 8192 descriptor, and LZW data of a clear, one index and
+        // the end.
+        const uint8_t frame[] = {0x21, 0xF9, 4,    0,    10, 0, 0, 0, 0x2C, 0, 0, 0, 0,
+                                 0x00, 0x20, 0x00, 0x20, 0,  8, 4, 0, 1,    4, 4, 0};
+        gif.insert(gif.end(), std::begin(frame), std::end(frame));
+    }
+    gif.push_back(0x3B);
+    testing_support::WriteFileBytes(work.File("huge.gif"), gif);
+    auto peakKb = [&](const std::string& threads) {
+        const auto r = RunCommand("/usr/bin/time -f %M " + Cli("save " + Quote(work.File("huge.gif")) + " " +
+                                                               Quote(work.File("out-" + threads + ".gif")) +
+                                                               " --quiet --threads " + threads));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return std::atol(r.err.substr(r.err.find_last_of('\n', r.err.size() - 2) + 1).c_str());
+    };
+    const long one = peakKb("1");
+    const long eight = peakKb("8");
+    ASSERT_GT(one, 150000) << "the frames were not held whole";
+    EXPECT_LE(eight, one * 3 / 2);
+    EXPECT_EQ(ReadFileBytes(work.File("out-1.gif")), ReadFileBytes(work.File("out-8.gif")));
 }
 
 } // namespace
