@@ -9,16 +9,21 @@
 #include <sched.h>
 #endif
 
+struct ThreadBudgetState {
+    std::mutex mutex;
+    int asked = 0; // 0: the default
+    int held = 0;  // helper threads granted
+    size_t heldBytes = 0;
+};
+
 namespace {
 
-std::mutex g_mutex;
-int g_asked = 0; // 0: the default
-int g_held = 0;  // helper threads granted
-size_t g_heldBytes = 0;
+ThreadBudgetState g_own;
+ThreadBudgetState* g_state = &g_own;
 
 int ThreadsLocked() {
-    return g_asked > 0 ? g_asked
-                       : std::min(ThreadBudget::UsableProcessors(), ThreadBudget::kMaxDefaultThreads);
+    return g_state->asked > 0 ? g_state->asked
+                              : std::min(ThreadBudget::UsableProcessors(), ThreadBudget::kMaxDefaultThreads);
 }
 
 // Helpers a budget of `threads` hands out: none on one thread, where every step is the saving
@@ -40,19 +45,27 @@ int ThreadBudget::UsableProcessors() {
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
+ThreadBudgetState* ThreadBudget::State() {
+    return g_state;
+}
+
+void ThreadBudget::UseState(ThreadBudgetState* state) {
+    g_state = state ? state : &g_own;
+}
+
 void ThreadBudget::Set(int threads) {
-    std::lock_guard lock(g_mutex);
-    g_asked = std::max(threads, 0);
+    std::lock_guard lock(g_state->mutex);
+    g_state->asked = std::max(threads, 0);
 }
 
 int ThreadBudget::Threads() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_state->mutex);
     return ThreadsLocked();
 }
 
 int ThreadBudget::Free() {
-    std::lock_guard lock(g_mutex);
-    return std::max(HelpersLocked() - g_held, 0);
+    std::lock_guard lock(g_state->mutex);
+    return std::max(HelpersLocked() - g_state->held, 0);
 }
 
 ThreadGrant& ThreadGrant::operator=(ThreadGrant&& other) noexcept {
@@ -67,9 +80,9 @@ ThreadGrant& ThreadGrant::operator=(ThreadGrant&& other) noexcept {
 int ThreadGrant::Grow(int more) {
     if (more <= 0)
         return m_count;
-    std::lock_guard lock(g_mutex);
-    const int taken = std::clamp(HelpersLocked() - g_held, 0, more);
-    g_held += taken;
+    std::lock_guard lock(g_state->mutex);
+    const int taken = std::clamp(HelpersLocked() - g_state->held, 0, more);
+    g_state->held += taken;
     m_count += taken;
     return m_count;
 }
@@ -77,8 +90,8 @@ int ThreadGrant::Grow(int more) {
 void ThreadGrant::Shrink(int keep) {
     if (m_count <= keep)
         return;
-    std::lock_guard lock(g_mutex);
-    g_held -= m_count - std::max(keep, 0);
+    std::lock_guard lock(g_state->mutex);
+    g_state->held -= m_count - std::max(keep, 0);
     m_count = std::max(keep, 0);
 }
 
@@ -92,32 +105,32 @@ WorkBytes& WorkBytes::operator=(WorkBytes&& other) noexcept {
 }
 
 bool WorkBytes::TryTake(size_t bytes, bool alone) {
-    std::lock_guard lock(g_mutex);
-    const bool fits = bytes <= kWorkBytes && g_heldBytes <= kWorkBytes - bytes;
-    if (!fits && !(alone && g_heldBytes == 0))
+    std::lock_guard lock(g_state->mutex);
+    const bool fits = bytes <= kWorkBytes && g_state->heldBytes <= kWorkBytes - bytes;
+    if (!fits && !(alone && g_state->heldBytes == 0))
         return false;
-    g_heldBytes += bytes;
+    g_state->heldBytes += bytes;
     m_bytes += bytes;
     return true;
 }
 
 void WorkBytes::Take(size_t bytes) {
-    std::lock_guard lock(g_mutex);
-    g_heldBytes += bytes;
+    std::lock_guard lock(g_state->mutex);
+    g_state->heldBytes += bytes;
     m_bytes += bytes;
 }
 
 void WorkBytes::Release() {
     if (m_bytes == 0)
         return;
-    std::lock_guard lock(g_mutex);
-    g_heldBytes -= m_bytes;
+    std::lock_guard lock(g_state->mutex);
+    g_state->heldBytes -= m_bytes;
     m_bytes = 0;
 }
 
 size_t WorkBytes::Held() {
-    std::lock_guard lock(g_mutex);
-    return g_heldBytes;
+    std::lock_guard lock(g_state->mutex);
+    return g_state->heldBytes;
 }
 
 void NameThisThread(const char* name) {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+struct ThreadBudgetState;
+
 // The helper threads of a save, decided once from the processors this process may run on and the
 // count asked for (`--threads N`), and handed out to every kind of helper (decoding ahead, movie
 // pictures, bands of a picture, encoders): what one holds the others cannot take, so that the live
@@ -16,6 +18,10 @@ public:
     // The budget of the saves to come: `threads` (1 does every step on the saving thread), or 0 for
     // the default.
     static void Set(int threads);
+    // The budget's state. A module loaded into the process, with copies of this code of its own,
+    // uses the program's (UseState), so that both hand out the one budget; nullptr: its own again.
+    static ThreadBudgetState* State();
+    static void UseState(ThreadBudgetState* state);
     // The save's threads, at least 1.
     static int Threads();
     // Helper threads not held now.
