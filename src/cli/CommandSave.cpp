@@ -9,7 +9,6 @@
 #include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
 #include "documents/Palette.h"
-#include "output/GifFramePool.h"
 #include "output/OutputRender.h"
 #include "output/QualitySave.h"
 #include "output/SaveCommand.h"
@@ -18,6 +17,7 @@
 #include "platform/io/InputFile.h"
 #include "platform/io/Interrupt.h"
 #include "platform/io/OutputError.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <algorithm>
 #include <array>
@@ -355,6 +355,8 @@ OutputRect OutputRectFor(OpenedDocument& opened, const SaveOptions& options) {
 
 // Saves one file to out ("-": standard output); the exit status.
 int SaveOne(const std::string& file, const std::string& out, const SaveOptions& options) {
+    // The save's threads, decided before the document opens: a movie's decoder takes its own from them.
+    ThreadBudget::Set(options.threads);
     OpenedDocument opened(options.open);
     if (!opened.Open(file) || !opened.PositionOn(options.current))
         return FailureStatus();
@@ -374,7 +376,6 @@ int SaveOne(const std::string& file, const std::string& out, const SaveOptions& 
         return ReportWriteFailure(out, Status::ForUser(StatusCode::Refused, kSameNameMessage));
     const bool append = options.append && CanOpenForReading(path);
 
-    SetGifSaveThreads(options.threads);
     // No view shows the frames: a quality save may keep those it read for the palette.
     SetKeptFrameBytes(kCommandLineKeptFrameBytes);
     SaveJob job;

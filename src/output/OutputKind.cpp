@@ -22,3 +22,7 @@ bool OutputKind::BringFrameIn(CFrameDoc& doc, int32_t frame, bool) const {
 bool OutputKind::WritesFrame(const CFrameDoc&, bool) const {
     return true;
 }
+
+int OutputKind::FeedingThreads(const CFrameDoc& /*doc*/) const {
+    return 0;
+}

@@ -48,4 +48,7 @@ public:
     [[nodiscard]] virtual bool BringFrameIn(CFrameDoc& doc, int32_t frame, bool firstStep) const;
     // Whether the save step that has just brought its frame in writes it.
     virtual bool WritesFrame(const CFrameDoc& doc, bool firstStep) const;
+    // Helper threads of the save's budget the kind makes frames on and has not yet taken when the
+    // encoders start: they leave them free.
+    virtual int FeedingThreads(const CFrameDoc& doc) const;
 };

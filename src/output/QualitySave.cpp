@@ -1,10 +1,10 @@
 #include "output/QualitySave.h"
 
 #include "documents/TarvoDoc.h"
-#include "output/GifFramePool.h"
 #include "output/OutputKinds.h"
 #include "output/SaveRange.h"
 #include "platform/io/CheckedAlloc.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <algorithm>
 #include <atomic>
@@ -134,7 +134,7 @@ bool SampleInOrder(CTarvoDoc& movie, const OutputRect& rect, int32_t first, int3
     auto store = std::make_unique<MovieFrameStore>();
     if ((budget == 0 && step > 1) || !movie.m_pGraph->GetPosition(store->shownPosition))
         return false;
-    movie.m_pGraph->SetPictureThreads(GifSaveThreads());
+    movie.m_pGraph->SetPictureThreads(ThreadBudget::Threads());
     size_t kept = 0;
     for (int32_t frame = first; frame <= last; ++frame) {
         const bool keeping = budget > 0 && kept == size_t(frame - first);

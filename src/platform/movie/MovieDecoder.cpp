@@ -3,16 +3,13 @@
 #include "platform/host/AudioOutput.h"
 #include "platform/io/CheckedAlloc.h"
 #include "platform/io/InputFile.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <string_view>
-
-extern "C" {
-#include <libavutil/cpu.h>
-}
 
 namespace movie {
 
@@ -207,8 +204,10 @@ bool MovieDecoder::OpenVideoCodec() {
     if (!m_video || avcodec_parameters_to_context(m_video.get(), stream->codecpar) < 0)
         return false;
     m_video->pkt_timebase = stream->time_base;
+    // At most the save's threads (FFmpeg's own choice would be one more than the processors).
+    const int threads = ThreadBudget::Threads();
     m_video->thread_count =
-        IsLightStream(*stream, *m_format) ? std::min(kLightStreamThreads, av_cpu_count() + 1) : 0;
+        IsLightStream(*stream, *m_format) ? std::min(kLightStreamThreads, threads) : threads;
     m_video->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     return avcodec_open2(m_video.get(), codec, nullptr) >= 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/host/AudioOutput.h"
 #include "platform/host/VideoSink.h"
 #include "platform/io/CheckedAlloc.h"
+#include "platform/io/ThreadBudget.h"
 #include "platform/movie/FrameConverter.h"
 #include "platform/movie/FramePicture.h"
 #include "platform/movie/MovieDecoder.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -138,6 +140,7 @@ struct MovieGraph::Impl {
 
     // The picture threads, each with a picture maker of its own, and their work in order.
     std::vector<std::thread> pictureThreads;
+    ThreadGrant pictureGrant; // the save's threads they run on
     std::vector<std::unique_ptr<movie::FramePicture>> pictureMakers;
     std::condition_variable jobWake;
     std::deque<PictureJob> jobs;
@@ -360,8 +363,13 @@ void MovieGraph::Impl::MakePictures(movie::FramePicture& maker) {
         lock.unlock();
         Picture& picture = *job.picture;
         const size_t bytes = movie::FramePicture::Bytes(width, height, picture.format.indexed);
-        const bool made = TryResize(picture.bytes, bytes) &&
-                          maker.Make(*job.frame, width, height, picture.format, bytes, picture.bytes.data());
+        // A picture the memory runs out for is made again where it is read.
+        bool made = false;
+        try {
+            made = TryResize(picture.bytes, bytes) &&
+                   maker.Make(*job.frame, width, height, picture.format, bytes, picture.bytes.data());
+        } catch (const std::bad_alloc&) {
+        }
         job.frame.reset();
         lock.lock();
         picture.made = made;
@@ -388,6 +396,7 @@ void MovieGraph::Impl::StopPictureThreads() {
     for (std::thread& thread : pictureThreads)
         thread.join();
     pictureThreads.clear();
+    pictureGrant.Release();
     pictureMakers.clear();
     std::lock_guard lock(mutex);
     stopPictureThreads = false;
@@ -722,16 +731,19 @@ void MovieGraph::SetPictureThreads(int threads) {
     const int64_t pixels = std::max<int64_t>(int64_t(impl.width) * impl.height, 1);
     const int bySize =
         int(std::clamp<int64_t>(kPictureThreadPixels / pixels, kPictureThreadsAtAnySize, kMaxPictureThreads));
-    const size_t count = threads > 1 ? size_t(std::min(threads, bySize)) : 0;
+    const size_t wanted = threads > 1 ? size_t(std::min(threads, bySize)) : 0;
     // The end of an output: the driving thread's picture maker lets its tables go (a movie's table
     // of every colour holds up to 18 MB).
-    if (count == 0)
+    if (wanted == 0)
         impl.driverPicture.Release();
-    if (count == impl.pictureThreads.size())
+    if (wanted == impl.pictureThreads.size())
         return;
     impl.StopPictureThreads();
-    if (count == 0 || !impl.worker.joinable())
+    if (wanted == 0 || !impl.worker.joinable())
         return;
+    // The threads are the save's: as many of them as its budget has free.
+    impl.pictureGrant = ThreadGrant(int(wanted));
+    const size_t count = size_t(impl.pictureGrant.Count());
     // As many threads as can be had; none leaves the pictures to the graph's thread.
     try {
         for (size_t i = 0; i < count; ++i) {
@@ -739,10 +751,14 @@ void MovieGraph::SetPictureThreads(int threads) {
             maker->SetOrientation(impl.decoder.Orientation());
             movie::FramePicture* own = maker.get();
             impl.pictureMakers.push_back(std::move(maker));
-            impl.pictureThreads.emplace_back([&impl, own] { impl.MakePictures(*own); });
+            impl.pictureThreads.emplace_back([&impl, own] {
+                NameThisThread("tarvo-picture");
+                impl.MakePictures(*own);
+            });
         }
     } catch (...) {
     }
+    impl.pictureGrant.Shrink(int(impl.pictureThreads.size()));
     {
         std::lock_guard lock(impl.mutex);
         impl.pictureThreadCount = impl.pictureThreads.size();

@@ -1,5 +1,6 @@
 // The movie module's one export: engines that are the FFmpeg graph.
 #include "platform/io/OutputError.h"
+#include "platform/io/ThreadBudget.h"
 #include "platform/movie/MovieGraph.h"
 #include "platform/movieload/MovieEngine.h"
 #include "platform/movieload/MovieGraph.h"
@@ -90,6 +91,7 @@ private:
 MovieEngine* CreateEngine(const MovieModuleHost* host) {
     if (!host)
         return nullptr;
+    ThreadBudget::UseState(host->threadBudget);
     try {
         return new GraphEngine(*host);
     } catch (const std::bad_alloc&) {

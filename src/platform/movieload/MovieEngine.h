@@ -47,17 +47,20 @@ public:
     virtual void SetAudioOutput(AudioOutput* output) = 0;
 };
 
+struct ThreadBudgetState;
+
 // What the module calls in the program: the reasons an allocation failed that the module's own
 // copies of io and raster note on a thread calling it go to the program's, where the front end
-// reads them.
+// reads them; its threads come from the program's budget.
 struct MovieModuleHost {
     void (*noteOutputError)(OutputError error);
     void (*noteAllocationFailure)(AllocationFailure failure);
+    ThreadBudgetState* threadBudget;
 };
 
 // The one symbol the module exports, kMovieModuleEntry: a C function returning the module's entry.
 // A module of another version is refused.
-constexpr int kMovieModuleVersion = 1;
+constexpr int kMovieModuleVersion = 2;
 constexpr const char* kMovieModuleEntry = "tarvo_movie_module_entry";
 struct MovieModuleEntry {
     int version;

@@ -1,17 +1,13 @@
 #include "platform/movieload/MovieGraph.h"
 
+#include "platform/io/ThreadBudget.h"
 #include "platform/movieload/MovieModule.h"
 
-namespace {
-
-constexpr MovieModuleHost kHost = {NoteOutputError, NoteAllocationFailure};
-
-} // namespace
-
 MovieGraph::MovieGraph() {
+    static const MovieModuleHost host = {NoteOutputError, NoteAllocationFailure, ThreadBudget::State()};
     const MovieModuleEntry* entry = nullptr;
     if (LoadMovieModule(entry))
-        m_engine.reset(entry->create(&kHost));
+        m_engine.reset(entry->create(&host));
 }
 
 MovieGraph::~MovieGraph() = default;
