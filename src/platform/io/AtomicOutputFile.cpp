@@ -18,22 +18,6 @@
 
 namespace {
 
-// Takes the lock once its holder lets go. Polled rather than blocking: a stop signal may be taken
-// by any of the process's threads and then interrupts no wait on this one.
-int WaitForLock(int fd) {
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return 0;
-        if (errno != EWOULDBLOCK)
-            return -1;
-        if (Interrupted()) {
-            errno = EINTR;
-            return -1;
-        }
-        ::usleep(10000);
-    }
-}
-
 bool g_waitForLock = false;
 AtomicOutputFile::LockWaitNotice g_lockWaitNotice = nullptr;
 
@@ -412,7 +396,7 @@ bool AtomicOutputFile::LockAs(const std::string& target, bool wait) {
                     message += " (process " + std::to_string(holder) + ")";
                 g_lockWaitNotice(message);
             }
-            locked = WaitForLock(fd);
+            locked = ::flock(fd, LOCK_EX);
         }
         if (locked != 0) {
             error = errno;
