@@ -24,6 +24,7 @@ CAppSettings::Options CAppSettings::ReadOptions() {
     options.nSaveFlag = settings.value(QStringLiteral("SaveFlag"), 0).toInt();
     options.nAutoPlayTimer = settings.value(QStringLiteral("AutoPlayTimer"), 1000).toInt();
     options.nAnyPalette = settings.value(QStringLiteral("AnyPalette"), 0).toInt();
+    options.nFastSave = settings.value(QStringLiteral("FastSave"), 0).toInt();
     return options;
 }
 
@@ -33,6 +34,7 @@ void CAppSettings::WriteOptions(const Options& options) {
     settings.setValue(QStringLiteral("SaveFlag"), options.nSaveFlag);
     settings.setValue(QStringLiteral("AutoPlayTimer"), options.nAutoPlayTimer);
     settings.setValue(QStringLiteral("AnyPalette"), options.nAnyPalette);
+    settings.setValue(QStringLiteral("FastSave"), options.nFastSave);
 }
 
 QByteArray CAppSettings::ReadWindowPlacement() {

@@ -4,13 +4,14 @@
 #include <QStringList>
 
 // The program's persistent settings in QSettings("Zirovazu", "Tarvo"): section Option with SaveFlag,
-// AutoPlayTimer and AnyPalette, and the recent-file list in section "Recent File List" (File1 to File4).
+// AutoPlayTimer, AnyPalette and FastSave, and the recent-file list in section "Recent File List" (File1 to File4).
 class CAppSettings {
 public:
     struct Options {
         int nSaveFlag = 0;
         int nAutoPlayTimer = 1000;
         int nAnyPalette = 0;
+        int nFastSave = 0;
     };
 
     static Options ReadOptions();

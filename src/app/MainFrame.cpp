@@ -10,6 +10,8 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
@@ -141,8 +143,9 @@ void CMainFrame::ConnectCommands() {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this, id = id] { SendCommand(id); });
     }
-    // The keys of every multiple-document program: go to the next or the previous window (Ctrl+F4,
-    // closing the active one, is the child window's own).
+    // The keys of every multiple-document program: go to the next or the previous window; Ctrl+F4
+    // closes the active one (the event filter, ahead of the child window's own close key).
+    QCoreApplication::instance()->installEventFilter(this);
     const auto addWindowKey = [this](const QKeySequence& keys, void (QMdiArea::*act)()) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -317,7 +320,30 @@ void CMainFrame::CascadeKeepingSizes() {
         m_pMdiArea->setActiveSubWindow(active);
 }
 
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key->key() != Qt::Key_F4 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier ||
+        !widget || widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    // Taken as a key press, so that no shortcut answers it; the press then closes the window.
+    event->accept();
+    if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
+        if (QMdiSubWindow* active = m_pMdiArea->activeSubWindow())
+            active->close();
+    }
+    return true;
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A save running asks first; abandoning it keeps every old file.
+    if (m_pApp && !m_pApp->AbandonSavesToQuit()) {
+        event->ignore();
+        return;
+    }
     CAppSettings::WriteWindowPlacement(saveGeometry());
     QMainWindow::closeEvent(event);
 }

@@ -14,7 +14,9 @@
 #include "qt/FileFilters.h"
 #include "qt/QtPrompt.h"
 #include "views/FrameView.h"
+#include "views/ViewSaver.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -95,6 +97,7 @@ bool CTarvoApp::InitInstance(const QStringList& arguments) {
     const CAppSettings::Options options = CAppSettings::ReadOptions();
     m_bUseCapture = options.nSaveFlag;
     m_nAutoPlayTimer = options.nAutoPlayTimer;
+    CViewSaver::SetFastSave(options.nFastSave != 0);
     m_counters.m_nAutoPlayState = AUTOPLAY_OFF;
     m_nAutoPlayIndex = 0;
     m_counters.m_pAutoPlayDoc = nullptr;
@@ -103,7 +106,8 @@ bool CTarvoApp::InitInstance(const QStringList& arguments) {
 }
 
 void CTarvoApp::ExitInstance() {
-    CAppSettings::WriteOptions({m_bUseCapture, m_nAutoPlayTimer, m_environment.anyPalette ? 1 : 0});
+    CAppSettings::WriteOptions(
+        {m_bUseCapture, m_nAutoPlayTimer, m_environment.anyPalette ? 1 : 0, CViewSaver::FastSave() ? 1 : 0});
     CAppSettings::WriteRecentFiles(m_recentFiles.Files());
 }
 
@@ -177,6 +181,33 @@ CChildFrame* CTarvoApp::FrameOf(const CDocument* document) const {
             return frame;
     }
     return nullptr;
+}
+
+QList<CViewSaver*> CTarvoApp::RunningSaves() const {
+    QList<CViewSaver*> saves;
+    for (CChildFrame* frame : m_frames) {
+        if (CFrameView* view = frame->GetView(); view && view->Saver().IsSaving())
+            saves.append(&view->Saver());
+    }
+    return saves;
+}
+
+bool CTarvoApp::AbandonSavesToQuit() {
+    const QList<CViewSaver*> saves = RunningSaves();
+    if (saves.isEmpty())
+        return true;
+    if (!saves.first()->Dialogs().AskAbandonSave(m_pMainFrame.get()))
+        return false;
+    // The saves may have ended while the question was open.
+    for (CViewSaver* saver : RunningSaves())
+        saver->AbandonSave();
+    return true;
+}
+
+void CTarvoApp::OnStopSignal(int signal) {
+    for (CViewSaver* saver : RunningSaves())
+        saver->AbandonSave();
+    QCoreApplication::exit(128 + signal);
 }
 
 void CTarvoApp::CloseAllDocuments() {
@@ -267,9 +298,11 @@ void CTarvoApp::OnOptions() {
     COptionDlg dialog(m_pMainFrame.get());
     dialog.m_nValue = m_bUseCapture;
     dialog.m_nAnyPalette = m_environment.anyPalette ? 1 : 0;
+    dialog.m_nFastSave = CViewSaver::FastSave() ? 1 : 0;
     if (dialog.exec() == QDialog::Accepted) {
         m_bUseCapture = dialog.m_nValue;
         m_environment.anyPalette = dialog.m_nAnyPalette != 0;
+        CViewSaver::SetFastSave(dialog.m_nFastSave != 0);
     }
 }
 

@@ -161,7 +161,7 @@ public:
     void Play(const std::string& path) override { played.push_back(path); }
 };
 
-TEST(PinoExecution, StepsShowPicturesPlaySoundsAndKeepThePictureOtherwise) {
+TEST(PinoExecution, StepsShowPicturesPlaySoundsAndOtherwiseTheLastPictureRead) {
     TempDir dir;
     WriteFlatBmp(dir.File("a.bmp"), 1);
     WriteFlatBmp(dir.File("b.bmp"), 2);
