@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,9 @@ CUpDown::CUpDown(QLineEdit& buddy, QWidget* parent) : QWidget(parent), m_buddy(b
     m_pUp->setArrowType(Qt::UpArrow);
     m_pDown = new QToolButton(this);
     m_pDown->setArrowType(Qt::DownArrow);
+    // The edit box is the one stop for the keys; Up and Down in it step the number.
+    m_pUp->setFocusPolicy(Qt::NoFocus);
+    m_pDown->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -42,7 +46,7 @@ CGifAnimePage::CGifAnimePage(QWidget* parent) : QWidget(parent) {
 
     auto* frames = new QGroupBox(QString::fromUtf8("保存ﾌﾚｰﾑの指定"), this);
     auto* framesLayout = new QGridLayout(frames);
-    const char* const selectTexts[] = {"すべてのﾌﾚｰﾑ", "現在のﾌﾚｰﾑ", "指定したﾌﾚｰﾑ"};
+    const char* const selectTexts[] = {"すべてのﾌﾚｰﾑ(&A)", "現在のﾌﾚｰﾑ(&C)", "指定したﾌﾚｰﾑ(&R)"};
     for (int i = 0; i < 3; ++i) {
         m_pSelect[i] = new QRadioButton(QString::fromUtf8(selectTexts[i]), frames);
         m_pSelect[i]->setObjectName(QStringLiteral("Control%1").arg(1011 + i));
@@ -142,6 +146,17 @@ void CGifAnimePage::OnKillFocus(int id) {
 }
 
 bool CGifAnimePage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        CUpDown* spin = watched == m_pStart ? m_pStartSpin
+                        : watched == m_pEnd ? m_pEndSpin
+                        : watched == m_pInterval ? m_pIntervalSpin
+                                                 : nullptr;
+        if (spin && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+            spin->SetPos(spin->Pos() + (key == Qt::Key_Up ? 1 : -1));
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut) {
         if (watched == m_pStart)
             OnKillFocus(1014);

@@ -4,6 +4,7 @@
 #include "documents/FrameDoc.h"
 #include "documents/Palette.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -56,6 +57,30 @@ void CSaveSettingsDlg::OnInitDialog() {
     m_pPalettePage->OnInitDialog();
     m_pGifPage->OnInitDialog();
     m_pTabs->setCurrentIndex(0);
+    // The keys go through the page shown, then OK and ｷｬﾝｾﾙ; a page brought up by Ctrl+Tab takes the
+    // focus on its first control.
+    QWidget* last = m_pTabs;
+    for (QWidget* page : {static_cast<QWidget*>(m_pPalettePage), static_cast<QWidget*>(m_pGifPage)}) {
+        for (QWidget* control = page->nextInFocusChain(); control != page && page->isAncestorOf(control);
+             control = control->nextInFocusChain())
+            last = control;
+    }
+    if (auto* buttons = findChild<QDialogButtonBox*>()) {
+        QWidget::setTabOrder(last, buttons->button(QDialogButtonBox::Ok));
+        QWidget::setTabOrder(buttons->button(QDialogButtonBox::Ok), buttons->button(QDialogButtonBox::Cancel));
+    }
+    connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* page = m_pTabs->widget(index);
+        if (!page || !isAncestorOf(QApplication::focusWidget()))
+            return;
+        for (QWidget* control = page->nextInFocusChain(); control != page && page->isAncestorOf(control);
+             control = control->nextInFocusChain()) {
+            if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled() && control->isVisibleTo(page)) {
+                control->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    });
 }
 
 void CSaveSettingsDlg::showEvent(QShowEvent* event) {

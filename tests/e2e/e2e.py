@@ -273,9 +273,9 @@ class Session:
         self.keys("alt+o")
         # The button clicks a moment after its mnemonic.
         time.sleep(0.4)
-        # Ctrl+Tab leaves the focus on the tab bar; the focus chain then runs OK, ｷｬﾝｾﾙ and the
-        # page's controls (the pages are added after the buttons), first the all-frames choice.
-        self.keys("ctrl+Tab", "Tab", "Tab", "Tab", "space", "Return")
+        # Ctrl+Tab brings up the GIF page, whose choice すべてのﾌﾚｰﾑ has its mnemonic.
+        self.press("ctrl+Tab", "alt+a")
+        self.keys("Return")
         self.wait_gone(SETTINGS_DIALOG)
 
     def press(self, *keys):
@@ -807,7 +807,8 @@ def choose_all_frames(session):
     """保存画像の設定: すべてのﾌﾚｰﾑ, the GIF page's first control."""
     session.menu("alt+f", "m")
     session.wait_window(SETTINGS_DIALOG)
-    session.keys("ctrl+Tab", "Tab", "Tab", "Tab", "space", "Return")
+    session.press("ctrl+Tab", "alt+a")
+    session.keys("Return")
     session.wait_gone(SETTINGS_DIALOG)
 
 
@@ -970,9 +971,8 @@ def fast_scenario(session, name):
     log("settings: 指定したﾌﾚｰﾑ 2 to 5, then → (last frame)")
     session.menu("alt+f", "m")
     session.wait_window(SETTINGS_DIALOG)
-    # The frame choices are one group: Down twice checks 指定したﾌﾚｰﾑ, Tab goes on to 開始ﾌﾚｰﾑ.
-    session.keys("ctrl+Tab", "Tab", "Tab", "Tab", "Down", "Down")
-    time.sleep(0.4)
+    # 指定したﾌﾚｰﾑ by its mnemonic; Tab goes on to 開始ﾌﾚｰﾑ.
+    session.press("ctrl+Tab", "alt+r")
     session.keys("Tab", "ctrl+a")
     session.type_text("2")
     session.keys("Tab", "ctrl+a")
