@@ -23,6 +23,11 @@ public:
     static void WriteRecentFiles(const QStringList& files);
 };
 
+// A path longer than maxLength as the File menu shows it: its first folder, "...", then as many of
+// its last parts as fit, the file name always ("/home/.../photos/cat.gif").
+QString AbbreviatedPath(const QString& path, qsizetype maxLength);
+constexpr qsizetype kRecentMenuLength = 48;
+
 // The recent-file list: the newest first, at most four, a path listed once (compared as the file
 // system does, case-sensitive here).
 class CRecentFileList {
@@ -32,7 +37,7 @@ public:
     void Add(const QString& path);
     void Remove(int index);
     const QStringList& Files() const { return m_files; }
-    // The menu text of entry index: "&1 path" and so on.
+    // The menu text of entry index: "&1 path" and so on, a long path abbreviated.
     QString MenuText(int index) const;
 
 private:
