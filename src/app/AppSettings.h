@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // The program's persistent settings in QSettings("Zirovazu", "Tarvo"): section Option with SaveFlag,
-// AutoPlayTimer, AnyPalette and FastSave, and the recent-file list in section "Recent File List" (File1 to File4).
+// AutoPlayTimer, AnyPalette and FastSave, and the recent-file list in section "Recent File List" (File1 to
+// File4).
 class CAppSettings {
 public:
     struct Options {

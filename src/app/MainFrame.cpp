@@ -11,10 +11,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -302,7 +302,7 @@ void CMainFrame::ListWindows(QMenu& menu) {
 void CMainFrame::CascadeKeepingSizes() {
     QMdiSubWindow* active = m_pMdiArea->currentSubWindow();
     const QSize area = m_pMdiArea->viewport()->size();
-    const int step = std::max(8, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    const int step = CascadeStep();
     QPoint position(0, 0);
     for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::StackingOrder)) {
         if (window->isMinimized())
@@ -336,6 +336,20 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             active->close();
     }
     return true;
+}
+
+int CMainFrame::CascadeStep() const {
+    return std::max(8, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+}
+
+void CMainFrame::PlaceNewChild(QMdiSubWindow& child) {
+    const QSize area = m_pMdiArea->viewport()->size();
+    const bool othersOpen = m_pMdiArea->subWindowList().size() > 1;
+    QPoint place = othersOpen ? m_nextChildPlace : QPoint(0, 0);
+    if (place.x() + child.width() > area.width() || place.y() + child.height() > area.height())
+        place = QPoint(0, 0);
+    child.move(place);
+    m_nextChildPlace = place + QPoint(CascadeStep(), CascadeStep());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,7 @@
 #include "documents/PinoDoc.h"
 #include "documents/TarvoDoc.h"
 #include "qt/CommandIds.h"
+#include "qt/DialogLooks.h"
 #include "qt/FileFilters.h"
 #include "qt/QtPrompt.h"
 #include "views/FrameView.h"
@@ -149,7 +150,11 @@ CFrameDoc* CTarvoApp::OpenDocumentFile(const QString& path) {
     frame->onClosed = [this](CChildFrame& closed) { OnChildClosed(closed); };
     m_frames.append(frame);
     m_pMainFrame->MdiArea()->addSubWindow(frame);
+    // Continuous playback puts its window at the top left itself.
+    const bool autoPlayed = m_counters.m_nAutoPlayState == AUTOPLAY_OPENED;
     frame->GetView()->OnInitialUpdate();
+    if (!autoPlayed)
+        m_pMainFrame->PlaceNewChild(*frame);
     frame->GetView()->setFocus();
     m_pMainFrame->MdiArea()->setActiveSubWindow(frame);
 
@@ -267,6 +272,7 @@ void CTarvoApp::AutoPlayStep() {
 
 void CTarvoApp::OnFileOpen() {
     QFileDialog dialog(m_pMainFrame.get());
+    SizeFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // The program's own dialog shows the filter descriptions exactly as written.

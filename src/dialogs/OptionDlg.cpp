@@ -1,4 +1,5 @@
 #include "dialogs/OptionDlg.h"
+#include "qt/DialogLooks.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -23,6 +24,7 @@ COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(m_pAnyPalette);
     layout->addWidget(m_pFastSave);
     layout->addWidget(buttons);
+    MakeFixedSizeDialog(*this);
 }
 
 void COptionDlg::OnInitDialog() {

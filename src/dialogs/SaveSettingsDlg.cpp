@@ -3,6 +3,7 @@
 #include "dialogs/GifAnimePage.h"
 #include "documents/FrameDoc.h"
 #include "documents/Palette.h"
+#include "qt/DialogLooks.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -25,6 +26,7 @@ CSaveSettingsDlg::CSaveSettingsDlg(const DibSource& source, DialogRunner runColo
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pTabs);
     layout->addWidget(buttons);
+    ShowCloseButtonOnly(*this);
 }
 
 void CSaveSettingsDlg::OnInitDialog() {
@@ -67,7 +69,8 @@ void CSaveSettingsDlg::OnInitDialog() {
     }
     if (auto* buttons = findChild<QDialogButtonBox*>()) {
         QWidget::setTabOrder(last, buttons->button(QDialogButtonBox::Ok));
-        QWidget::setTabOrder(buttons->button(QDialogButtonBox::Ok), buttons->button(QDialogButtonBox::Cancel));
+        QWidget::setTabOrder(buttons->button(QDialogButtonBox::Ok),
+                             buttons->button(QDialogButtonBox::Cancel));
     }
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int index) {
         QWidget* page = m_pTabs->widget(index);
@@ -75,12 +78,14 @@ void CSaveSettingsDlg::OnInitDialog() {
             return;
         for (QWidget* control = page->nextInFocusChain(); control != page && page->isAncestorOf(control);
              control = control->nextInFocusChain()) {
-            if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled() && control->isVisibleTo(page)) {
+            if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled() &&
+                control->isVisibleTo(page)) {
                 control->setFocus(Qt::TabFocusReason);
                 return;
             }
         }
     });
+    MakeFixedSizeDialog(*this);
 }
 
 void CSaveSettingsDlg::showEvent(QShowEvent* event) {

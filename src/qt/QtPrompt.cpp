@@ -1,6 +1,7 @@
 #include "qt/QtPrompt.h"
 
 #include "documents/GifDoc.h"
+#include "qt/DialogLooks.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,9 +25,10 @@ PromptAnswer QtPrompt::MessageBox(std::string_view text, PromptButtons buttons, 
                               buttons, icon);
 }
 
-PromptAnswer QtPrompt::DetailedMessageBox(std::string_view text, std::string_view detail, PromptButtons buttons,
-                                          PromptIcon icon) {
+PromptAnswer QtPrompt::DetailedMessageBox(std::string_view text, std::string_view detail,
+                                          PromptButtons buttons, PromptIcon icon) {
     QMessageBox box(m_pParent);
+    ShowCloseButtonOnly(box);
     box.setWindowTitle(QStringLiteral("Tarvo"));
     box.setText(FromUtf8(text));
     if (!detail.empty())

@@ -12,6 +12,7 @@
 #include "platform/io/InputFile.h"
 #include "platform/io/OutputError.h"
 #include "qt/CommandIds.h"
+#include "qt/DialogLooks.h"
 #include "qt/FileFilters.h"
 #include "views/FrameView.h"
 
@@ -77,6 +78,7 @@ public:
     bool GetSaveFileName(QWidget* parent, const QString& filter, const QString& initialName, QString& path,
                          int& filterIndex) override {
         QFileDialog dialog(parent);
+        SizeFileDialog(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         // The program's own dialog: the descriptions show as written and it asks nothing itself.
@@ -111,6 +113,7 @@ public:
 
     bool GetContourFileName(QWidget* parent, const QString& initialName, QString& path) override {
         QFileDialog dialog(parent);
+        SizeFileDialog(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -136,10 +139,12 @@ public:
     int Exec(QDialog& dialog) override { return dialog.exec(); }
 
     bool AskAbandonSave(QWidget* parent) override {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Tarvo"), QString::fromUtf8(kAbandonSaveQuestion),
-                        QMessageBox::NoButton, parent);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Tarvo"),
+                        QString::fromUtf8(kAbandonSaveQuestion), QMessageBox::NoButton, parent);
+        ShowCloseButtonOnly(box);
         QPushButton* keep = box.addButton(QString::fromUtf8(kContinueSaveButton), QMessageBox::RejectRole);
-        QPushButton* abandon = box.addButton(QString::fromUtf8(kAbandonSaveButton), QMessageBox::DestructiveRole);
+        QPushButton* abandon =
+            box.addButton(QString::fromUtf8(kAbandonSaveButton), QMessageBox::DestructiveRole);
         box.setDefaultButton(keep);
         box.setEscapeButton(keep);
         box.exec();

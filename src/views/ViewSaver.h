@@ -98,8 +98,8 @@ private:
     CFrameView& m_view;
     SaveDialogs* m_pDialogs;
     SaveJob m_job;
-    int m_nTimerId = 0; // the running job's timer
-    QString m_target; // the file being written, for the failure's message
+    int m_nTimerId = 0;   // the running job's timer
+    QString m_target;     // the file being written, for the failure's message
     bool m_bFast = false; // the running job's speed, fixed when it starts
     QElapsedTimer m_started;
     QElapsedTimer m_lastShown;

@@ -557,7 +557,8 @@ def quality_scenario(session, name):
     session.menu("alt+f", "m")
     session.wait_window(SETTINGS_DIALOG)
     session.press("alt+l", "alt+p")
-    session.keys("Tab", "space")
+    # Back along the rows from ﾊﾟﾀｰﾝ: ディザ, B, G, R, the transparent colour's button, the background's.
+    session.keys(*(["shift+Tab"] * 6), "space")
     session.pick_color(background)
     session.wait_window(SETTINGS_DIALOG)
     session.press("ctrl+Tab", "alt+z")
@@ -574,7 +575,7 @@ def quality_scenario(session, name):
     session.menu("alt+f", "m")
     session.wait_window(SETTINGS_DIALOG)
     session.press("alt+p")
-    session.keys("Tab", "space")
+    session.keys(*(["shift+Tab"] * 6), "space")
     session.wait_window(COLOR_DIALOG)
     session.keys("Tab", "space")
     session.wait_gone(COLOR_DIALOG)

@@ -302,8 +302,9 @@ private slots:
         else
             QTRY_VERIFY(!gif.fixture.Frame().isVisible());
         QCOMPARE(ReadBytes(gif.File("part.gif")), old);
-        const QStringList left = QDir(QString::fromStdString(gif.fixture.dir.Path().string()))
-                                     .entryList(QStringList{QStringLiteral(".tarvo-*")}, QDir::Hidden | QDir::Files);
+        const QStringList left =
+            QDir(QString::fromStdString(gif.fixture.dir.Path().string()))
+                .entryList(QStringList{QStringLiteral(".tarvo-*")}, QDir::Hidden | QDir::Files);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 
