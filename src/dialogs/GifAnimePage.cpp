@@ -164,7 +164,10 @@ bool CGifAnimePage::eventFilter(QObject* watched, QEvent* event) {
                         : watched == m_pInterval ? m_pIntervalSpin
                                                  : nullptr;
         if (spin && (key == Qt::Key_Up || key == Qt::Key_Down)) {
-            spin->SetPos(spin->Pos() + (key == Qt::Key_Up ? 1 : -1));
+            // From the number typed, if any.
+            bool typed = false;
+            const int number = static_cast<QLineEdit*>(watched)->text().toInt(&typed);
+            spin->SetPos((typed ? number : spin->Pos()) + (key == Qt::Key_Up ? 1 : -1));
             return true;
         }
     }

@@ -156,6 +156,8 @@ CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog,
         // The bar takes the keys (arrows, Page Up and Down, Home and End); the box only shows its value.
         m_pEdits[c]->setFocusPolicy(Qt::NoFocus);
         m_pBars[c]->setFocusPolicy(Qt::StrongFocus);
+        // Right adds, Left takes away (a scroll bar's keys are inverted by default).
+        m_pBars[c]->setInvertedControls(false);
         m_pEdits[c]->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("-2550")));
         layout->addWidget(m_pEdits[c], 4 + c, 3);
     }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -62,9 +63,10 @@ void CSaveSettingsDlg::OnInitDialog() {
     // The keys go through the page shown, then OK and ｷｬﾝｾﾙ; a page brought up by Ctrl+Tab takes the
     // focus on its first control.
     QWidget* last = m_pTabs;
-    for (QWidget* page : {static_cast<QWidget*>(m_pPalettePage), static_cast<QWidget*>(m_pGifPage)}) {
-        for (QWidget* control = page->nextInFocusChain(); control != page && page->isAncestorOf(control);
-             control = control->nextInFocusChain())
+    QWidget* start = m_pTabs->tabBar();
+    for (QWidget* control = start->nextInFocusChain(); control != start;
+         control = control->nextInFocusChain()) {
+        if (m_pPalettePage->isAncestorOf(control) || m_pGifPage->isAncestorOf(control))
             last = control;
     }
     if (auto* buttons = findChild<QDialogButtonBox*>()) {
@@ -72,20 +74,32 @@ void CSaveSettingsDlg::OnInitDialog() {
         QWidget::setTabOrder(buttons->button(QDialogButtonBox::Ok),
                              buttons->button(QDialogButtonBox::Cancel));
     }
-    connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int index) {
-        QWidget* page = m_pTabs->widget(index);
-        if (!page || !isAncestorOf(QApplication::focusWidget()))
-            return;
-        for (QWidget* control = page->nextInFocusChain(); control != page && page->isAncestorOf(control);
-             control = control->nextInFocusChain()) {
-            if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled() &&
-                control->isVisibleTo(page)) {
-                control->setFocus(Qt::TabFocusReason);
-                return;
-            }
-        }
-    });
+    // Once the page is shown: a hidden control takes no focus.
+    connect(
+        m_pTabs, &QTabWidget::currentChanged, this,
+        [this](int index) {
+            if (isAncestorOf(QApplication::focusWidget()))
+                FocusFirstControl(index);
+        },
+        Qt::QueuedConnection);
+    FocusFirstControl(0);
     MakeFixedSizeDialog(*this);
+}
+
+void CSaveSettingsDlg::FocusFirstControl(int page) {
+    QWidget* shown = m_pTabs->widget(page);
+    if (!shown)
+        return;
+    // The page's controls in the order Tab takes them, from the tab bar on.
+    QWidget* start = m_pTabs->tabBar();
+    for (QWidget* control = start->nextInFocusChain(); control != start;
+         control = control->nextInFocusChain()) {
+        if (shown->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus) && control->isEnabled() &&
+            control->isVisibleTo(shown)) {
+            control->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void CSaveSettingsDlg::showEvent(QShowEvent* event) {

@@ -8,7 +8,8 @@ SCENARIO: gif, bmp, script, movie (open, save in every type, save settings, open
           layout (cascade and a child larger than the main window, checked on screenshots),
           quality (the GIF quality options chosen in the save settings, saves compared with tarvo-cli),
           abandon (closing, quitting and signals during a save keep the old files), fulldisk (a save
-          into a full tmpfs stops at once) or fast (the full-speed save option; a script's range).
+          into a full tmpfs stops at once), fast (the full-speed save option; a script's range) or
+          keys (the save settings driven by keys alone).
 """
 
 import argparse
@@ -1024,9 +1025,45 @@ def fast_scenario(session, name):
     session.exit_program()
 
 
+# --- the save settings by keys alone ------------------------------------------------------------------
+
+
+def keys_scenario(session, name):
+    """保存画像の設定 driven by keys only, in the order the controls are laid out: 標準 by its mnemonic,
+    Tab along the first row and on down to R and G, whose bars move by the arrow keys; Ctrl+Tab to the
+    GIF page, 指定したﾌﾚｰﾑ by its mnemonic, the numbers typed and stepped with Up (each number box one
+    Tab stop). The save equals tarvo-cli's with the same settings."""
+    source = os.path.join(session.args.samples, "sunrise.gif")
+    session.start_program(source)
+    log("settings by keys: 標準, R +10, G -5, frames 2 to 3, interval 7 stepped up to 9")
+    session.menu("alt+f", "m")
+    session.wait_window(SETTINGS_DIALOG)
+    # The focus starts on 標準, pressed by its mnemonic; then 白黒, 最適, 高画質 (ﾛｰｶﾙﾊﾟﾚｯﾄ is for 高画質
+    # only), 最適ﾊﾟﾗﾒｰﾀ, the two colour buttons: R.
+    session.press("alt+s")
+    session.keys(*(["Tab"] * 7), *(["Right"] * 10), "Tab", *(["Left"] * 5))
+    session.screenshot("palette-keys")
+    session.press("ctrl+Tab", "alt+r")
+    session.keys("Tab", "ctrl+a")
+    session.type_text("2")
+    session.keys("Tab", "ctrl+a")
+    session.type_text("3")
+    session.keys("Tab", "ctrl+a")
+    session.type_text("7")
+    session.keys("Up", "Up", "Tab")
+    session.screenshot("gif-keys")
+    session.keys("Return")
+    session.wait_gone(SETTINGS_DIALOG)
+    saved = os.path.join(session.out, "keys.gif")
+    session.save(saved, TYPE_GIF)
+    same_file(saved, session.reference("keys.gif", source, "--frames", "2-3", "--palette", "standard",
+                                       "--adjust", "10,-5,0", "--interval", "90"))
+    session.exit_program()
+
+
 SCENARIOS = {"gif": save_scenario, "bmp": save_scenario, "script": save_scenario, "movie": save_scenario,
              "layout": layout_scenario, "quality": quality_scenario, "abandon": abandon_scenario,
-             "fulldisk": full_disk_scenario, "fast": fast_scenario}
+             "fulldisk": full_disk_scenario, "fast": fast_scenario, "keys": keys_scenario}
 
 
 def main():
