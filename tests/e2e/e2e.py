@@ -9,7 +9,8 @@ SCENARIO: gif, bmp, script, movie (open, save in every type, save settings, open
           quality (the GIF quality options chosen in the save settings, saves compared with tarvo-cli),
           abandon (closing, quitting and signals during a save keep the old files), fulldisk (a save
           into a full tmpfs stops at once), fast (the full-speed save option; a script's range) or
-          keys (the save settings driven by keys alone).
+          keys (the save settings driven by keys alone) or placement (new windows inside the area,
+          dialogs of one size).
 """
 
 import argparse
@@ -957,6 +958,15 @@ def full_disk_scenario(session, name):
         subprocess.run(["umount", full])
 
 
+def type_range(session, first, last):
+    """From the palette page: the GIF page, 指定したﾌﾚｰﾑ by its mnemonic, then 開始ﾌﾚｰﾑ and 終了ﾌﾚｰﾑ, each
+    number box one Tab stop."""
+    session.press("ctrl+Tab", "alt+r")
+    for number in (first, last):
+        session.keys("Tab", "ctrl+a")
+        session.type_text(str(number))
+
+
 def set_fast_save(session):
     """ｳｨﾝﾄﾞｳ > ｵﾌﾟｼｮﾝ: the third check box, 画像の保存を最高速で行う."""
     log("option: 画像の保存を最高速で行う")
@@ -973,12 +983,7 @@ def fast_scenario(session, name):
     log("settings: 指定したﾌﾚｰﾑ 2 to 5, then → (last frame)")
     session.menu("alt+f", "m")
     session.wait_window(SETTINGS_DIALOG)
-    # 指定したﾌﾚｰﾑ by its mnemonic; Tab goes on to 開始ﾌﾚｰﾑ.
-    session.press("ctrl+Tab", "alt+r")
-    session.keys("Tab", "ctrl+a")
-    session.type_text("2")
-    session.keys("Tab", "ctrl+a")
-    session.type_text("5")
+    type_range(session, 2, 5)
     session.keys("Tab", "Return")
     session.wait_gone(SETTINGS_DIALOG)
     session.main_window()
@@ -1043,11 +1048,7 @@ def keys_scenario(session, name):
     session.press("alt+s")
     session.keys(*(["Tab"] * 7), *(["Right"] * 10), "Tab", *(["Left"] * 5))
     session.screenshot("palette-keys")
-    session.press("ctrl+Tab", "alt+r")
-    session.keys("Tab", "ctrl+a")
-    session.type_text("2")
-    session.keys("Tab", "ctrl+a")
-    session.type_text("3")
+    type_range(session, 2, 3)
     session.keys("Tab", "ctrl+a")
     session.type_text("7")
     session.keys("Up", "Up", "Tab")
@@ -1061,9 +1062,60 @@ def keys_scenario(session, name):
     session.exit_program()
 
 
+# --- window placement and dialog frames, checked on the screen ---------------------------------------
+
+
+def fixed_size(session, window):
+    """Whether the window manager is told that the window has one size only."""
+    hints = session.run(["xprop", "-id", window, "WM_NORMAL_HINTS"]).decode()
+    sizes = {}
+    for line in hints.splitlines():
+        for kind in ("minimum", "maximum"):
+            if "program specified %s size:" % kind in line:
+                sizes[kind] = line.split(":", 1)[1].strip()
+    return sizes.get("minimum") is not None and sizes.get("minimum") == sizes.get("maximum")
+
+
+def placement_scenario(session, name):
+    """New windows are placed one title bar apart inside the MDI area, none cut off at its edges; the
+    program's dialogs and message boxes are of one size (no resizing, no maximising)."""
+    made = os.path.join(session.work, "made")
+    os.makedirs(made)
+    copies = []
+    for index in range(6):
+        copy = os.path.join(made, "window-%d.gif" % index)
+        shutil.copy(os.path.join(session.args.samples, "sunrise.gif"), copy)
+        copies.append(copy)
+    session.start_program()
+    background, area = empty_area(session)
+    left, top, right, bottom = area
+    for copy in copies:
+        session.open_by_dialog(copy)
+    box = settled_box(session, background, area, "the child windows did not appear")
+    shot = session.screenshot("placement")
+    x0, y0, x1, y1 = box
+    log("placement: six windows cover %d x %d at +%d+%d of the %d x %d area" %
+        (x1 - x0 + 1, y1 - y0 + 1, x0 - left, y0 - top, right - left + 1, bottom - top + 1))
+    if x1 >= right - 1 or y1 >= bottom - 1:
+        raise Failure("a new window reaches the area's edge: the windows cover up to +%d+%d of %d x %d (%s)" %
+                      (x1 - left, y1 - top, right - left + 1, bottom - top + 1, shot))
+    if x1 - x0 > 2 * (y1 - y0) + 200:
+        raise Failure("the new windows are placed in a row, not cascaded (%s)" % shot)
+    for title, keys in ((SETTINGS_DIALOG, ("alt+f", "m")), ("^ｵﾌﾟｼｮﾝ$", ("alt+w", "o")),
+                        ("^Tarvo のﾊﾞｰｼﾞｮﾝ情報$", ("alt+h", "a"))):
+        session.menu(*keys)
+        window = session.wait_window(title)
+        if not fixed_size(session, window):
+            raise Failure("the dialog %s can be resized (%s)" % (title, session.screenshot("resizable")))
+        session.keys("Escape")
+        session.wait_gone(title)
+    session.exit_program()
+
+
 SCENARIOS = {"gif": save_scenario, "bmp": save_scenario, "script": save_scenario, "movie": save_scenario,
              "layout": layout_scenario, "quality": quality_scenario, "abandon": abandon_scenario,
-             "fulldisk": full_disk_scenario, "fast": fast_scenario, "keys": keys_scenario}
+             "fulldisk": full_disk_scenario, "fast": fast_scenario, "keys": keys_scenario,
+             "placement": placement_scenario}
 
 
 def main():
