@@ -4,6 +4,7 @@
 #include "dialogs/SaveSettingsDlg.h"
 #include "documents/BmpDoc.h"
 #include "documents/FrameDoc.h"
+#include "documents/TarvoDoc.h"
 #include "output/Contour.h"
 #include "output/OutputRender.h"
 #include "output/SaveCommand.h"
@@ -287,7 +288,10 @@ void CViewSaver::ReportSaveFailed(const Status& failure) {
 
 void CViewSaver::StartJob(int timerId) {
     m_nTimerId = timerId;
-    m_bFast = s_bFastSave;
+    // Frames copied from the screen need the window drawn between them: those go at the timer's pace.
+    const CFrameDoc& doc = m_view.GetDocument();
+    m_bFast = s_bFastSave &&
+              !(doc.Kind() == DocumentKind::Movie && static_cast<const CTarvoDoc&>(doc).CapturesScreen());
     m_started.start();
     m_lastShown.invalidate();
     m_view.m_bSaving = 1;

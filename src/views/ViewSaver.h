@@ -80,7 +80,8 @@ public:
     QString StatusText() const;
 
     // A save at full speed: the job steps back to back for a slice of each timer tick and the view
-    // shows a frame now and then, rather than one frame each 100 ms. Off by default.
+    // shows a frame now and then, rather than one frame each 100 ms. Off by default; a movie whose
+    // frames are copied from the screen saves at the timer's pace still.
     static void SetFastSave(bool fast) { s_bFastSave = fast; }
     static bool FastSave() { return s_bFastSave; }
     const SaveJob& Job() const { return m_job; }
