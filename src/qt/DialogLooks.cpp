@@ -11,8 +11,8 @@
 
 namespace {
 
-// What the window manager's title bar takes besides the text: the icon, the close button, margins.
-constexpr int kTitleBarExtra = 96;
+// What the window manager's title bar takes besides the text: the icon, its buttons, margins.
+constexpr int kTitleBarExtra = 112;
 constexpr int kFileDialogWidth = 860;
 constexpr int kFileDialogHeight = 540;
 
@@ -30,9 +30,13 @@ void MakeFixedSizeDialog(QDialog& dialog) {
     ShowCloseButtonOnly(dialog);
     if (QLayout* layout = dialog.layout())
         layout->activate();
-    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    // Window managers draw titles in a bold font, often larger than the program's.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
     QSize size = dialog.sizeHint().expandedTo(dialog.minimumSize());
-    size.setWidth(std::max(size.width(), metrics.horizontalAdvance(dialog.windowTitle()) + kTitleBarExtra));
+    size.setWidth(
+        std::max(size.width(), metrics.horizontalAdvance(dialog.windowTitle()) * 5 / 4 + kTitleBarExtra));
     dialog.setFixedSize(size);
 }
 
