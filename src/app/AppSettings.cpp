@@ -24,6 +24,7 @@ CAppSettings::Options CAppSettings::ReadOptions() {
     options.nSaveFlag = settings.value(QStringLiteral("SaveFlag"), 0).toInt();
     options.nAutoPlayTimer = settings.value(QStringLiteral("AutoPlayTimer"), 1000).toInt();
     options.nAnyPalette = settings.value(QStringLiteral("AnyPalette"), 0).toInt();
+    options.nFastSave = settings.value(QStringLiteral("FastSave"), 0).toInt();
     return options;
 }
 
@@ -33,6 +34,7 @@ void CAppSettings::WriteOptions(const Options& options) {
     settings.setValue(QStringLiteral("SaveFlag"), options.nSaveFlag);
     settings.setValue(QStringLiteral("AutoPlayTimer"), options.nAutoPlayTimer);
     settings.setValue(QStringLiteral("AnyPalette"), options.nAnyPalette);
+    settings.setValue(QStringLiteral("FastSave"), options.nFastSave);
 }
 
 QByteArray CAppSettings::ReadWindowPlacement() {
@@ -81,8 +83,29 @@ void CRecentFileList::Remove(int index) {
         m_files.removeAt(index);
 }
 
+QString AbbreviatedPath(const QString& path, qsizetype maxLength) {
+    if (path.size() <= maxLength)
+        return path;
+    const QChar separator = QDir::separator();
+    const QStringList parts = path.split(separator);
+    if (parts.size() < 4)
+        return path;
+    const QString head = parts[0] + separator + parts[1] + separator + QStringLiteral("...");
+    QString tail = parts.last();
+    for (qsizetype i = parts.size() - 2; i >= 2; --i) {
+        const QString longer = parts[i] + separator + tail;
+        if (head.size() + 1 + longer.size() > maxLength)
+            break;
+        tail = longer;
+    }
+    return head + separator + tail;
+}
+
 QString CRecentFileList::MenuText(int index) const {
     if (index < 0 || index >= m_files.size())
         return {};
-    return QStringLiteral("&%1 %2").arg(index + 1).arg(QDir::toNativeSeparators(m_files[index]));
+    QString shown = AbbreviatedPath(QDir::toNativeSeparators(m_files[index]), kRecentMenuLength);
+    // An ampersand of the name is no mnemonic.
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);
 }

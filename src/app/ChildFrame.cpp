@@ -2,6 +2,7 @@
 
 #include "documents/FrameDoc.h"
 #include "views/FrameView.h"
+#include "views/ViewSaver.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -37,7 +38,24 @@ void CChildFrame::SetView(CFrameView* view) {
     setWidget(view);
 }
 
+bool CChildFrame::AbandonSaveToClose() {
+    if (m_bClosed || !m_pView || !m_pView->Saver().IsSaving())
+        return true;
+    if (m_bAsking)
+        return false;
+    m_bAsking = true;
+    const bool abandon = m_pView->Saver().Dialogs().AskAbandonSave(window());
+    m_bAsking = false;
+    if (abandon)
+        m_pView->Saver().AbandonSave();
+    return abandon;
+}
+
 void CChildFrame::closeEvent(QCloseEvent* event) {
+    if (!AbandonSaveToClose()) {
+        event->ignore();
+        return;
+    }
     QMdiSubWindow::closeEvent(event);
     if (event->isAccepted())
         CloseDocument();

@@ -31,9 +31,12 @@ protected:
 
 private:
     void CloseDocument();
+    // During a save: whether the user chose to abandon it (which is then done); true when none runs.
+    bool AbandonSaveToClose();
 
     std::unique_ptr<CFrameDoc> m_pDocument;
     CFrameView* m_pView = nullptr;
     int m_nMenuId;
     bool m_bClosed = false;
+    bool m_bAsking = false; // the question before abandoning a save is open
 };

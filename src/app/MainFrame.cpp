@@ -10,9 +10,11 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -141,8 +143,9 @@ void CMainFrame::ConnectCommands() {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this, id = id] { SendCommand(id); });
     }
-    // The keys of every multiple-document program: go to the next or the previous window (Ctrl+F4,
-    // closing the active one, is the child window's own).
+    // The keys of every multiple-document program: go to the next or the previous window; Ctrl+F4
+    // closes the active one (the event filter, ahead of the child window's own close key).
+    QCoreApplication::instance()->installEventFilter(this);
     const auto addWindowKey = [this](const QKeySequence& keys, void (QMdiArea::*act)()) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -299,7 +302,7 @@ void CMainFrame::ListWindows(QMenu& menu) {
 void CMainFrame::CascadeKeepingSizes() {
     QMdiSubWindow* active = m_pMdiArea->currentSubWindow();
     const QSize area = m_pMdiArea->viewport()->size();
-    const int step = std::max(8, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    const int step = CascadeStep();
     QPoint position(0, 0);
     for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::StackingOrder)) {
         if (window->isMinimized())
@@ -317,7 +320,44 @@ void CMainFrame::CascadeKeepingSizes() {
         m_pMdiArea->setActiveSubWindow(active);
 }
 
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key->key() != Qt::Key_F4 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier ||
+        !widget || widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    // Taken as a key press, so that no shortcut answers it; the press then closes the window.
+    event->accept();
+    if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
+        if (QMdiSubWindow* active = m_pMdiArea->activeSubWindow())
+            active->close();
+    }
+    return true;
+}
+
+int CMainFrame::CascadeStep() const {
+    return std::max(8, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+}
+
+void CMainFrame::PlaceNewChild(QMdiSubWindow& child) {
+    const QSize area = m_pMdiArea->viewport()->size();
+    const bool othersOpen = m_pMdiArea->subWindowList().size() > 1;
+    QPoint place = othersOpen ? m_nextChildPlace : QPoint(0, 0);
+    if (place.x() + child.width() > area.width() || place.y() + child.height() > area.height())
+        place = QPoint(0, 0);
+    child.move(place);
+    m_nextChildPlace = place + QPoint(CascadeStep(), CascadeStep());
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A save running asks first; abandoning it keeps every old file.
+    if (m_pApp && !m_pApp->AbandonSavesToQuit()) {
+        event->ignore();
+        return;
+    }
     CAppSettings::WriteWindowPlacement(saveGeometry());
     QMainWindow::closeEvent(event);
 }

@@ -6,12 +6,14 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPoint>
 
 class CChildFrame;
 class CFrameView;
 class CRecentFileList;
 class CTarvoApp;
 class QLabel;
+class QMdiSubWindow;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -30,6 +32,9 @@ public:
     ~CMainFrame() override;
 
     [[nodiscard]] QMdiArea* MdiArea() const { return m_pMdiArea; }
+    // A new child window one title bar below and to the right of the one placed before, back at the
+    // top left when it would reach past the area's right or bottom edge.
+    void PlaceNewChild(QMdiSubWindow& child);
     [[nodiscard]] QToolBar* MainToolBar() const { return m_pMainToolBar; }
     [[nodiscard]] QToolBar* PlayToolBar() const { return m_pPlayToolBar; }
     // The status bar pane of an indicator id (ID_PANE_FRAME, ID_PANE_SIZE, ID_PANE_SAVING, ...).
@@ -59,6 +64,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Ctrl+F4 closes the active child window on every platform (Qt's own close key is Ctrl+W on X11).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -73,6 +80,8 @@ private:
     void OnViewStatusBar();
     void ArrangeIcons();
     void CascadeKeepingSizes();
+    int CascadeStep() const;
+    QPoint m_nextChildPlace;
     void ListWindows(QMenu& menu);
     bool RouteUpdate(CCmdUI& cmdUI);
 

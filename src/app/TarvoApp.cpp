@@ -11,10 +11,13 @@
 #include "documents/PinoDoc.h"
 #include "documents/TarvoDoc.h"
 #include "qt/CommandIds.h"
+#include "qt/DialogLooks.h"
 #include "qt/FileFilters.h"
 #include "qt/QtPrompt.h"
 #include "views/FrameView.h"
+#include "views/ViewSaver.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -95,6 +98,7 @@ bool CTarvoApp::InitInstance(const QStringList& arguments) {
     const CAppSettings::Options options = CAppSettings::ReadOptions();
     m_bUseCapture = options.nSaveFlag;
     m_nAutoPlayTimer = options.nAutoPlayTimer;
+    CViewSaver::SetFastSave(options.nFastSave != 0);
     m_counters.m_nAutoPlayState = AUTOPLAY_OFF;
     m_nAutoPlayIndex = 0;
     m_counters.m_pAutoPlayDoc = nullptr;
@@ -103,7 +107,8 @@ bool CTarvoApp::InitInstance(const QStringList& arguments) {
 }
 
 void CTarvoApp::ExitInstance() {
-    CAppSettings::WriteOptions({m_bUseCapture, m_nAutoPlayTimer, m_environment.anyPalette ? 1 : 0});
+    CAppSettings::WriteOptions(
+        {m_bUseCapture, m_nAutoPlayTimer, m_environment.anyPalette ? 1 : 0, CViewSaver::FastSave() ? 1 : 0});
     CAppSettings::WriteRecentFiles(m_recentFiles.Files());
 }
 
@@ -145,7 +150,11 @@ CFrameDoc* CTarvoApp::OpenDocumentFile(const QString& path) {
     frame->onClosed = [this](CChildFrame& closed) { OnChildClosed(closed); };
     m_frames.append(frame);
     m_pMainFrame->MdiArea()->addSubWindow(frame);
+    // Continuous playback puts its window at the top left itself.
+    const bool autoPlayed = m_counters.m_nAutoPlayState == AUTOPLAY_OPENED;
     frame->GetView()->OnInitialUpdate();
+    if (!autoPlayed)
+        m_pMainFrame->PlaceNewChild(*frame);
     frame->GetView()->setFocus();
     m_pMainFrame->MdiArea()->setActiveSubWindow(frame);
 
@@ -177,6 +186,33 @@ CChildFrame* CTarvoApp::FrameOf(const CDocument* document) const {
             return frame;
     }
     return nullptr;
+}
+
+QList<CViewSaver*> CTarvoApp::RunningSaves() const {
+    QList<CViewSaver*> saves;
+    for (CChildFrame* frame : m_frames) {
+        if (CFrameView* view = frame->GetView(); view && view->Saver().IsSaving())
+            saves.append(&view->Saver());
+    }
+    return saves;
+}
+
+bool CTarvoApp::AbandonSavesToQuit() {
+    const QList<CViewSaver*> saves = RunningSaves();
+    if (saves.isEmpty())
+        return true;
+    if (!saves.first()->Dialogs().AskAbandonSave(m_pMainFrame.get()))
+        return false;
+    // The saves may have ended while the question was open.
+    for (CViewSaver* saver : RunningSaves())
+        saver->AbandonSave();
+    return true;
+}
+
+void CTarvoApp::OnStopSignal(int signal) {
+    for (CViewSaver* saver : RunningSaves())
+        saver->AbandonSave();
+    QCoreApplication::exit(128 + signal);
 }
 
 void CTarvoApp::CloseAllDocuments() {
@@ -236,6 +272,7 @@ void CTarvoApp::AutoPlayStep() {
 
 void CTarvoApp::OnFileOpen() {
     QFileDialog dialog(m_pMainFrame.get());
+    SizeFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // The program's own dialog shows the filter descriptions exactly as written.
@@ -267,9 +304,11 @@ void CTarvoApp::OnOptions() {
     COptionDlg dialog(m_pMainFrame.get());
     dialog.m_nValue = m_bUseCapture;
     dialog.m_nAnyPalette = m_environment.anyPalette ? 1 : 0;
+    dialog.m_nFastSave = CViewSaver::FastSave() ? 1 : 0;
     if (dialog.exec() == QDialog::Accepted) {
         m_bUseCapture = dialog.m_nValue;
         m_environment.anyPalette = dialog.m_nAnyPalette != 0;
+        CViewSaver::SetFastSave(dialog.m_nFastSave != 0);
     }
 }
 

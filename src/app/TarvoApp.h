@@ -20,6 +20,7 @@ class CChildFrame;
 class CDocument;
 class CFrameDoc;
 class CMainFrame;
+class CViewSaver;
 class Prompt;
 class QtPrompt;
 
@@ -46,6 +47,12 @@ public:
 
     // Start-up; arguments as QCoreApplication::arguments() gives them. False: the program ends.
     [[nodiscard]] bool InitInstance(const QStringList& arguments);
+    // Before the program quits: true when no save runs or the user chose to abandon them (then
+    // abandoned), false to go on.
+    [[nodiscard]] bool AbandonSavesToQuit();
+    // SIGINT, SIGTERM or SIGHUP: every running save is abandoned and the program ends with status
+    // 128 + signal.
+    void OnStopSignal(int signal);
     // Writes the settings back.
     void ExitInstance();
 
@@ -83,6 +90,7 @@ private:
     CChildFrame* FrameOf(const CDocument* document) const;
     // Closes every child window as its close button does, without questions.
     void CloseAllDocuments();
+    QList<CViewSaver*> RunningSaves() const;
     void OnAutoPlay();
     // Opens the file at m_nAutoPlayIndex; a file that does not report its opening is done at once.
     void OpenAutoPlayFile();

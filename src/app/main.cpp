@@ -1,6 +1,7 @@
 #include "app/ChildFrame.h"
 #include "app/Localization.h"
 #include "app/MainFrame.h"
+#include "app/StopSignals.h"
 #include "app/TarvoApp.h"
 #include "qt/VideoWindow.h"
 #include "views/FrameView.h"
@@ -113,6 +114,10 @@ int main(int argc, char* argv[]) {
     const SmokeTest smoke = TakeSmokeTestOption(arguments);
 
     CTarvoApp app;
+    // A signal to stop abandons the saves running (their old files stay) and ends the program.
+    StopSignals stopSignals([&app](int signal) { app.OnStopSignal(signal); });
+    if (!stopSignals.Install())
+        std::fputs("tarvo: the stop signals cannot be caught\n", stderr);
     if (!app.InitInstance(arguments))
         return 1;
 

@@ -1,6 +1,7 @@
 #include "dialogs/AboutDlg.h"
 
 #include "qt/CommandIds.h"
+#include "qt/DialogLooks.h"
 #include "qt/Resources.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_timers(*this) {
     SetIcon(kIconMain);
     m_nTick = 0;
     m_timers.SetTimer(IDT_ABOUT_ICON, kIconTickMilliseconds);
+    MakeFixedSizeDialog(*this);
 }
 
 CAboutDlg::~CAboutDlg() {

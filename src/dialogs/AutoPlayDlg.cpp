@@ -1,5 +1,6 @@
 #include "dialogs/AutoPlayDlg.h"
 
+#include "qt/DialogLooks.h"
 #include "qt/FileFilters.h"
 
 #include <QComboBox>
@@ -25,6 +26,7 @@ public:
     bool GetOpenFileNames(QWidget* parent, const QString& filter, QStringList& paths) override {
         // The chosen names come back as a list: there is no fixed name buffer that could run short.
         QFileDialog dialog(parent);
+        SizeFileDialog(dialog);
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -90,6 +92,7 @@ CAutoPlayDlg::CAutoPlayDlg(QStringList& files, int32_t& zoom, AutoPlayDialogs& d
     for (const QString& path : std::as_const(m_files))
         AddString(path);
     m_pZoom->setCurrentIndex(m_nZoom);
+    MakeFixedSizeDialog(*this);
 }
 
 QStringList CAutoPlayDlg::Entries() const {

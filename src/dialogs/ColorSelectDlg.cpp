@@ -1,4 +1,5 @@
 #include "dialogs/ColorSelectDlg.h"
+#include "qt/DialogLooks.h"
 
 #include <QDialogButtonBox>
 #include <QMouseEvent>
@@ -34,6 +35,7 @@ CColorSelectDlg::CColorSelectDlg(QWidget* parent) : QDialog(parent) {
     layout->addSpacing(kGridBottom + kOrigin);
     layout->addWidget(buttons);
     setMinimumWidth(kGridRight + kOrigin + 1);
+    MakeFixedSizeDialog(*this);
 }
 
 int CColorSelectDlg::HitIndex(int x, int y) {

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -17,11 +19,19 @@ CUpDown::CUpDown(QLineEdit& buddy, QWidget* parent) : QWidget(parent), m_buddy(b
     m_pUp->setArrowType(Qt::UpArrow);
     m_pDown = new QToolButton(this);
     m_pDown->setArrowType(Qt::DownArrow);
+    // The edit box is the one stop for the keys; Up and Down in it step the number.
+    m_pUp->setFocusPolicy(Qt::NoFocus);
+    m_pDown->setFocusPolicy(Qt::NoFocus);
+    // As tall as the edit box, its two halves the arrows, right beside it.
+    const int height = buddy.sizeHint().height();
+    for (QToolButton* button : {m_pUp, m_pDown})
+        button->setFixedSize(height * 3 / 4, height / 2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_pUp);
     layout->addWidget(m_pDown);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_pUp, &QToolButton::clicked, this, [this] { SetPos(m_nPos + 1); });
     connect(m_pDown, &QToolButton::clicked, this, [this] { SetPos(m_nPos - 1); });
 }
@@ -42,22 +52,31 @@ CGifAnimePage::CGifAnimePage(QWidget* parent) : QWidget(parent) {
 
     auto* frames = new QGroupBox(QString::fromUtf8("保存ﾌﾚｰﾑの指定"), this);
     auto* framesLayout = new QGridLayout(frames);
-    const char* const selectTexts[] = {"すべてのﾌﾚｰﾑ", "現在のﾌﾚｰﾑ", "指定したﾌﾚｰﾑ"};
+    const char* const selectTexts[] = {"すべてのﾌﾚｰﾑ(&A)", "現在のﾌﾚｰﾑ(&C)", "指定したﾌﾚｰﾑ(&R)"};
     for (int i = 0; i < 3; ++i) {
         m_pSelect[i] = new QRadioButton(QString::fromUtf8(selectTexts[i]), frames);
         m_pSelect[i]->setObjectName(QStringLiteral("Control%1").arg(1011 + i));
         connect(m_pSelect[i], &QRadioButton::clicked, this, [this, i] { OnSelect(i); });
         framesLayout->addWidget(m_pSelect[i], i, 0);
     }
-    const auto addEdit = [this](QWidget* box, QGridLayout* grid, int row, int id, QLineEdit*& edit,
-                                CUpDown*& spin) {
+    // A number box wide enough for five digits with its arrows beside it.
+    const auto numberBox = [this](QWidget* box, int id, QLineEdit*& edit, CUpDown*& spin) {
         edit = new QLineEdit(box);
         edit->setObjectName(QStringLiteral("Control%1").arg(id));
         edit->installEventFilter(this);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
         spin = new CUpDown(*edit, box);
         spin->setObjectName(QStringLiteral("Control%1").arg(id + 2));
-        grid->addWidget(edit, row, 2);
-        grid->addWidget(spin, row, 3);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(edit);
+        row->addWidget(spin);
+        row->addStretch(1);
+        return row;
+    };
+    const auto addEdit = [numberBox](QWidget* box, QGridLayout* grid, int row, int id, QLineEdit*& edit,
+                                     CUpDown*& spin) {
+        grid->addLayout(numberBox(box, id, edit, spin), row, 2);
     };
     framesLayout->addWidget(new QLabel(QString::fromUtf8("開始ﾌﾚｰﾑ"), frames), 3, 1);
     addEdit(frames, framesLayout, 3, 1014, m_pStart, m_pStartSpin);
@@ -67,14 +86,9 @@ CGifAnimePage::CGifAnimePage(QWidget* parent) : QWidget(parent) {
 
     auto* interval = new QGroupBox(QString::fromUtf8("ﾌﾚｰﾑ間隔"), this);
     auto* intervalLayout = new QGridLayout(interval);
-    m_pInterval = new QLineEdit(interval);
-    m_pInterval->setObjectName(QStringLiteral("Control1018"));
-    m_pInterval->installEventFilter(this);
-    m_pIntervalSpin = new CUpDown(*m_pInterval, interval);
-    m_pIntervalSpin->setObjectName(QStringLiteral("Control1019"));
-    intervalLayout->addWidget(m_pInterval, 0, 0);
-    intervalLayout->addWidget(m_pIntervalSpin, 0, 1);
-    intervalLayout->addWidget(new QLabel(QString::fromUtf8("×10 (ミリ秒)"), interval), 0, 2);
+    QHBoxLayout* intervalRow = numberBox(interval, 1018, m_pInterval, m_pIntervalSpin);
+    intervalRow->insertWidget(2, new QLabel(QString::fromUtf8(" ×10 (ミリ秒)"), interval));
+    intervalLayout->addLayout(intervalRow, 0, 0);
     layout->addWidget(interval);
 
     auto* loop = new QGroupBox(QString::fromUtf8("ﾙｰﾌﾟの設定"), this);
@@ -83,11 +97,12 @@ CGifAnimePage::CGifAnimePage(QWidget* parent) : QWidget(parent) {
     m_pLoop->setObjectName(QStringLiteral("Control1020"));
     connect(m_pLoop, &QCheckBox::clicked, this, [this](bool ticked) { m_bNoLoop = ticked ? 0 : 1; });
     loopLayout->addWidget(m_pLoop);
-    m_pOptimize = new QCheckBox(QString::fromUtf8("ﾌﾚｰﾑを最適化する(&Z)"), loop);
+    layout->addWidget(loop);
+    // Not a loop setting: below the groups.
+    m_pOptimize = new QCheckBox(QString::fromUtf8("ﾌﾚｰﾑを最適化する(&Z)"), this);
     m_pOptimize->setObjectName(QStringLiteral("Control1032"));
     connect(m_pOptimize, &QCheckBox::clicked, this, [this](bool ticked) { m_bOptimize = ticked ? 1 : 0; });
-    loopLayout->addWidget(m_pOptimize);
-    layout->addWidget(loop);
+    layout->addWidget(m_pOptimize);
 }
 
 void CGifAnimePage::OnInitDialog() {
@@ -142,6 +157,20 @@ void CGifAnimePage::OnKillFocus(int id) {
 }
 
 bool CGifAnimePage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        CUpDown* spin = watched == m_pStart      ? m_pStartSpin
+                        : watched == m_pEnd      ? m_pEndSpin
+                        : watched == m_pInterval ? m_pIntervalSpin
+                                                 : nullptr;
+        if (spin && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+            // From the number typed, if any.
+            bool typed = false;
+            const int number = static_cast<QLineEdit*>(watched)->text().toInt(&typed);
+            spin->SetPos((typed ? number : spin->Pos()) + (key == Qt::Key_Up ? 1 : -1));
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut) {
         if (watched == m_pStart)
             OnKillFocus(1014);

@@ -1,5 +1,6 @@
 #include "dialogs/HelpWindow.h"
 
+#include "qt/DialogLooks.h"
 #include "qt/Resources.h"
 
 #include <QUrl>
@@ -16,6 +17,8 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QTextBrowser(parent) {
 void CHelpWindow::ShowContents() {
     InitTarvoResources();
     setSource(QUrl(QStringLiteral("qrc:/help/index.html")));
+    if (!isVisible())
+        PlaceOnScreen(*this, parentWidget());
     show();
     raise();
     activateWindow();

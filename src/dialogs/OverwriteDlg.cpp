@@ -1,4 +1,5 @@
 #include "dialogs/OverwriteDlg.h"
+#include "qt/DialogLooks.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -29,6 +30,7 @@ COverwriteDlg::COverwriteDlg(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    MakeFixedSizeDialog(*this);
 }
 
 void COverwriteDlg::OnInitDialog() {

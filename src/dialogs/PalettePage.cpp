@@ -117,9 +117,6 @@ CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog,
     dither->addWidget(colorsLabel);
     dither->addWidget(m_pColors);
     layout->addLayout(dither, 7, 1, 1, 3);
-    // Tab goes to it from ﾛｰｶﾙﾊﾟﾚｯﾄ, the other choice of 高画質, and from the dither choice on to the
-    // colours as before.
-    setTabOrder(m_pLocal, m_pColors);
 
     const char* const colorLabels[] = {"背景色", "透明色"};
     const int swatchIds[] = {1023, 1027};
@@ -156,9 +153,26 @@ CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog,
         m_pEdits[c] = new QLineEdit(this);
         m_pEdits[c]->setObjectName(QStringLiteral("Control%1").arg(1004 + c));
         m_pEdits[c]->setReadOnly(true);
+        // The bar takes the keys (arrows, Page Up and Down, Home and End); the box only shows its value.
+        m_pEdits[c]->setFocusPolicy(Qt::NoFocus);
+        m_pBars[c]->setFocusPolicy(Qt::StrongFocus);
+        // Right adds, Left takes away (a scroll bar's keys are inverted by default).
+        m_pBars[c]->setInvertedControls(false);
         m_pEdits[c]->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("-2550")));
         layout->addWidget(m_pEdits[c], 4 + c, 3);
     }
+    // Tab goes as the controls are laid out: by rows, left to right.
+    QList<QWidget*> order;
+    for (QPushButton* button : findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (buttons->indexOf(button) >= 0)
+            order.append(button);
+    }
+    order << m_pLocal << m_pTrackbar;
+    for (const int id : {1025, 1026})
+        order << findChild<QPushButton*>(QStringLiteral("Control%1").arg(id));
+    order << m_pBars[0] << m_pBars[1] << m_pBars[2] << m_pDither << m_pDiffusion << m_pOrdered << m_pColors;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 CPalettePage::~CPalettePage() = default;

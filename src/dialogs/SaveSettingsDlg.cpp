@@ -3,9 +3,12 @@
 #include "dialogs/GifAnimePage.h"
 #include "documents/FrameDoc.h"
 #include "documents/Palette.h"
+#include "qt/DialogLooks.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +27,7 @@ CSaveSettingsDlg::CSaveSettingsDlg(const DibSource& source, DialogRunner runColo
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pTabs);
     layout->addWidget(buttons);
+    ShowCloseButtonOnly(*this);
 }
 
 void CSaveSettingsDlg::OnInitDialog() {
@@ -56,6 +60,46 @@ void CSaveSettingsDlg::OnInitDialog() {
     m_pPalettePage->OnInitDialog();
     m_pGifPage->OnInitDialog();
     m_pTabs->setCurrentIndex(0);
+    // The keys go through the page shown, then OK and ｷｬﾝｾﾙ; a page brought up by Ctrl+Tab takes the
+    // focus on its first control.
+    QWidget* last = m_pTabs;
+    QWidget* start = m_pTabs->tabBar();
+    for (QWidget* control = start->nextInFocusChain(); control != start;
+         control = control->nextInFocusChain()) {
+        if (m_pPalettePage->isAncestorOf(control) || m_pGifPage->isAncestorOf(control))
+            last = control;
+    }
+    if (auto* buttons = findChild<QDialogButtonBox*>()) {
+        QWidget::setTabOrder(last, buttons->button(QDialogButtonBox::Ok));
+        QWidget::setTabOrder(buttons->button(QDialogButtonBox::Ok),
+                             buttons->button(QDialogButtonBox::Cancel));
+    }
+    // Once the page is shown: a hidden control takes no focus.
+    connect(
+        m_pTabs, &QTabWidget::currentChanged, this,
+        [this](int index) {
+            if (isAncestorOf(QApplication::focusWidget()))
+                FocusFirstControl(index);
+        },
+        Qt::QueuedConnection);
+    FocusFirstControl(0);
+    MakeFixedSizeDialog(*this);
+}
+
+void CSaveSettingsDlg::FocusFirstControl(int page) {
+    QWidget* shown = m_pTabs->widget(page);
+    if (!shown)
+        return;
+    // The page's controls in the order Tab takes them, from the tab bar on.
+    QWidget* start = m_pTabs->tabBar();
+    for (QWidget* control = start->nextInFocusChain(); control != start;
+         control = control->nextInFocusChain()) {
+        if (shown->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus) && control->isEnabled() &&
+            control->isVisibleTo(shown)) {
+            control->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void CSaveSettingsDlg::showEvent(QShowEvent* event) {

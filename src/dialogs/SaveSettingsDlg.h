@@ -32,6 +32,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The keyboard focus on the first control of the page that takes it.
+    void FocusFirstControl(int page);
     DibSource m_source;
     DialogRunner m_runColorDialog;
     QTabWidget* m_pTabs = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class SoundPlayer;
 
@@ -42,8 +43,13 @@ public:
     void ScanScript();
     int32_t CountStepsToLine(int32_t line, int32_t fallback) const;
     void SeekFrame(int32_t n);
-    // m_nCurFrame = n, then seek and execute: how the view and the save jobs bring a frame in.
+    // m_nCurFrame = n, then seek and execute: how the view and the save jobs bring a frame in. A
+    // step that loads no picture shows the picture of the last step before it that does.
     void PositionFrame(int32_t n);
+    // Whether command c is one that loads a picture ("START", "SHOW").
+    bool LoadsPicture(int32_t c) const;
+    // The picture-loading commands of the main run's steps 0 to n - 1, in the order of the steps.
+    std::vector<int32_t> PictureCommandsBefore(int32_t n) const;
     // The longest walk along the main run: one step for every (command, return point) pair, after
     // which the run must have come back to a state it was in before.
     int64_t WalkLimit() const;

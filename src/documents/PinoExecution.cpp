@@ -188,8 +188,48 @@ void CPinoDoc::SeekFrame(int32_t n) {
     }
 }
 
+bool CPinoDoc::LoadsPicture(int32_t c) const {
+    return c >= 0 && c < m_nCommandCount && (m_strCommand[c] == "START" || m_strCommand[c] == "SHOW");
+}
+
+std::vector<int32_t> CPinoDoc::PictureCommandsBefore(int32_t n) const {
+    std::vector<int32_t> found;
+    if (m_nCommandCount <= 0 || n <= 0 || n > WalkLimit())
+        return found;
+    int32_t i = 0;
+    int32_t ret = 0;
+    for (int32_t steps = 0;;) {
+        if (LoadsPicture(i))
+            found.push_back(i);
+        if (++steps == n)
+            break;
+        int32_t next = 0;
+        int32_t target = 0;
+        if (StepOfRun(*this, i, ret, next, target) != RunStep::Next || next >= m_nCommandCount)
+            break;
+        i = next;
+    }
+    return found;
+}
+
 void CPinoDoc::PositionFrame(int32_t n) {
     m_nCurFrame = n;
     SeekFrame(n);
-    ExecuteStep();
+    const int32_t c = m_nCurCommand;
+    const bool loads = LoadsPicture(c);
+    // A step without a picture (or whose picture cannot be read) shows the picture of the last step
+    // before it whose picture can, whatever was shown before.
+    if (!loads || !LoadFrame()) {
+        const std::vector<int32_t> earlier = PictureCommandsBefore(n);
+        for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
+            m_nCurCommand = *it;
+            if (LoadFrame())
+                break;
+        }
+        m_nCurCommand = c;
+    }
+    if (loads)
+        m_nNextCommand = c + 1;
+    else
+        ExecuteStep();
 }

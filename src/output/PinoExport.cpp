@@ -312,12 +312,15 @@ public:
     Status Finish(CFrameDoc& frameDoc) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
         if (!m_failure) {
-            doc.m_hScriptText.reset();
-            m_pictures.Abort();
-            m_file.Abort();
+            Abandon(doc);
             return m_failure;
         }
         return m_append ? EndScriptAppend(doc, m_file, &m_pictures) : EndScript(doc, m_file, &m_pictures);
+    }
+    void Abandon(CFrameDoc& frameDoc) override {
+        static_cast<Doc&>(frameDoc).m_hScriptText.reset();
+        m_pictures.Abort();
+        m_file.Abort();
     }
 
 private:

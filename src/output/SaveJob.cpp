@@ -20,6 +20,10 @@ public:
         m_writer.Discard(doc);
         return status;
     }
+    void Abandon(CFrameDoc& doc) override { m_writer.Discard(doc); }
+    Status WriteFailure() const override {
+        return m_writer.WriteFailed() ? m_writer.WriteStatus() : Status::Ok();
+    }
 
     GifWriter m_writer;
 };
@@ -71,9 +75,14 @@ SaveStep SaveJob::Step(const OutputRect& rect) {
             if (m_nFailed++ == 0)
                 m_failure = std::move(status);
         }
+        // A write that fails later (the file is written behind the frames) counts for the frame.
+        if (Status failure = m_sink->WriteFailure(); !failure && m_nFailed == 0) {
+            ++m_nFailed;
+            m_failure = std::move(failure);
+        }
     }
     m_bFirstStep = false;
-    if (m_nSaveCur < m_nSaveLast) {
+    if (m_nSaveCur < m_nSaveLast && m_nFailed == 0) {
         ++m_nSaveCur;
         return SaveStep::Continue;
     }
@@ -82,6 +91,16 @@ SaveStep SaveJob::Step(const OutputRect& rect) {
 
 bool SaveJob::Abort() {
     return m_bSaving && End();
+}
+
+void SaveJob::Abandon() {
+    if (!m_bSaving)
+        return;
+    m_sink->Abandon(*m_doc);
+    m_sink.reset();
+    m_doc = nullptr;
+    m_bSaving = false;
+    m_nSaveFirst = m_nSaveLast = m_nSaveCur = 0;
 }
 
 Status SaveJob::End() {

@@ -19,6 +19,10 @@ public:
     virtual Status Finish(CFrameDoc& doc) = 0;
     // Ends a job that has written no frame. By default the output is completed as it stands.
     virtual Status Discard(CFrameDoc& doc) { return Finish(doc); }
+    // Drops everything written; every target stays as it was.
+    virtual void Abandon(CFrameDoc& doc) = 0;
+    // Why writing has failed so far (a full disk noticed after the frame was taken), else Ok.
+    virtual Status WriteFailure() const { return Status::Ok(); }
 };
 
 enum class SaveStep {
@@ -30,7 +34,7 @@ enum class SaveStep {
 // A save that writes one frame per step: the GIF save, stepped by the view's timer every 100 ms and
 // back to back by the command line. The document's kind brings each frame in and decides whether
 // its step writes. Finishing, by the last step or by Abort, always completes the output with the
-// frames written so far.
+// frames written so far. The first frame that cannot be written ends the job at once.
 class SaveJob {
 public:
     SaveJob() = default;
@@ -53,6 +57,8 @@ public:
     // without a frame is no file: a GIF save that has written none leaves the target as it was.
     // False when the output could not be completed.
     [[nodiscard]] bool Abort();
+    // Ends a running job, dropping what it has written: every target stays as it was.
+    void Abandon();
 
     bool IsSaving() const { return m_bSaving; }
     int32_t First() const { return m_nSaveFirst; }

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace {
 
 // The window background a device context starts with.
@@ -365,7 +367,7 @@ bool CFrameView::OnUpdateCmdUI(CCmdUI& cmdUI) {
         return true;
     case ID_PANE_FRAME_TOTAL:
         cmdUI.Enable();
-        cmdUI.SetText(QString::fromUtf8("全 %1 ﾌﾚｰﾑ").arg(m_pScrollBar ? m_pScrollBar->maximum() + 1 : 1));
+        cmdUI.SetText(QString::fromUtf8("全 %1 ﾌﾚｰﾑ").arg(std::max(m_document.m_nFrameCount, 1)));
         return true;
     case ID_PANE_SIZE: {
         const QSize drawn = DrawSize();

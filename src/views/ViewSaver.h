@@ -3,6 +3,7 @@
 #include "output/OutputKind.h"
 #include "output/SaveJob.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
@@ -28,6 +29,9 @@ public:
     [[nodiscard]] virtual bool AskOverwrite(QWidget* parent, int32_t& choice) = 0;
     // Runs a dialog set up by the caller; its result.
     virtual int Exec(QDialog& dialog) = 0;
+    // Asked when a window closes or the program quits during a save: true to abandon the save (中断して
+    // 閉じる), false to go on saving (継続).
+    [[nodiscard]] virtual bool AskAbandonSave(QWidget* parent) = 0;
 };
 
 // The program's own dialogs.
@@ -39,6 +43,10 @@ extern const char kSaveFilterScript[];  // those and the script export
 extern const char kContourFilter[];
 // Shown when a file could not be written whole; the target keeps what it held before.
 extern const char kSaveFailedMessage[];
+// The question before a save is abandoned, and its two answers.
+extern const char kAbandonSaveQuestion[];
+extern const char kContinueSaveButton[];
+extern const char kAbandonSaveButton[];
 
 // A view's share in saving: the save command, the job stepped on its timer, IDT_SAVE (GIF) or IDT_EXPORT
 // (script export), the abort, and the progress text.
@@ -64,9 +72,18 @@ public:
     // Ends the running job, completing its file with the frames written so far.
     // report: a file that could not be completed is reported (the abort command; not when closing).
     void AbortSave(bool report = false);
+    // Ends the running job, dropping what it wrote: every old file stays as it was.
+    void AbandonSave();
 
     bool IsSaving() const { return m_job.IsSaving(); }
-    QString StatusText() const { return QString::fromStdString(m_job.StatusText()); }
+    // The progress text with the time the rest of the save should take.
+    QString StatusText() const;
+
+    // A save at full speed: the job steps back to back for a slice of each timer tick and the view
+    // shows a frame now and then, rather than one frame each 100 ms. Off by default; a movie whose
+    // frames are copied from the screen saves at the timer's pace still.
+    static void SetFastSave(bool fast) { s_bFastSave = fast; }
+    static bool FastSave() { return s_bFastSave; }
     const SaveJob& Job() const { return m_job; }
 
     // The view's client rectangle in screen coordinates, right and bottom included.
@@ -82,5 +99,11 @@ private:
     CFrameView& m_view;
     SaveDialogs* m_pDialogs;
     SaveJob m_job;
-    int m_nTimerId = 0; // the running job's timer
+    int m_nTimerId = 0;   // the running job's timer
+    QString m_target;     // the file being written, for the failure's message
+    bool m_bFast = false; // the running job's speed, fixed when it starts
+    QElapsedTimer m_started;
+    QElapsedTimer m_lastShown;
+
+    static inline bool s_bFastSave = false;
 };

@@ -76,9 +76,9 @@ TEST(HostilePino, JapaneseNamesInCp932AreFoundFromAFolderWithSpaces) {
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_EQ(hostile::InfoValue(info.out, "frames"), 4) << info.out;
     EXPECT_EQ(hostile::InfoValue(info.out, "loop-frame"), 1) << info.out;
-    // Frame 3 plays the sound: positioned there in one step, the fresh document shows its first picture.
+    // Frame 3 plays the sound: positioned there in one step, it shows the picture of the frame before.
     for (const auto& [frame, shown] :
-         {std::pair{1, 11}, std::pair{2, 22}, std::pair{3, 11}, std::pair{4, 33}}) {
+         {std::pair{1, 11}, std::pair{2, 22}, std::pair{3, 22}, std::pair{4, 33}}) {
         const std::string out = f.dir.File("frame.bmp");
         const auto r =
             hostile::RunCli("frame " + Quote(script) + " " + std::to_string(frame) + " " + Quote(out));

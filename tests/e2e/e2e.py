@@ -5,8 +5,12 @@ the files written checked with tarvo-cli.
 
 usage: e2e.py --tarvo PATH --cli PATH --samples DIR --work DIR SCENARIO
 SCENARIO: gif, bmp, script, movie (open, save in every type, save settings, open the outputs back),
-          layout (cascade and a child larger than the main window, checked on screenshots) or
-          quality (the GIF quality options chosen in the save settings, saves compared with tarvo-cli).
+          layout (cascade and a child larger than the main window, checked on screenshots),
+          quality (the GIF quality options chosen in the save settings, saves compared with tarvo-cli),
+          abandon (closing, quitting and signals during a save keep the old files), fulldisk (a save
+          into a full tmpfs stops at once), fast (the full-speed save option; a script's range) or
+          keys (the save settings driven by keys alone) or placement (new windows inside the area,
+          dialogs of one size).
 """
 
 import argparse
@@ -284,9 +288,9 @@ class Session:
         self.keys("alt+o")
         # The button clicks a moment after its mnemonic.
         time.sleep(0.4)
-        # Ctrl+Tab leaves the focus on the tab bar; the focus chain then runs OK, ｷｬﾝｾﾙ and the
-        # page's controls (the pages are added after the buttons), first the all-frames choice.
-        self.keys("ctrl+Tab", "Tab", "Tab", "Tab", "space", "Return")
+        # Ctrl+Tab brings up the GIF page, whose choice すべてのﾌﾚｰﾑ has its mnemonic.
+        self.press("ctrl+Tab", "alt+a")
+        self.keys("Return")
         self.wait_gone(SETTINGS_DIALOG)
 
     def press(self, *keys):
@@ -568,7 +572,8 @@ def quality_scenario(session, name):
     session.menu("alt+f", "m")
     session.wait_window(SETTINGS_DIALOG)
     session.press("alt+l", "alt+p")
-    session.keys("Tab", "space")
+    # Back along the rows from ﾊﾟﾀｰﾝ: ディザ, B, G, R, the transparent colour's button, the background's.
+    session.keys(*(["shift+Tab"] * 6), "space")
     session.pick_color(background)
     session.wait_window(SETTINGS_DIALOG)
     session.press("ctrl+Tab", "alt+z")
@@ -585,7 +590,7 @@ def quality_scenario(session, name):
     session.menu("alt+f", "m")
     session.wait_window(SETTINGS_DIALOG)
     session.press("alt+p")
-    session.keys("Tab", "space")
+    session.keys(*(["shift+Tab"] * 6), "space")
     session.wait_window(COLOR_DIALOG)
     session.keys("Tab", "space")
     session.wait_gone(COLOR_DIALOG)
@@ -798,8 +803,332 @@ def layout_scenario(session, name):
     session.exit_program()
 
 
+# --- saves that end early: a window closed, the program quit, a signal, a full disk ------------------
+
+
+def make_long_gif(session, name, frames, size="160x120"):
+    """A GIF of many frames, so that a save at one frame a tick runs for a while."""
+    made = os.path.join(session.work, "made")
+    os.makedirs(made, exist_ok=True)
+    movie = os.path.join(made, name + ".mp4")
+    session.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                 "testsrc=size=%s:rate=25" % size, "-frames:v", str(frames), "-c:v", "libx264", "-pix_fmt",
+                 "yuv420p", movie], check=True)
+    gif = os.path.join(made, name + ".gif")
+    session.cli("save", movie, gif, "--frames", "all")
+    return gif
+
+
+def choose_all_frames(session):
+    """保存画像の設定: すべてのﾌﾚｰﾑ, the GIF page's first control."""
+    session.menu("alt+f", "m")
+    session.wait_window(SETTINGS_DIALOG)
+    session.press("ctrl+Tab", "alt+a")
+    session.keys("Return")
+    session.wait_gone(SETTINGS_DIALOG)
+
+
+def start_save(session, path, file_type, overwrite):
+    """ファイル > 画像の保存 into path; the save then runs on the view's timer."""
+    log("save (left running): %s" % os.path.relpath(path, session.work))
+    session.menu("alt+f", "d")
+    session.fill_file_dialog(SAVE_DIALOG, path, file_type)
+    if overwrite:
+        session.wait_window(OVERWRITE_DIALOG)
+        session.keys("Return")
+        session.wait_gone(OVERWRITE_DIALOG)
+    time.sleep(1.0)
+    session.check_program()
+
+
+def debris(folder):
+    return sorted(n for n in os.listdir(folder) if n.startswith(".tarvo-"))
+
+
+def expect_kept(folder, before, what):
+    """Every file of the folder as it was, and nothing beside it."""
+    after = snapshot(folder)
+    if after != before:
+        raise Failure("%s: the folder changed (%s -> %s)" % (what, sorted(before), sorted(after)))
+
+
+def snapshot(folder):
+    files = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as data:
+            files[name] = data.read()
+    return files
+
+
+def answer_abandon(session, abandon):
+    """The question before a save is abandoned: 継続 has the focus; the next button is 中断して閉じる."""
+    session.wait_window(MAIN_WINDOW, count=2)
+    session.screenshot("abandon-question")
+    session.keys(*(["Tab", "space"] if abandon else ["Escape"]))
+    session.poll(lambda: len(session.windows(MAIN_WINDOW)) <= 1, WINDOW_TIMEOUT, "the question stays open")
+
+
+def abandon_scenario(session, name):
+    gif = make_long_gif(session, "long", 250)
+    target = os.path.join(session.out, "old.gif")
+    session.cli("save", gif, target, "--frames", "1-12")
+    before = snapshot(session.out)
+
+    # Ctrl+F4 during a save asks; 継続 goes on saving, 中断して閉じる drops what was written.
+    session.start_program(gif)
+    choose_all_frames(session)
+    start_save(session, target, TYPE_GIF, overwrite=True)
+    log("close: Ctrl+F4 during the save, 継続, then 中断して閉じる")
+    session.keys("ctrl+F4")
+    answer_abandon(session, False)
+    time.sleep(0.5)
+    session.check_program()
+    session.keys("ctrl+F4")
+    answer_abandon(session, True)
+    expect_kept(session.out, before, "closed during a save")
+    # The window went: the program is back at its no-document menu, where ｳｨﾝﾄﾞｳ is absent.
+    shot = session.screenshot("closed")
+    # Quitting during a save over the old file.
+    session.open_by_dialog(gif)
+    choose_all_frames(session)
+    start_save(session, target, TYPE_GIF, overwrite=True)
+    log("quit: ｱﾌﾟﾘｹｰｼｮﾝの終了 during the save, 中断して閉じる")
+    session.menu("alt+f", "x")
+    answer_abandon(session, True)
+    try:
+        status = session.program.wait(PROGRAM_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end after 中断して閉じる (%s)" % shot)
+    if status != 0:
+        raise Failure("the program ended with status %d" % status)
+    session.program = None
+    expect_kept(session.out, before, "quit during a save")
+
+    # SIGTERM during a GIF save, then during a script export appending to an old one.
+    for signal_name, signal_number in (("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP)):
+        session.start_program(gif)
+        choose_all_frames(session)
+        start_save(session, target, TYPE_GIF, overwrite=True)
+        log("signal: %s during the GIF save" % signal_name)
+        expect_signalled(session, signal_number)
+        expect_kept(session.out, before, "%s during a GIF save" % signal_name)
+
+    folder = os.path.join(session.out, "script")
+    os.makedirs(folder)
+    script = os.path.join(folder, "long.txt")
+    session.cli("save", gif, script, "--type", "script", "--frames", "1-5")
+    kept = snapshot(folder)
+    session.start_program(gif)
+    choose_all_frames(session)
+    start_save(session, script, TYPE_SCRIPT, overwrite=True)
+    log("signal: SIGTERM during the script export")
+    expect_signalled(session, signal.SIGTERM)
+    expect_kept(folder, kept, "SIGTERM during a script export")
+
+
+def expect_signalled(session, number):
+    session.program.send_signal(number)
+    try:
+        status = session.program.wait(PROGRAM_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end on signal %d" % number)
+    if status != 128 + number:
+        raise Failure("the program ended with status %d on signal %d, expected %d" % (status, number,
+                                                                                    128 + number))
+    session.program = None
+
+
+def full_disk_scenario(session, name):
+    gif = make_long_gif(session, "long", 250, "320x240")
+    full = os.path.join(session.work, "full")
+    os.makedirs(full)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", full],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if mounted.returncode != 0:
+        log("SKIP: a small tmpfs cannot be mounted here (%s)" % mounted.stderr.decode(errors="replace").strip())
+        return
+    try:
+        session.start_program(gif)
+        choose_all_frames(session)
+        target = os.path.join(full, "full.gif")
+        log("save: all 250 frames into a 256 KiB tmpfs")
+        started = time.monotonic()
+        start_save(session, target, TYPE_GIF, overwrite=False)
+        session.wait_window(MAIN_WINDOW, count=2)
+        elapsed = time.monotonic() - started
+        shot = session.screenshot("disk-full")
+        log("reported after %.1f s" % elapsed)
+        # One frame a tick: the whole save would take 25 s.
+        if elapsed > 12:
+            raise Failure("the full disk was reported only after %.1f s (%s)" % (elapsed, shot))
+        session.keys("Return")
+        session.poll(lambda: len(session.windows(MAIN_WINDOW)) <= 1, WINDOW_TIMEOUT, "the message stays open")
+        if os.listdir(full):
+            raise Failure("the full disk holds %s" % os.listdir(full))
+        session.exit_program()
+    finally:
+        session.close()
+        subprocess.run(["umount", full])
+
+
+def type_range(session, first, last):
+    """From the palette page: the GIF page, 指定したﾌﾚｰﾑ by its mnemonic, then 開始ﾌﾚｰﾑ and 終了ﾌﾚｰﾑ, each
+    number box one Tab stop."""
+    session.press("ctrl+Tab", "alt+r")
+    for number in (first, last):
+        session.keys("Tab", "ctrl+a")
+        session.type_text(str(number))
+
+
+def set_fast_save(session):
+    """ｳｨﾝﾄﾞｳ > ｵﾌﾟｼｮﾝ: the third check box, 画像の保存を最高速で行う."""
+    log("option: 画像の保存を最高速で行う")
+    session.menu("alt+w", "o")
+    session.wait_window("^ｵﾌﾟｼｮﾝ$")
+    session.keys("Tab", "Tab", "space", "Return")
+    session.wait_gone("^ｵﾌﾟｼｮﾝ$")
+
+
+def fast_scenario(session, name):
+    # A script's range after moving to its last frame: the pictures of the range, not of the frame shown.
+    pino = os.path.join(session.args.samples, "pino", "pino.txt")
+    session.start_program(pino)
+    log("settings: 指定したﾌﾚｰﾑ 2 to 5, then → (last frame)")
+    session.menu("alt+f", "m")
+    session.wait_window(SETTINGS_DIALOG)
+    type_range(session, 2, 5)
+    session.keys("Tab", "Return")
+    session.wait_gone(SETTINGS_DIALOG)
+    session.main_window()
+    session.keys("Right")
+    ranged = os.path.join(session.out, "pino-2-5.gif")
+    session.save(ranged, TYPE_GIF)
+    same_file(ranged, session.reference("pino-2-5.gif", pino, "--frames", "2-5"))
+    exported = os.path.join(session.out, "script")
+    os.makedirs(exported)
+    session.keys("Right")
+    session.save(os.path.join(exported, "pino.txt"), TYPE_SCRIPT)
+    reference = os.path.join(session.ref, "script")
+    os.makedirs(reference)
+    session.cli("save", pino, os.path.join(reference, "pino.txt"), "--type", "script", "--frames", "2-5")
+    session.poll(lambda: sorted(os.listdir(exported)) == sorted(os.listdir(reference)), SAVE_TIMEOUT,
+                 "the exported files are missing")
+    same_tree(exported, reference)
+
+    # The fast save: all 250 frames (25 s at one frame a tick) in a few seconds, tarvo-cli's bytes.
+    gif = make_long_gif(session, "long", 250)
+    set_fast_save(session)
+    session.open_by_dialog(gif)
+    choose_all_frames(session)
+    fast = os.path.join(session.out, "fast.gif")
+    started = time.monotonic()
+    session.save(fast, TYPE_GIF)
+    elapsed = time.monotonic() - started
+    log("fast save of 250 frames: %.1f s" % elapsed)
+    same_file(fast, session.reference("fast.gif", gif, "--frames", "all"))
+    if elapsed > 15:
+        raise Failure("the fast save of 250 frames took %.1f s" % elapsed)
+    session.exit_program()
+    # The option is kept in the settings.
+    with open(os.path.join(session.home, ".config", "Zirovazu", "Tarvo.conf"), encoding="utf-8") as conf:
+        if "FastSave=1" not in conf.read():
+            raise Failure("the fast save option is not kept in the settings")
+    session.start_program()
+    session.open_by_dialog(gif)
+    session.menu("alt+w", "o")
+    session.wait_window("^ｵﾌﾟｼｮﾝ$")
+    session.screenshot("option-kept")
+    session.keys("Escape")
+    session.wait_gone("^ｵﾌﾟｼｮﾝ$")
+    session.exit_program()
+
+
+# --- the save settings by keys alone ------------------------------------------------------------------
+
+
+def keys_scenario(session, name):
+    """保存画像の設定 driven by keys only, in the order the controls are laid out: 標準 by its mnemonic,
+    Tab along the first row and on down to R and G, whose bars move by the arrow keys; Ctrl+Tab to the
+    GIF page, 指定したﾌﾚｰﾑ by its mnemonic, the numbers typed and stepped with Up (each number box one
+    Tab stop). The save equals tarvo-cli's with the same settings."""
+    source = os.path.join(session.args.samples, "sunrise.gif")
+    session.start_program(source)
+    log("settings by keys: 標準, R +10, G -5, frames 2 to 3, interval 7 stepped up to 9")
+    session.menu("alt+f", "m")
+    session.wait_window(SETTINGS_DIALOG)
+    # The focus starts on 標準, pressed by its mnemonic; then 白黒, 最適, 高画質 (ﾛｰｶﾙﾊﾟﾚｯﾄ is for 高画質
+    # only), 最適ﾊﾟﾗﾒｰﾀ, the two colour buttons: R.
+    session.press("alt+s")
+    session.keys(*(["Tab"] * 7), *(["Right"] * 10), "Tab", *(["Left"] * 5))
+    session.screenshot("palette-keys")
+    type_range(session, 2, 3)
+    session.keys("Tab", "ctrl+a")
+    session.type_text("7")
+    session.keys("Up", "Up", "Tab")
+    session.screenshot("gif-keys")
+    session.keys("Return")
+    session.wait_gone(SETTINGS_DIALOG)
+    saved = os.path.join(session.out, "keys.gif")
+    session.save(saved, TYPE_GIF)
+    same_file(saved, session.reference("keys.gif", source, "--frames", "2-3", "--palette", "standard",
+                                       "--adjust", "10,-5,0", "--interval", "90"))
+    session.exit_program()
+
+
+# --- window placement and dialog frames, checked on the screen ---------------------------------------
+
+
+def fixed_size(session, window):
+    """Whether the window manager is told that the window has one size only."""
+    hints = session.run(["xprop", "-id", window, "WM_NORMAL_HINTS"]).decode()
+    sizes = {}
+    for line in hints.splitlines():
+        for kind in ("minimum", "maximum"):
+            if "program specified %s size:" % kind in line:
+                sizes[kind] = line.split(":", 1)[1].strip()
+    return sizes.get("minimum") is not None and sizes.get("minimum") == sizes.get("maximum")
+
+
+def placement_scenario(session, name):
+    """New windows are placed one title bar apart inside the MDI area, none cut off at its edges; the
+    program's dialogs and message boxes are of one size (no resizing, no maximising)."""
+    made = os.path.join(session.work, "made")
+    os.makedirs(made)
+    copies = []
+    for index in range(6):
+        copy = os.path.join(made, "window-%d.gif" % index)
+        shutil.copy(os.path.join(session.args.samples, "sunrise.gif"), copy)
+        copies.append(copy)
+    session.start_program()
+    background, area = empty_area(session)
+    left, top, right, bottom = area
+    for copy in copies:
+        session.open_by_dialog(copy)
+    box = settled_box(session, background, area, "the child windows did not appear")
+    shot = session.screenshot("placement")
+    x0, y0, x1, y1 = box
+    log("placement: six windows cover %d x %d at +%d+%d of the %d x %d area" %
+        (x1 - x0 + 1, y1 - y0 + 1, x0 - left, y0 - top, right - left + 1, bottom - top + 1))
+    if x1 >= right - 1 or y1 >= bottom - 1:
+        raise Failure("a new window reaches the area's edge: the windows cover up to +%d+%d of %d x %d (%s)" %
+                      (x1 - left, y1 - top, right - left + 1, bottom - top + 1, shot))
+    if x1 - x0 > 2 * (y1 - y0) + 200:
+        raise Failure("the new windows are placed in a row, not cascaded (%s)" % shot)
+    for title, keys in ((SETTINGS_DIALOG, ("alt+f", "m")), ("^ｵﾌﾟｼｮﾝ$", ("alt+w", "o")),
+                        ("^Tarvo のﾊﾞｰｼﾞｮﾝ情報$", ("alt+h", "a"))):
+        session.menu(*keys)
+        window = session.wait_window(title)
+        if not fixed_size(session, window):
+            raise Failure("the dialog %s can be resized (%s)" % (title, session.screenshot("resizable")))
+        session.keys("Escape")
+        session.wait_gone(title)
+    session.exit_program()
+
+
 SCENARIOS = {"gif": save_scenario, "bmp": save_scenario, "script": save_scenario, "movie": save_scenario,
-             "layout": layout_scenario, "quality": quality_scenario}
+             "layout": layout_scenario, "quality": quality_scenario, "abandon": abandon_scenario,
+             "fulldisk": full_disk_scenario, "fast": fast_scenario, "keys": keys_scenario,
+             "placement": placement_scenario}
 
 
 def main():

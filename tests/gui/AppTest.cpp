@@ -8,6 +8,7 @@
 #include "qt/CommandIds.h"
 #include "views/BmpView.h"
 #include "views/GifView.h"
+#include "views/ViewSaver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -228,20 +229,44 @@ private slots:
             }
             QCOMPARE(first.app->RecentFiles().Files(), opened.mid(0, 4));
             first.app->m_bUseCapture = 1;
+            CViewSaver::SetFastSave(true);
             first.app->ExitInstance();
+            CViewSaver::SetFastSave(false);
         }
         AppFixture second(false);
         QVERIFY(second.started);
         QCOMPARE(second.app->m_bUseCapture, 1);
         QCOMPARE(second.app->m_nAutoPlayTimer, 1000);
+        QVERIFY(CViewSaver::FastSave());
+        CViewSaver::SetFastSave(false);
         QCOMPARE(second.app->RecentFiles().Files(), opened.mid(0, 4));
         QAction* firstEntry = second.Frame().Actions().Get(ID_FILE_MRU_FILE1);
-        QCOMPARE(firstEntry->text(), QStringLiteral("&1 ") + opened[0]);
+        QCOMPARE(firstEntry->text(), QStringLiteral("&1 ") + AbbreviatedPath(opened[0], kRecentMenuLength));
         second.Frame().UpdateCommandUi();
         QVERIFY(firstEntry->isEnabled());
         QSettings settings(QStringLiteral("Zirovazu"), QStringLiteral("Tarvo"));
         QCOMPARE(settings.value(QStringLiteral("Option/SaveFlag")).toInt(), 1);
         QCOMPARE(settings.value(QStringLiteral("Recent File List/File4")).toString(), opened[3]);
+    }
+
+    // Long paths keep their first folder and as many last parts as fit; ampersands show as written.
+    void recentFileMenuTexts() {
+        const struct {
+            const char* path;
+            const char* text;
+        } cases[] = {
+            {"/tmp/a.gif", "&1 /tmp/a.gif"},
+            {"/home/someone/pictures/holidays/2026/summer/beach/sunset.gif",
+             "&1 /home/.../holidays/2026/summer/beach/sunset.gif"},
+            {"/home/someone/a-folder-with-a-very-long-name-indeed/and-a-long-file-name.gif",
+             "&1 /home/.../and-a-long-file-name.gif"},
+            {"/srv/R&D/q1/loop.gif", "&1 /srv/R&&D/q1/loop.gif"},
+        };
+        for (const auto& c : cases) {
+            const CRecentFileList list(QStringList{QString::fromUtf8(c.path)});
+            QCOMPARE(list.MenuText(0), QString::fromUtf8(c.text));
+            QVERIFY(list.MenuText(0).size() <= kRecentMenuLength + 5);
+        }
     }
 
     // An entry of the recent-file list opens its file; one that no longer opens leaves the list.

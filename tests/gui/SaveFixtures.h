@@ -52,6 +52,13 @@ struct FakeSaveDialogs : SaveDialogs {
     int32_t overwriteOpenedWith = -1;
     QString shownFilter;
     QString shownName;
+    bool abandon = true; // the answer to closing during a save
+    int abandonAsked = 0;
+
+    bool AskAbandonSave(QWidget*) override {
+        ++abandonAsked;
+        return abandon;
+    }
 
     bool GetSaveFileName(QWidget*, const QString& filter, const QString& initialName, QString& chosen,
                          int& index) override {

@@ -102,6 +102,60 @@ private slots:
         QCOMPARE(save.nAdjustBlue, -1);
     }
 
+    // Tab goes through each page as its controls are laid out, then OK and ｷｬﾝｾﾙ; a page brought up
+    // by Ctrl+Tab starts on its first control; the number boxes are one stop each and step by Up and
+    // Down; the colour bars step by the arrow keys.
+    void keyboardOrder() {
+        SavingGif gif;
+        QVERIFY(gif.view);
+        QStringList palette, gifPage;
+        int stepped = -1;
+        QString interval;
+        gif.dialogs.onExec = [&](QDialog& dialog) {
+            auto& settings = static_cast<CSaveSettingsDlg&>(dialog);
+            QApplication::setActiveWindow(&dialog);
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            // The focus starts on the first control of the palette page.
+            QTRY_COMPARE(QApplication::focusWidget(), Button(*settings.PalettePage(), 1007));
+            const auto chain = [](QStringList& names, int steps) {
+                for (int i = 0; i < steps && QApplication::focusWidget(); ++i) {
+                    QWidget* focus = QApplication::focusWidget();
+                    const auto* button = qobject_cast<QAbstractButton*>(focus);
+                    names << (focus->objectName().isEmpty() && button ? button->text() : focus->objectName());
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                }
+            };
+            chain(palette, 14);
+            // As Ctrl+Tab does (driven through the real keys by the end-to-end test).
+            settings.Tabs()->setCurrentIndex(1);
+            QTRY_VERIFY2(settings.GifPage()->isAncestorOf(QApplication::focusWidget()),
+                         qPrintable(QApplication::focusWidget()->objectName()));
+            chain(gifPage, 1);
+            settings.Tabs()->setCurrentIndex(0);
+            settings.PalettePage()->AdjustBar(0)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(settings.PalettePage()->AdjustBar(0), Qt::Key_Right);
+            QTest::keyClick(settings.PalettePage()->AdjustBar(0), Qt::Key_Right);
+            stepped = settings.PalettePage()->AdjustBar(0)->value();
+            settings.Tabs()->setCurrentIndex(1);
+            auto* edit = settings.findChild<QLineEdit*>(QStringLiteral("Control1018"));
+            edit->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(edit, Qt::Key_Up);
+            QTest::keyClick(edit, Qt::Key_Up);
+            interval = edit->text();
+            QTest::keyClick(edit, Qt::Key_Tab);
+            gifPage << QApplication::focusWidget()->objectName();
+        };
+        gif.Doc().m_save.nInterval = 70;
+        gif.fixture.Frame().SendCommand(ID_SAVE_SETTINGS);
+        QCOMPARE(palette.join(QLatin1Char(' ')),
+                 QStringLiteral("Control1007 Control1008 Control1009 Control1030 Control1010 Control1025 "
+                                "Control1026 Control1001 Control1002 Control1003 Control1031 OK ") +
+                     QString::fromUtf8("ｷｬﾝｾﾙ qt_tabwidget_tabbar"));
+        QCOMPARE(stepped, 2);
+        QCOMPARE(interval, QStringLiteral("9"));
+        QCOMPARE(gifPage, QStringList({QStringLiteral("Control1011"), QStringLiteral("Control1020")}));
+    }
+
     // Numbers are taken on focus loss; an end below the start is raised to it, compared unsigned.
     void rangeOnFocusLoss_data() {
         QTest::addColumn<QString>("start");

@@ -5,6 +5,7 @@
 #include "views/PinoView.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 using namespace save_test;
 using testing_support::ReadWithGiflib;
@@ -29,7 +30,10 @@ private slots:
         QVERIFY(!gif.Enabled(ID_PLAY));
         QVERIFY(gif.Enabled(ID_ABORT_SAVE));
         for (int i = 0; i < 10; ++i) {
-            QCOMPARE(gif.Pane(), QString::fromUtf8("保存中(ﾌﾚｰﾑ %1 / 10)").arg(i + 1));
+            // After the first frame the pane also says how long the rest should take.
+            const QString pane = gif.Pane();
+            QVERIFY2(pane.startsWith(QString::fromUtf8("保存中(ﾌﾚｰﾑ %1 / 10)").arg(i + 1)), qPrintable(pane));
+            QCOMPARE(pane.contains(QRegularExpression(QString::fromUtf8(" 残り約\\d+秒$"))), i > 0);
             gif.view->OnTimer(IDT_SAVE);
             QCOMPARE(gif.Doc().m_nCurFrame, i);
             QCOMPARE(gif.view->ScrollBar()->value(), i);
@@ -223,7 +227,7 @@ private slots:
         QVERIFY(!gif.view->Timers().IsRunning(IDT_SAVE));
         QVERIFY(!gif.Enabled(ID_SAVE_SETTINGS));
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(gif.Pane(), QString::fromUtf8("保存中(ﾌﾚｰﾑ %1 / 3)").arg(i + 1));
+            QVERIFY(gif.Pane().startsWith(QString::fromUtf8("保存中(ﾌﾚｰﾑ %1 / 3)").arg(i + 1)));
             gif.view->OnTimer(IDT_EXPORT);
         }
         QVERIFY(!gif.view->Saver().IsSaving());
@@ -255,7 +259,8 @@ private slots:
         QDir::setCurrent(oldDirectory);
     }
 
-    // Abort, closing the window and quitting each end the job with a complete file of the frames so far.
+    // Abort ends the job with a complete file of the frames so far. Closing the window and quitting
+    // ask first: 継続 goes on saving, 中断して閉じる drops what was written and the old file stays.
     void endedEarly_data() {
         QTest::addColumn<int>("command");
         QTest::newRow("abort") << ID_ABORT_SAVE;
@@ -266,6 +271,8 @@ private slots:
         QFETCH(int, command);
         SavingGif gif;
         QVERIFY(gif.view);
+        const std::string old = "GIF89a, the old file";
+        testing_support::WriteFileBytes(gif.File("part.gif"), std::vector<uint8_t>(old.begin(), old.end()));
         gif.Doc().m_save.nFrameSelect = SAVE_ALL;
         gif.Save("part.gif");
         gif.RunSteps(3);
@@ -275,15 +282,30 @@ private slots:
             QVERIFY(!gif.view->Timers().IsRunning(IDT_SAVE));
             QCOMPARE(gif.Pane(), QString());
             QVERIFY(gif.Enabled(ID_SAVE_IMAGES));
-        } else if (command == ID_FILE_CLOSE) {
-            gif.fixture.Frame().SendCommand(ID_FILE_CLOSE);
-            QTRY_VERIFY(gif.fixture.app->ChildFrames().isEmpty());
-        } else {
-            gif.fixture.app.reset(); // the program ends with its windows
+            QCOMPARE(gif.dialogs.abandonAsked, 0);
+            const auto written = ReadWithGiflib(gif.File("part.gif"));
+            QVERIFY2(written.ok, written.error.c_str());
+            QCOMPARE(int(written.frames.size()), 3);
+            return;
         }
-        const auto written = ReadWithGiflib(gif.File("part.gif"));
-        QVERIFY2(written.ok, written.error.c_str());
-        QCOMPARE(int(written.frames.size()), 3);
+        gif.dialogs.abandon = false;
+        gif.fixture.Frame().SendCommand(command);
+        QCOMPARE(gif.dialogs.abandonAsked, 1);
+        QCOMPARE(gif.fixture.app->ChildFrames().size(), 1);
+        QVERIFY(gif.view->Saver().IsSaving());
+        gif.RunSteps(2);
+        gif.dialogs.abandon = true;
+        gif.fixture.Frame().SendCommand(command);
+        QCOMPARE(gif.dialogs.abandonAsked, 2);
+        if (command == ID_FILE_CLOSE)
+            QTRY_VERIFY(gif.fixture.app->ChildFrames().isEmpty());
+        else
+            QTRY_VERIFY(!gif.fixture.Frame().isVisible());
+        QCOMPARE(ReadBytes(gif.File("part.gif")), old);
+        const QStringList left =
+            QDir(QString::fromStdString(gif.fixture.dir.Path().string()))
+                .entryList(QStringList{QStringLiteral(".tarvo-*")}, QDir::Hidden | QDir::Files);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 
     // The document's own file is refused for every type, and nothing is written.

@@ -38,6 +38,7 @@ struct ShotDialogs : SaveDialogs {
     bool GetSaveFileName(QWidget*, const QString&, const QString&, QString&, int&) override { return false; }
     bool GetContourFileName(QWidget*, const QString&, QString&) override { return false; }
     bool AskOverwrite(QWidget*, int32_t&) override { return false; }
+    bool AskAbandonSave(QWidget*) override { return true; }
     int Exec(QDialog& dialog) override {
         auto* settings = qobject_cast<CSaveSettingsDlg*>(&dialog);
         dialog.show();

@@ -132,6 +132,8 @@ private slots:
         QCOMPARE(movie.view->ClientSize(), QSize(63, 63));
         QTRY_COMPARE(FrameNumberOfImage(video->CurrentFrame()), 0);
         QCOMPARE(movie.Pane(ID_PANE_FRAME), QString::fromUtf8("ﾌﾚｰﾑ 1"));
+        // The total counts the frames, not the scroll positions.
+        QCOMPARE(movie.Pane(ID_PANE_FRAME_TOTAL), QString::fromUtf8("全 150 ﾌﾚｰﾑ"));
     }
 
     void stepCommands_data() {

@@ -15,6 +15,11 @@ class Prompt {
 public:
     virtual ~Prompt() = default;
     virtual PromptAnswer MessageBox(std::string_view text, PromptButtons buttons, PromptIcon icon) = 0;
+    // The same with a second text that says more (why, which file); by default only the first shows.
+    virtual PromptAnswer DetailedMessageBox(std::string_view text, std::string_view /*detail*/,
+                                            PromptButtons buttons, PromptIcon icon) {
+        return MessageBox(text, buttons, icon);
+    }
 };
 
 // Shows a failure made for the user (Status::IsForUser) as its message box, as the desktop program

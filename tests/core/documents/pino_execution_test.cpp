@@ -161,7 +161,7 @@ public:
     void Play(const std::string& path) override { played.push_back(path); }
 };
 
-TEST(PinoExecution, StepsShowPicturesPlaySoundsAndKeepThePictureOtherwise) {
+TEST(PinoExecution, StepsShowPicturesPlaySoundsAndOtherwiseTheLastPictureRead) {
     TempDir dir;
     WriteFlatBmp(dir.File("a.bmp"), 1);
     WriteFlatBmp(dir.File("b.bmp"), 2);
@@ -186,9 +186,14 @@ TEST(PinoExecution, StepsShowPicturesPlaySoundsAndKeepThePictureOtherwise) {
     // Only the existing sound was played, found ignoring case.
     ASSERT_EQ(player.played.size(), 1u);
     EXPECT_EQ(player.played[0], dir.File("Voice.WAV"));
-    // Positioning on a frame without a picture keeps whatever was shown before it.
-    doc.PositionFrame(3);
-    EXPECT_EQ(ShownIndex(doc.m_image), 1);
+    // Positioning on a frame without a picture shows the last picture the run read before it,
+    // whatever was shown before: b.bmp, also past the unreadable one of frame 4.
+    for (const int k : {3, 5, 4}) {
+        doc.PositionFrame(6);
+        ASSERT_EQ(ShownIndex(doc.m_image), 1);
+        doc.PositionFrame(k);
+        EXPECT_EQ(ShownIndex(doc.m_image), 2) << k;
+    }
     EXPECT_EQ(player.played.size(), 1u);
     doc.PositionFrame(2);
     EXPECT_EQ(player.played.size(), 2u);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <type_traits>
 
 using testing_support::Quote;
@@ -191,6 +192,37 @@ TEST(PinoExport, ScriptDocumentsWriteTheFirstFrameAndTheirShowFrames) {
     EXPECT_EQ(e.Text("one.txt"),
               "10 START walk004.BMP 1000\r\n20 REM LOOP_POINT\r\n30 SHOW walk004.BMP 250\r\n"
               "40 GOTO 20\r\n50 END\r\n");
+}
+
+// An export abandoned part way (a quit or a signal) leaves the old script and every old BMP file as
+// they were, appending or not, and no temporary file.
+TEST(PinoExport, AbandonedExportKeepsEveryOldFile) {
+    Env e;
+    pino_test::WriteFlatBmp(e.dir.File("a.bmp"), 1);
+    pino_test::WriteFlatBmp(e.dir.File("b.bmp"), 2);
+    e.WriteText("walk.txt", "10 START a.bmp 1000\r\n20 SHOW b.bmp 100\r\n30 SHOW a.bmp 100\r\n40 END\r\n");
+    CPinoDoc doc(e.env);
+    ASSERT_TRUE(doc.OnOpenDocument(e.dir.File("walk.txt")));
+    doc.m_save.nFrameSelect = SAVE_ALL;
+    Export(doc, e.dir.File("new.txt"), false, e.prompt);
+    const auto snapshot = [&e] {
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(e.dir.Path()))
+            files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+        return files;
+    };
+    const auto before = snapshot();
+    ASSERT_TRUE(before.count("walk002.BMP"));
+    for (const bool append : {false, true}) {
+        SaveJob job;
+        const OutputRect rect = OutputRect::OfSize(4, 3);
+        ASSERT_TRUE(ShowUserFailure(e.prompt, StartScriptExport(job, doc, e.dir.File("new.txt"), append)));
+        ASSERT_EQ(job.Step(rect), SaveStep::Continue);
+        ASSERT_EQ(job.Step(rect), SaveStep::Continue);
+        job.Abandon();
+        EXPECT_FALSE(job.IsSaving());
+        EXPECT_EQ(snapshot(), before) << append;
+    }
 }
 
 // The GIF save of a script document steps through every frame but writes only the first one and

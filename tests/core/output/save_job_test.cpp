@@ -136,6 +136,28 @@ TEST_F(GifSaveJob, AbortBeforeTheFirstFrameLeavesTheTargetAsItWas) {
     EXPECT_FALSE(doc.m_hOutDC);
 }
 
+// Abandoning (a quit or a signal during the save) drops what was written, new file or append.
+TEST_F(GifSaveJob, AbandonLeavesTheTargetAsItWas) {
+    doc.m_save.nFrameSelect = SAVE_ALL;
+    for (const bool append : {false, true}) {
+        SaveJob first;
+        doc.m_save.nFrameSelect = SAVE_CURRENT;
+        ASSERT_TRUE(ShowUserFailure(prompt, first.StartGif(doc, target, false, rect)));
+        ASSERT_EQ(first.Step(rect), SaveStep::Finished);
+        const std::vector<uint8_t> old = ReadFileBytes(target);
+        doc.m_save.nFrameSelect = SAVE_ALL;
+        ASSERT_TRUE(ShowUserFailure(prompt, job.StartGif(doc, target, append, rect)));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(job.Step(rect), SaveStep::Continue);
+        job.Abandon();
+        EXPECT_FALSE(job.IsSaving());
+        EXPECT_FALSE(doc.m_hOutDC);
+        EXPECT_EQ(ReadFileBytes(target), old) << append;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+            << "no temporary or lock file left";
+    }
+}
+
 TEST_F(GifSaveJob, JobDestroyedWhileRunningFinishesItsFile) {
     doc.m_save.nFrameSelect = SAVE_ALL;
     {
