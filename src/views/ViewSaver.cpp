@@ -67,6 +67,10 @@ QString OutputErrorReason(OutputError error) {
         return QString::fromUtf8("別の保存がこのファイルに書き込んでいます");
     case OutputError::NotAFile:
         return QString::fromUtf8("通常のファイルではありません");
+    case OutputError::ForeignLink:
+        return QString::fromUtf8("共有フォルダにある他のユーザーのシンボリックリンクはたどりません");
+    case OutputError::BadLockFile:
+        return QString::fromUtf8("ロックファイルが通常のファイルではありません");
     case OutputError::None:
     case OutputError::Other:
         break;

@@ -87,7 +87,10 @@ TEST(KilledSetExport, TheNextOpeningFindsAWholeSet) {
 
     std::mt19937 rng(7);
     int mixed = 0, old = 0, fresh = 0;
-    for (int trial = 0; trial < 60; ++trial) {
+    int trial = 0;
+    // On a busy machine the renames may slip past the first 60 kills: more follow until one lands
+    // among them.
+    for (; trial < 60 || (mixed == 0 && trial < 300); ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         ClearFolder(folder);
         WriteFolder(folder, sets.old);
@@ -129,9 +132,9 @@ TEST(KilledSetExport, TheNextOpeningFindsAWholeSet) {
         old += now == sets.old;
         fresh += now == sets.fresh;
     }
-    std::printf("a set export of %d frames takes %lld us; of 60 kills %d left the set part way; the openings "
+    std::printf("a set export of %d frames takes %lld us; of %d kills %d left the set part way; the openings "
                 "after them found %d old sets and %d new ones, the appends whole ones\n",
-                kFrames, static_cast<long long>(span.count()), mixed, old, fresh);
+                kFrames, static_cast<long long>(span.count()), trial, mixed, old, fresh);
     EXPECT_GT(mixed, 0) << "no kill landed among the renames";
     EXPECT_GT(old, 0);
 }

@@ -27,6 +27,12 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
+// ThreadSanitizer runs a background thread of its own in every process.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSanitizerThreads = 1;
+#else
+constexpr int kSanitizerThreads = 0;
+#endif
 
 class HelperThreads : public ::testing::Test {
 protected:
@@ -90,7 +96,7 @@ TEST_F(HelperThreads, StayWithinTheBudget) {
         ASSERT_EQ(std::sscanf(r.out.c_str(), "%d %d", &exitCode, &most), 2) << r.out << r.err;
         EXPECT_EQ(exitCode, 0) << r.err;
         EXPECT_GT(most, 1) << "no helper was seen";
-        EXPECT_LE(most, c.most);
+        EXPECT_LE(most, c.most + kSanitizerThreads);
     }
 }
 

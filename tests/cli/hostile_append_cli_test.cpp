@@ -84,9 +84,9 @@ TEST_P(AppendTarget, IsRefusedWithTheReasonAndLeftAsItWas) {
     WriteFileBytes(target, GetParam().bytes);
     for (const std::string options : {"", " --optimize", " --optimize --palette quality-local:64"}) {
         SCOPED_TRACE(options);
-        // Far below the 3.6 GB a 30000 x 30000 screen takes (AddressSanitizer needs more address
-        // space than that for itself).
-#if defined(__SANITIZE_ADDRESS__)
+        // Far below the 3.6 GB a 30000 x 30000 screen takes (the sanitizers need more address
+        // space than that for themselves).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         const std::string limit;
 #else
         const std::string limit = "ulimit -v 1000000; ";
