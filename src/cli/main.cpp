@@ -1,3 +1,4 @@
+#include "cli/CliArguments.h"
 #include "cli/CliHelp.h"
 #include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
@@ -48,6 +49,7 @@ int Run(int argc, char** argv) {
 // Memory that runs out where no allocation checks it ends the command with a message; no output
 // file is committed while that unwinds.
 int main(int argc, char** argv) {
+    UseUtf8Arguments(argc, argv);
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,10 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -14,6 +18,27 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
+#ifdef _WIN32
+// The UTF-8 path as the system's wide calls take it.
+int WideMode(const std::string& path) {
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), nullptr, 0);
+    if (n <= 0)
+        return 0;
+    std::wstring wide(size_t(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), wide.data(), n);
+    struct _stat64 st {};
+    return ::_wstat64(wide.c_str(), &st) == 0 ? int(st.st_mode) : 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+    return (WideMode(path) & _S_IFMT) == _S_IFREG;
+}
+
+bool IsFolder(const std::string& path) {
+    return (WideMode(path) & _S_IFMT) == _S_IFDIR;
+}
+#else
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -23,6 +48,7 @@ bool IsFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+#endif
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
