@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr size_t kLargePage = size_t(2) << 20;
+
 size_t PageBytes() {
     static const size_t bytes = [] {
         SYSTEM_INFO info{};
@@ -13,6 +15,23 @@ size_t PageBytes() {
         return info.dwPageSize > 0 ? size_t(info.dwPageSize) : size_t(4096);
     }();
     return bytes;
+}
+
+// Where a range of the large pages' size is free: a reservation that long and more is made and
+// given back, and the block made at the first bound inside it, unless another thread took it
+// meanwhile.
+void* AllocateOnLargePageBound(size_t length) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        void* reserved = ::VirtualAlloc(nullptr, length + kLargePage, MEM_RESERVE, PAGE_NOACCESS);
+        if (!reserved)
+            return nullptr;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(reserved);
+        void* const bound = reinterpret_cast<void*>((start + kLargePage - 1) / kLargePage * kLargePage);
+        ::VirtualFree(reserved, 0, MEM_RELEASE);
+        if (void* block = ::VirtualAlloc(bound, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))
+            return block;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -31,14 +50,17 @@ LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept {
     return *this;
 }
 
-// Large pages need a privilege an ordinary user lacks: the block is made of ordinary pages then.
-bool LargeBlock::Allocate(size_t bytes, bool /*largePages*/) {
+// Large pages themselves need a privilege an ordinary user lacks: the block starts on their bound,
+// in ordinary pages, where the system may still keep it in large ones.
+bool LargeBlock::Allocate(size_t bytes, bool largePages) {
     Reset();
     const size_t page = PageBytes();
-    if (bytes == 0 || bytes > SIZE_MAX - page)
+    if (bytes == 0 || bytes > SIZE_MAX - page - kLargePage)
         return false;
     const size_t length = (bytes + page - 1) / page * page;
-    void* mapped = ::VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* mapped = largePages ? AllocateOnLargePageBound(length) : nullptr;
+    if (!mapped)
+        mapped = ::VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (!mapped)
         return false;
     m_data = static_cast<uint8_t*>(mapped);

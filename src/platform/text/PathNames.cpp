@@ -67,14 +67,14 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 // The first entry of the folder, in name order, that matches the name apart from letter case.
 bool MatchInFolder(const std::string& folder, const std::string& name, bool wantFolder, std::string& found) {
     std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : FileSystemPath(folder), ec);
     if (ec)
         return false;
     std::vector<std::string> candidates;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
             break;
-        const std::string entry = it->path().filename().string();
+        const std::string entry = Utf8Path(it->path().filename());
         if (EqualIgnoringAsciiCase(entry, name))
             candidates.push_back(entry);
     }
@@ -170,4 +170,13 @@ std::string LowerCaseExtension(const std::string& path) {
             c = char(c - 'A' + 'a');
     }
     return ext;
+}
+
+fs::path FileSystemPath(const std::string& utf8) {
+    return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string Utf8Path(const fs::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
 }
