@@ -2,10 +2,10 @@
 // movie refusal of a build without the movie libraries, a read-only target. (The interrupt is
 // tried from outside, by scripts/test-windows: wine passes a SIGINT to the console handler.)
 
-#include "output/BmpOutput.h"
-#include "platform/raster/DibTypes.h"
+#include "documents/pino_test_files.h"
 
 #include "TestSupport.h"
+#include "WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +18,6 @@ using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
-    return wide;
-}
 
 // tarvo-cli.exe is built beside the tests.
 std::wstring CliPath() {
@@ -92,21 +85,12 @@ Result RunCli(const std::vector<std::string>& args, const TempDir& dir) {
     return {code, cli.Err()};
 }
 
-// A 256-colour picture of noise, different for every seed.
+// A picture of noise, different for every seed.
 void WriteNoiseBmp(const std::string& path, int width, int height, uint32_t seed) {
-    BitmapInfo256 info;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biBitCount = 8;
-    ASSERT_TRUE(ComputeSizeImage(info.bmiHeader));
-    for (int i = 0; i < 256; ++i)
-        info.bmiColors[i] = RgbQuad{uint8_t(i), uint8_t(i * 7), uint8_t(255 - i), 0};
-    std::vector<uint8_t> bits(size_t(DibRowBytes(width, 8)) * size_t(height));
-    for (uint8_t& b : bits) {
+    pino_test::WriteIndexedBmp(path, width, height, [&seed](int, int) {
         seed = seed * 1664525u + 1013904223u;
-        b = uint8_t(seed >> 24);
-    }
-    ASSERT_TRUE(WritePictureAsBmp(path, info, bits.data()).IsOk());
+        return uint8_t(seed >> 24);
+    });
 }
 
 bool HasTemporary(const TempDir& dir) {

@@ -6,6 +6,7 @@
 #include "platform/io/InputFile.h"
 
 #include "TestSupport.h"
+#include "WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,6 @@ using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
-    return wide;
-}
 
 // The names in the folder, as the system lists them.
 std::vector<std::wstring> Listing(const TempDir& dir) {
