@@ -152,6 +152,19 @@ OutputError MayReplace(const std::string& target, bool& exists, bool& folder) {
     return OutputError::None;
 }
 
+// Why a write failed. Some runtimes give a full disk as EINVAL: a failure while the volume has
+// no room for what was written is taken for a full disk.
+int WriteErrno(const std::string& folder, size_t count) {
+    const int error = errno;
+    if (error != EINVAL && error != 0)
+        return error;
+    ULARGE_INTEGER available{};
+    if (::GetDiskFreeSpaceExW(WidePath(folder).c_str(), &available, nullptr, nullptr) &&
+        available.QuadPart < count + (uint64_t(1) << 16))
+        return ENOSPC;
+    return error != 0 ? error : EIO;
+}
+
 HANDLE HandleOf(int fd) {
     return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 }
@@ -329,7 +342,7 @@ bool AtomicOutputFile::Write(const void* data, size_t count) {
         Note(OutputError::Interrupted);
         m_failed = true;
     } else if (count && std::fwrite(data, 1, count, m_file) != count) {
-        NoteErrno(errno);
+        NoteErrno(WriteErrno(FolderOf(m_temp), count));
         m_failed = true;
     }
     return !m_failed;
