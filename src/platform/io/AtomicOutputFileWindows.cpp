@@ -1,0 +1,445 @@
+#include "platform/io/AtomicOutputFile.h"
+
+#include "platform/io/Interrupt.h"
+#include "platform/io/OutputError.h"
+#include "platform/io/WidePath.h"
+
+#include <cerrno>
+#include <exception>
+#include <fcntl.h>
+#include <io.h>
+#include <random>
+#include <string_view>
+#include <utility>
+#include <windows.h>
+
+// The file on Windows: the temporary is opened without delete sharing, so that while a save has it
+// open no other save can remove it as stale; the lock is a byte range of the lock file, taken with
+// LockFileEx. The rename writes through to the disk.
+
+namespace {
+
+bool g_waitForLock = false;
+
+// How often a save waiting for another one's lock looks again, and for an interrupt.
+constexpr DWORD kLockPollMs = 20;
+
+size_t LastSeparator(const std::string& path) {
+    return path.find_last_of("/\\");
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = LastSeparator(path);
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    const size_t slash = LastSeparator(path);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// 64-bit FNV-1a of the target's name, as sixteen hexadecimal digits.
+std::string NameHash(const std::string& base) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : base) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        text[size_t(i)] = kDigits[hash & 15];
+    return text;
+}
+
+constexpr char kPrefix[] = ".tarvo-";
+constexpr size_t kTempSuffixLength = 6;
+constexpr char kSuffixLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+bool IsTempSuffix(std::string_view suffix) {
+    if (suffix.size() != kTempSuffixLength)
+        return false;
+    for (char c : suffix) {
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
+}
+
+int LastErrno() {
+    return ErrnoOfSystemError(::GetLastError());
+}
+
+// Removes the temporary files of this target that a killed save left behind. A running save holds
+// its temporary open without delete sharing, so its file refuses to go.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(WidePath(folder + "/" + prefix + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = Utf8OfWide(found.cFileName);
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            !IsTempSuffix(std::string_view(name).substr(prefix.size())) ||
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            continue;
+        (void)::DeleteFileW(WidePath(folder + "/" + name).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+// Creates the temporary file under a new name; the handle, or INVALID_HANDLE_VALUE and the errno.
+HANDLE CreateTemporary(std::string& path, const std::string& stem, int& error) {
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<size_t> letter(0, sizeof kSuffixLetters - 2);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path = stem;
+        for (size_t i = 0; i < kTempSuffixLength; ++i)
+            path += kSuffixLetters[letter(random)];
+        const HANDLE file =
+            ::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+            error = ErrnoOfSystemError(code);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    error = EEXIST;
+    return INVALID_HANDLE_VALUE;
+}
+
+bool CopyInto(const std::string& source, std::FILE* out, int& error) {
+    std::FILE* in = ::_wfopen(WidePath(source).c_str(), L"rb");
+    if (!in) {
+        error = errno;
+        return false;
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        if (Interrupted() || std::fwrite(buffer, 1, n, out) != n) {
+            error = Interrupted() ? EINTR : errno;
+            ok = false;
+            break;
+        }
+    }
+    if (ok && std::ferror(in)) {
+        error = EIO;
+        ok = false;
+    }
+    std::fclose(in);
+    return ok;
+}
+
+// Refuses what may not be replaced: a folder or device, and a file with the read-only attribute.
+OutputError MayReplace(const std::string& target, bool& exists, bool& folder) {
+    const DWORD attributes = ::GetFileAttributesW(WidePath(target).c_str());
+    exists = attributes != INVALID_FILE_ATTRIBUTES;
+    folder = exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!exists)
+        return OutputError::None;
+    if (folder || (attributes & FILE_ATTRIBUTE_DEVICE) != 0)
+        return OutputError::NotAFile;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return OutputError::ReadOnlyFile;
+    return OutputError::None;
+}
+
+// Why a write failed. Some runtimes give a full disk as EINVAL: a failure while the volume has
+// no room for what was written is taken for a full disk.
+int WriteErrno(const std::string& folder, size_t count) {
+    const int error = errno;
+    if (error != EINVAL && error != 0)
+        return error;
+    ULARGE_INTEGER available{};
+    if (::GetDiskFreeSpaceExW(WidePath(folder).c_str(), &available, nullptr, nullptr) &&
+        available.QuadPart < count + (uint64_t(1) << 16))
+        return ENOSPC;
+    return error != 0 ? error : EIO;
+}
+
+HANDLE HandleOf(int fd) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+// Whether the file is still named: a holder that let go of the lock deletes the lock file, and one
+// deleted while we waited for it guards nothing.
+bool IsDeletePending(HANDLE file) {
+    FILE_STANDARD_INFO info{};
+    return ::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) && info.DeletePending;
+}
+
+} // namespace
+
+void AtomicOutputFile::SetWaitForLock(bool wait) {
+    g_waitForLock = wait;
+}
+
+void AtomicOutputFile::Note(OutputError reason, int error) {
+    if (m_reason == OutputError::None) {
+        m_reason = reason;
+        m_error = error;
+    }
+    NoteOutputError(reason);
+}
+
+void AtomicOutputFile::NoteErrno(int error) {
+    if (error == EINTR)
+        return; // a stop request: the interrupt notes itself
+    Note(OutputErrorOfErrno(error), error);
+}
+
+Status AtomicOutputFile::FailureStatus(std::string_view what) const {
+    return OutputErrorStatus(m_reason, m_error, what);
+}
+
+Status AtomicOutputFile::WriteStatus() const {
+    if (!m_failed)
+        return Status::Ok();
+    return FailureStatus();
+}
+
+bool AtomicOutputFile::Lock(const std::string& target) {
+    Abort();
+    m_reason = OutputError::None;
+    m_error = 0;
+    m_requested = target;
+    m_target = target;
+    m_lockPath = FolderOf(m_target) + "/" + kPrefix + NameHash(BaseOf(m_target)) + ".lock";
+    const std::wstring lockPath = WidePath(m_lockPath);
+    for (int reopen = 0;; ++reopen) {
+        const HANDLE file = ::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            // A lock file being deleted refuses to open for a moment.
+            if (::GetLastError() == ERROR_ACCESS_DENIED && reopen < 50 && !Interrupted()) {
+                ::Sleep(kLockPollMs);
+                continue;
+            }
+            NoteErrno(LastErrno());
+            break;
+        }
+        bool locked = false;
+        for (;;) {
+            OVERLAPPED at{};
+            if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+                locked = true;
+                break;
+            }
+            if (!g_waitForLock || Interrupted())
+                break;
+            ::Sleep(kLockPollMs);
+        }
+        if (!locked) {
+            ::CloseHandle(file);
+            Note(Interrupted() ? OutputError::Interrupted : OutputError::Busy);
+            break;
+        }
+        if (IsDeletePending(file)) {
+            ::CloseHandle(file);
+            continue;
+        }
+        m_lockFd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR);
+        if (m_lockFd < 0) {
+            ::CloseHandle(file);
+            Note(OutputError::Other);
+            break;
+        }
+        return true;
+    }
+    m_requested.clear();
+    m_target.clear();
+    m_lockPath.clear();
+    return false;
+}
+
+void AtomicOutputFile::Unlock() {
+    if (m_lockFd >= 0) {
+        ::DeleteFileW(WidePath(m_lockPath).c_str());
+        ::_close(m_lockFd);
+        m_lockFd = -1;
+    }
+    m_lockPath.clear();
+}
+
+Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
+    if (m_lockFd >= 0 && m_requested == target && !m_file && m_temp.empty()) {
+        m_failed = false;
+    } else if (!Lock(target)) {
+        return FailureStatus(m_reason == OutputError::Busy || m_reason == OutputError::Interrupted
+                                 ? std::string()
+                                 : "cannot create a file in " + FolderOf(target));
+    }
+    if (Interrupted()) {
+        Note(OutputError::Interrupted);
+        Abort();
+        return FailureStatus();
+    }
+    bool exists = false;
+    bool folder = false;
+    if (const OutputError refusal = MayReplace(m_target, exists, folder); refusal != OutputError::None) {
+        Note(refusal);
+        Abort();
+        if (folder)
+            return Status(StatusCode::IsFolder, "the target is a folder");
+        return FailureStatus();
+    }
+    const std::string folderPath = FolderOf(m_target);
+    const std::string prefix = kPrefix + NameHash(BaseOf(m_target)) + "-";
+    RemoveStaleTemporaries(folderPath, prefix);
+    std::string path;
+    int error = 0;
+    const HANDLE file = CreateTemporary(path, folderPath + "/" + prefix, error);
+    if (file == INVALID_HANDLE_VALUE) {
+        NoteErrno(error);
+        Abort();
+        return FailureStatus("cannot create a file in " + folderPath);
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+    m_file = fd >= 0 ? ::_fdopen(fd, "w+b") : nullptr;
+    if (!m_file) {
+        NoteErrno(ENOMEM);
+        if (fd >= 0)
+            ::_close(fd);
+        else
+            ::CloseHandle(file);
+        ::DeleteFileW(WidePath(path).c_str());
+        Abort();
+        return FailureStatus("cannot create a file in " + folderPath);
+    }
+    m_unsynced = 0;
+    m_temp = path;
+    m_failed = false;
+    m_finished = false;
+    if (copyExisting && !CopyInto(m_target, m_file, error)) {
+        if (error == EINTR)
+            Note(OutputError::Interrupted);
+        else
+            NoteErrno(error);
+        Abort();
+        return FailureStatus("cannot copy the existing file");
+    }
+    return Status::Ok();
+}
+
+void AtomicOutputFile::EndLettingGo() {
+    if (m_lettingGo.joinable())
+        m_lettingGo.join();
+}
+
+bool AtomicOutputFile::Write(const void* data, size_t count) {
+    if (!m_file || m_failed)
+        return false;
+    if (Interrupted()) {
+        Note(OutputError::Interrupted);
+        m_failed = true;
+    } else if (count && std::fwrite(data, 1, count, m_file) != count) {
+        NoteErrno(WriteErrno(FolderOf(m_temp), count));
+        m_failed = true;
+    }
+    return !m_failed;
+}
+
+bool AtomicOutputFile::Seek(uint64_t offset) {
+    if (!m_file || m_failed)
+        return false;
+    if (::_fseeki64(m_file, int64_t(offset), SEEK_SET) != 0) {
+        NoteErrno(errno);
+        m_failed = true;
+    }
+    return !m_failed;
+}
+
+uint64_t AtomicOutputFile::Tell() const {
+    if (!m_file)
+        return 0;
+    const int64_t pos = ::_ftelli64(m_file);
+    return pos < 0 ? 0 : uint64_t(pos);
+}
+
+bool AtomicOutputFile::Complete() {
+    if (!m_file)
+        return m_finished;
+    bool ok = !m_failed;
+    if (ok && Interrupted()) {
+        Note(OutputError::Interrupted);
+        ok = false;
+    }
+    if (ok && std::fflush(m_file) != 0) {
+        NoteErrno(errno);
+        ok = false;
+    }
+    if (ok && !::FlushFileBuffers(HandleOf(::_fileno(m_file)))) {
+        NoteErrno(LastErrno());
+        ok = false;
+    }
+    std::fclose(m_file);
+    m_file = nullptr;
+    if (!ok) {
+        Abort();
+        return false;
+    }
+    m_finished = true;
+    return true;
+}
+
+Status AtomicOutputFile::Finish(bool keepLock) {
+    if (!m_file)
+        return Status(StatusCode::WriteFailed, "the file was not started");
+    if (!Complete())
+        return FailureStatus();
+    if (!keepLock)
+        Unlock();
+    return Status::Ok();
+}
+
+Status AtomicOutputFile::Commit() {
+    if (!m_file && !m_finished)
+        return m_reason != OutputError::None ? FailureStatus()
+                                             : Status(StatusCode::WriteFailed, "the file was not started");
+    if (!Complete())
+        return FailureStatus();
+    bool ok = true;
+    if (Interrupted()) {
+        Note(OutputError::Interrupted);
+        ok = false;
+    } else if (std::uncaught_exceptions() > 0) {
+        // Destroyed while a failure unwinds the program: what was written may be incomplete.
+        Note(OutputError::OutOfMemory);
+        ok = false;
+    } else if (!::MoveFileExW(WidePath(m_temp).c_str(), WidePath(m_target).c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        NoteErrno(LastErrno());
+        ok = false;
+    }
+    if (!ok)
+        ::DeleteFileW(WidePath(m_temp).c_str());
+    m_temp.clear();
+    m_finished = false;
+    Unlock();
+    m_requested.clear();
+    return ok ? Status::Ok() : FailureStatus();
+}
+
+void AtomicOutputFile::Abort() {
+    EndLettingGo();
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_temp.empty()) {
+        ::DeleteFileW(WidePath(m_temp).c_str());
+        m_temp.clear();
+    }
+    m_finished = false;
+    Unlock();
+    m_requested.clear();
+}
