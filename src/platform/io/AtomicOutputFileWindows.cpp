@@ -10,16 +10,22 @@
 #include <io.h>
 #include <random>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 #include <windows.h>
 
 // The file on Windows: the temporary is opened without delete sharing, so that while a save has it
 // open no other save can remove it as stale; the lock is a byte range of the lock file, taken with
-// LockFileEx. The rename writes through to the disk.
+// LockFileEx. The rename writes through to the disk. Links are not resolved (a target is replaced
+// as named), so the refusal of another user's link in a shared sticky folder has nothing to guard
+// here: such folders are a POSIX notion, and who may replace a file is the folder's access list's
+// to say.
 
 namespace {
 
 bool g_waitForLock = false;
+AtomicOutputFile::LockWaitNotice g_lockWaitNotice = nullptr;
 
 // How often a save waiting for another one's lock looks again, and for an interrupt.
 constexpr DWORD kLockPollMs = 20;
@@ -72,9 +78,20 @@ int LastErrno() {
     return ErrnoOfSystemError(::GetLastError());
 }
 
-// Removes the temporary files of this target that a killed save left behind. A running save holds
-// its temporary open without delete sharing, so its file refuses to go.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+bool IsHexName(std::string_view text) {
+    if (text.size() != 16)
+        return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that a killed save left behind: files named the prefix and a
+// temporary suffix (with hashed, the prefix, a name's hash, "-" and the suffix: the files of a
+// set). A running save holds its temporary open without delete sharing, so its file refuses to go.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix, bool hashed = false) {
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW(WidePath(folder + "/" + prefix + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -82,12 +99,69 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
     do {
         const std::string name = Utf8OfWide(found.cFileName);
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-            !IsTempSuffix(std::string_view(name).substr(prefix.size())) ||
             (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            continue;
+        std::string_view rest = std::string_view(name).substr(prefix.size());
+        if (hashed) {
+            if (rest.size() < 17 || !IsHexName(rest.substr(0, 16)) || rest[16] != '-')
+                continue;
+            rest.remove_prefix(17);
+        }
+        if (!IsTempSuffix(rest))
             continue;
         (void)::DeleteFileW(WidePath(folder + "/" + name).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
+}
+
+// Opens the lock file without following a link, and refuses anything but a regular file
+// (INVALID_HANDLE_VALUE and error -1).
+HANDLE OpenLockFile(const std::wstring& path, DWORD disposition, int& error) {
+    const HANDLE file = ::CreateFileW(
+        path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, disposition, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        // A folder does not open as a file.
+        error = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                    ? -1
+                    : ErrnoOfSystemError(code);
+        ::SetLastError(code);
+        return INVALID_HANDLE_VALUE;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        ::CloseHandle(file);
+        error = -1;
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+// Whether the file is still named: a holder that let go of the lock deletes the lock file, and one
+// deleted while we waited for it guards nothing.
+bool IsDeletePending(HANDLE file) {
+    FILE_STANDARD_INFO info{};
+    return ::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) && info.DeletePending;
+}
+
+// Removes the lock files of the names that no running save holds. A save that opened one just
+// before it goes finds it deleted once it has the lock, and takes a new one.
+void RemoveStaleLocks(const std::string& folder, const std::unordered_set<std::string>& names) {
+    for (const std::string& name : names) {
+        const std::wstring path = WidePath(folder + "/" + name);
+        int error = 0;
+        const HANDLE file = OpenLockFile(path, OPEN_EXISTING, error);
+        if (file == INVALID_HANDLE_VALUE)
+            continue;
+        OVERLAPPED at{};
+        if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) &&
+            !IsDeletePending(file))
+            (void)::DeleteFileW(path.c_str());
+        ::CloseHandle(file);
+    }
 }
 
 // Creates the temporary file under a new name; the handle, or INVALID_HANDLE_VALUE and the errno.
@@ -169,17 +243,38 @@ HANDLE HandleOf(int fd) {
     return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 }
 
-// Whether the file is still named: a holder that let go of the lock deletes the lock file, and one
-// deleted while we waited for it guards nothing.
-bool IsDeletePending(HANDLE file) {
-    FILE_STANDARD_INFO info{};
-    return ::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) && info.DeletePending;
-}
-
 } // namespace
 
 void AtomicOutputFile::SetWaitForLock(bool wait) {
     g_waitForLock = wait;
+}
+
+void AtomicOutputFile::SetLockWaitNotice(LockWaitNotice notice) {
+    g_lockWaitNotice = notice;
+}
+
+std::string AtomicOutputFile::SetTag() const {
+    return NameHash(BaseOf(m_target));
+}
+
+std::string AtomicOutputFile::SetRecordPath() const {
+    return FolderOf(m_target) + "/" + kPrefix + SetTag() + ".set";
+}
+
+bool AtomicOutputFile::HasSetRecord(const std::string& target) {
+    AtomicOutputFile file;
+    file.m_target = target;
+    return ::GetFileAttributesW(WidePath(file.SetRecordPath()).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void AtomicOutputFile::RemoveStaleSetTemporaries(const std::string& folder, const std::string& tag,
+                                                 const std::vector<std::string>& members) {
+    RemoveStaleTemporaries(folder, kPrefix + tag + "-", true);
+    RemoveStaleTemporaries(folder, kPrefix + tag + ".set-");
+    std::unordered_set<std::string> locks;
+    for (const std::string& name : members)
+        locks.insert(kPrefix + NameHash(name) + ".lock");
+    RemoveStaleLocks(folder, locks);
 }
 
 void AtomicOutputFile::Note(OutputError reason, int error) {
@@ -197,7 +292,7 @@ void AtomicOutputFile::NoteErrno(int error) {
 }
 
 Status AtomicOutputFile::FailureStatus(std::string_view what) const {
-    return OutputErrorStatus(m_reason, m_error, what);
+    return OutputErrorStatus(m_reason, m_error, what.empty() ? std::string_view(m_problem) : what);
 }
 
 Status AtomicOutputFile::WriteStatus() const {
@@ -207,24 +302,38 @@ Status AtomicOutputFile::WriteStatus() const {
 }
 
 bool AtomicOutputFile::Lock(const std::string& target) {
+    return LockAs(target, g_waitForLock);
+}
+
+bool AtomicOutputFile::TryLock(const std::string& target) {
+    return LockAs(target, false);
+}
+
+bool AtomicOutputFile::LockAs(const std::string& target, bool wait) {
     Abort();
     m_reason = OutputError::None;
     m_error = 0;
+    m_problem.clear();
     m_requested = target;
     m_target = target;
     m_lockPath = FolderOf(m_target) + "/" + kPrefix + NameHash(BaseOf(m_target)) + ".lock";
     const std::wstring lockPath = WidePath(m_lockPath);
+    bool told = false;
     for (int reopen = 0;; ++reopen) {
-        const HANDLE file = ::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        int error = 0;
+        const HANDLE file = OpenLockFile(lockPath, OPEN_ALWAYS, error);
         if (file == INVALID_HANDLE_VALUE) {
+            if (error < 0) {
+                m_problem = m_lockPath;
+                Note(OutputError::BadLockFile);
+                break;
+            }
             // A lock file being deleted refuses to open for a moment.
             if (::GetLastError() == ERROR_ACCESS_DENIED && reopen < 50 && !Interrupted()) {
                 ::Sleep(kLockPollMs);
                 continue;
             }
-            NoteErrno(LastErrno());
+            NoteErrno(error);
             break;
         }
         bool locked = false;
@@ -234,8 +343,13 @@ bool AtomicOutputFile::Lock(const std::string& target) {
                 locked = true;
                 break;
             }
-            if (!g_waitForLock || Interrupted())
+            if (!wait || Interrupted())
                 break;
+            // The system names no holder of a byte-range lock, so the notice names none.
+            if (!told && g_lockWaitNotice) {
+                told = true;
+                g_lockWaitNotice("waiting for another save of " + target + " to end");
+            }
             ::Sleep(kLockPollMs);
         }
         if (!locked) {
@@ -271,12 +385,14 @@ void AtomicOutputFile::Unlock() {
 }
 
 Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
+    const bool member = !m_setTag.empty();
     if (m_lockFd >= 0 && m_requested == target && !m_file && m_temp.empty()) {
         m_failed = false;
     } else if (!Lock(target)) {
-        return FailureStatus(m_reason == OutputError::Busy || m_reason == OutputError::Interrupted
-                                 ? std::string()
-                                 : "cannot create a file in " + FolderOf(target));
+        // A refused lock file names itself.
+        if (m_reason == OutputError::Busy || m_reason == OutputError::Interrupted || !m_problem.empty())
+            return FailureStatus();
+        return FailureStatus("cannot create a file in " + FolderOf(target));
     }
     if (Interrupted()) {
         Note(OutputError::Interrupted);
@@ -293,8 +409,11 @@ Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
         return FailureStatus();
     }
     const std::string folderPath = FolderOf(m_target);
-    const std::string prefix = kPrefix + NameHash(BaseOf(m_target)) + "-";
-    RemoveStaleTemporaries(folderPath, prefix);
+    const std::string prefix = member ? kPrefix + m_setTag + "-" + NameHash(BaseOf(m_target)) + "-"
+                                      : kPrefix + NameHash(BaseOf(m_target)) + "-";
+    // A set's temporaries are its own to sweep: those finished before this one are not stale.
+    if (!member)
+        RemoveStaleTemporaries(folderPath, prefix);
     std::string path;
     int error = 0;
     const HANDLE file = CreateTemporary(path, folderPath + "/" + prefix, error);
@@ -407,21 +526,31 @@ Status AtomicOutputFile::Commit() {
                                              : Status(StatusCode::WriteFailed, "the file was not started");
     if (!Complete())
         return FailureStatus();
-    bool ok = true;
+    EndLettingGo();
     if (Interrupted()) {
         Note(OutputError::Interrupted);
-        ok = false;
-    } else if (std::uncaught_exceptions() > 0) {
+        Abort();
+        return FailureStatus();
+    }
+    if (std::uncaught_exceptions() > 0) {
         // Destroyed while a failure unwinds the program: what was written may be incomplete.
         Note(OutputError::OutOfMemory);
-        ok = false;
-    } else if (!::MoveFileExW(WidePath(m_temp).c_str(), WidePath(m_target).c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        NoteErrno(LastErrno());
-        ok = false;
+        Abort();
+        return FailureStatus();
     }
-    if (!ok)
+    return RenameFinished();
+}
+
+Status AtomicOutputFile::RenameFinished() {
+    if (!m_finished)
+        return Status(StatusCode::WriteFailed, "the file was not finished");
+    EndLettingGo();
+    const bool ok = ::MoveFileExW(WidePath(m_temp).c_str(), WidePath(m_target).c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) {
+        NoteErrno(LastErrno());
         ::DeleteFileW(WidePath(m_temp).c_str());
+    }
     m_temp.clear();
     m_finished = false;
     Unlock();
