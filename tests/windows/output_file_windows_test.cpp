@@ -1,9 +1,11 @@
 // The output file on Windows: UTF-8 names of any script and up to the name limit reach the system
 // whole; a read-only file, a second save of the same file and a killed save's leftovers are met as
-// on POSIX.
+// on POSIX, and so are a lock that is only tried, a lock file that is no file and the record of a
+// killed set's renames.
 
 #include "platform/io/AtomicOutputFile.h"
 #include "platform/io/InputFile.h"
+#include "platform/io/OutputFileSet.h"
 
 #include "TestSupport.h"
 #include "WideText.h"
@@ -148,6 +150,85 @@ TEST(OutputFileWindows, KilledSavesLeftoversGoRunningSavesStay) {
     std::vector<std::wstring> expected{alike, L"他.gif", L"残り.gif"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
+}
+
+TEST(OutputFileWindows, TryLockGivesUpAtOnceEvenWhenSavesWait) {
+    TempDir dir;
+    const std::string path = dir.File("試す.gif");
+    AtomicOutputFile::SetWaitForLock(true);
+    AtomicOutputFile first;
+    ASSERT_TRUE(first.Lock(path));
+    AtomicOutputFile second;
+    const DWORD start = ::GetTickCount();
+    EXPECT_FALSE(second.TryLock(path));
+    EXPECT_LT(::GetTickCount() - start, 5000u);
+    first.Abort();
+    EXPECT_TRUE(second.TryLock(path));
+    second.Abort();
+    AtomicOutputFile::SetWaitForLock(false);
+}
+
+// A folder where the lock file goes is refused and named, and the target is kept.
+TEST(OutputFileWindows, AFolderInPlaceOfTheLockFileIsRefused) {
+    TempDir dir;
+    const std::string path = dir.File("鍵.gif");
+    WriteFileBytes(path, {'o', 'l', 'd'});
+    std::wstring lockName;
+    {
+        AtomicOutputFile probe;
+        ASSERT_TRUE(probe.Lock(path));
+        for (const std::wstring& name : Listing(dir)) {
+            if (name.size() > 5 && name.substr(name.size() - 5) == L".lock")
+                lockName = name;
+        }
+    }
+    ASSERT_FALSE(lockName.empty());
+    const std::wstring lockPath = Wide(dir.File("")) + lockName;
+    ASSERT_TRUE(::CreateDirectoryW(lockPath.c_str(), nullptr));
+    AtomicOutputFile file;
+    const Status status = file.Begin(path);
+    EXPECT_FALSE(status.IsOk());
+    EXPECT_EQ(Wide(file.RefusedPath()).substr(Wide(file.RefusedPath()).size() - lockName.size()), lockName);
+    EXPECT_NE(status.Message().find(file.RefusedPath()), std::string::npos) << status.Message();
+    EXPECT_EQ(Contents(path), "old");
+    ASSERT_TRUE(::RemoveDirectoryW(lockPath.c_str()));
+    EXPECT_TRUE(Save(path, "new").IsOk());
+}
+
+// The renames a killed set recorded are made by the next one to take the last file's lock; an entry
+// that is not a temporary file of the set is left alone.
+TEST(OutputFileWindows, AKilledSetsRecordedRenamesAreCompleted) {
+    TempDir dir;
+    const std::string script = dir.File("台本.txt");
+    const std::string picture = dir.File("台本001.bmp");
+    const std::string other = dir.File("他.bmp");
+    for (const std::string& path : {script, picture, other})
+        WriteFileBytes(path, {'o', 'l', 'd'});
+    std::string tag;
+    std::string recordPath;
+    {
+        AtomicOutputFile last;
+        ASSERT_TRUE(last.Lock(script));
+        tag = last.SetTag();
+        recordPath = last.SetRecordPath();
+    }
+    const std::string newScript = dir.File(".tarvo-" + tag + "-Ab12Cd");
+    const std::string newPicture = dir.File(".tarvo-" + tag + "-0123456789abcdef-Ef34Gh");
+    const std::string stranger = dir.File("他の.bmp");
+    WriteFileBytes(newScript, {'s'});
+    WriteFileBytes(newPicture, {'p'});
+    WriteFileBytes(stranger, {'x'});
+    std::string record = "tarvo set 1\n";
+    for (const std::string& path : {newPicture, picture, stranger, other, newScript, script})
+        record += path + '\0';
+    WriteFileBytes(recordPath, std::vector<uint8_t>(record.begin(), record.end()));
+
+    RollForwardFileSet(script);
+    EXPECT_EQ(Contents(script), "s");
+    EXPECT_EQ(Contents(picture), "p");
+    EXPECT_EQ(Contents(other), "old");
+    EXPECT_EQ(Contents(stranger), "x");
+    EXPECT_FALSE(AtomicOutputFile::HasSetRecord(script));
 }
 
 } // namespace
