@@ -1,14 +1,10 @@
 #include "cli/CliWriteFailure.h"
 
-#include "cli/CliProgress.h"
-
 #include "platform/io/AtomicOutputFile.h"
 #include "platform/io/Interrupt.h"
 
 #include <csignal>
-#include <cstdio>
 #include <pthread.h>
-#include <string>
 
 namespace {
 
@@ -20,11 +16,6 @@ void OnStopSignal(int signal) {
     // a wait for another save's lock ends.
     if (!pthread_equal(pthread_self(), g_savingThread))
         (void)pthread_kill(g_savingThread, signal);
-}
-
-void TellLockWait(const std::string& message) {
-    CliProgress::ClearShown();
-    std::fprintf(stderr, "tarvo-cli: %s\n", message.c_str());
 }
 
 } // namespace

@@ -37,4 +37,5 @@ void CatchStopSignals() {
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     // A second save of the same target waits for the first rather than failing.
     AtomicOutputFile::SetWaitForLock(true);
+    AtomicOutputFile::SetLockWaitNotice(TellLockWait);
 }

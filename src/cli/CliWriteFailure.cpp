@@ -11,6 +11,11 @@
 #include <cstdio>
 #include <string>
 
+void TellLockWait(const std::string& message) {
+    CliProgress::ClearShown();
+    std::fprintf(stderr, "tarvo-cli: %s\n", message.c_str());
+}
+
 int FailureStatus() {
     return Interrupted() ? 128 + InterruptSignal() : 1;
 }
