@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -166,6 +167,31 @@ TEST(OutputFileWindows, TryLockGivesUpAtOnceEvenWhenSavesWait) {
     EXPECT_TRUE(second.TryLock(path));
     second.Abort();
     AtomicOutputFile::SetWaitForLock(false);
+}
+
+// A save that waits for another one's lock says so once, and goes on when the other lets go.
+std::vector<std::string> g_notices;
+
+TEST(OutputFileWindows, AWaitForTheLockIsToldOnceAndEndsWhenTheOtherLetsGo) {
+    TempDir dir;
+    const std::string path = dir.File("待つ.gif");
+    g_notices.clear();
+    AtomicOutputFile::SetWaitForLock(true);
+    AtomicOutputFile::SetLockWaitNotice([](const std::string& message) { g_notices.push_back(message); });
+    AtomicOutputFile first;
+    ASSERT_TRUE(first.Lock(path));
+    bool locked = false;
+    std::thread second([&] {
+        AtomicOutputFile waiting;
+        locked = waiting.Lock(path);
+    });
+    ::Sleep(300);
+    first.Abort();
+    second.join();
+    AtomicOutputFile::SetLockWaitNotice(nullptr);
+    AtomicOutputFile::SetWaitForLock(false);
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(g_notices, std::vector<std::string>{"waiting for another save of " + path + " to end"});
 }
 
 // A folder where the lock file goes is refused and named, and the target is kept.
