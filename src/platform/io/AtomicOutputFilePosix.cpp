@@ -2,6 +2,7 @@
 
 #include "platform/io/Interrupt.h"
 #include "platform/io/OutputError.h"
+#include "platform/io/OutputFileNames.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,24 +19,9 @@
 
 namespace {
 
-bool g_waitForLock = false;
-AtomicOutputFile::LockWaitNotice g_lockWaitNotice = nullptr;
-
 // Written data is handed to the disk every so many bytes, so that the sync that commits a large
 // file finds little left to write.
 constexpr uint64_t kWritebackBytes = uint64_t(8) << 20;
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Whether a link may be followed: in a sticky folder that anyone may write to, only a link of this
 // user or of the folder's owner is, as the system's protected-links rule has it. Another user could
@@ -44,7 +30,7 @@ bool MayFollow(const std::string& link, const struct stat& st) {
     if (st.st_uid == ::geteuid())
         return true;
     struct stat folder {};
-    if (::stat(FolderOf(link).c_str(), &folder) != 0)
+    if (::stat(FolderOfPath(link).c_str(), &folder) != 0)
         return false;
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
     return !shared || folder.st_uid == st.st_uid;
@@ -72,48 +58,11 @@ bool ResolveLinks(const std::string& path, std::string& resolved) {
         if (link[0] == '/') {
             current = link;
         } else {
-            std::string folder = FolderOf(current);
+            std::string folder = FolderOfPath(current);
             folder += '/';
             folder += link;
             current = std::move(folder);
         }
-    }
-    return true;
-}
-
-// 64-bit FNV-1a of the target's name, as sixteen hexadecimal digits.
-std::string NameHash(const std::string& base) {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : base) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4)
-        text[size_t(i)] = kDigits[hash & 15];
-    return text;
-}
-
-constexpr char kPrefix[] = ".tarvo-";
-constexpr size_t kTempSuffixLength = 6; // the letters mkstemp puts in place of XXXXXX
-
-bool IsTempSuffix(std::string_view suffix) {
-    if (suffix.size() != kTempSuffixLength)
-        return false;
-    for (char c : suffix) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-            return false;
-    }
-    return true;
-}
-
-bool IsHexName(std::string_view text) {
-    if (text.size() != 16)
-        return false;
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
     }
     return true;
 }
@@ -296,22 +245,6 @@ void TakeOwnership(int fd, bool exists, const struct stat& st) {
 
 } // namespace
 
-void AtomicOutputFile::SetWaitForLock(bool wait) {
-    g_waitForLock = wait;
-}
-
-void AtomicOutputFile::SetLockWaitNotice(LockWaitNotice notice) {
-    g_lockWaitNotice = notice;
-}
-
-std::string AtomicOutputFile::SetTag() const {
-    return NameHash(BaseOf(m_target));
-}
-
-std::string AtomicOutputFile::SetRecordPath() const {
-    return FolderOf(m_target) + "/" + kPrefix + SetTag() + ".set";
-}
-
 bool AtomicOutputFile::HasSetRecord(const std::string& target) {
     AtomicOutputFile file;
     struct stat st {};
@@ -320,44 +253,12 @@ bool AtomicOutputFile::HasSetRecord(const std::string& target) {
 
 void AtomicOutputFile::RemoveStaleSetTemporaries(const std::string& folder, const std::string& tag,
                                                  const std::vector<std::string>& members) {
-    RemoveStaleTemporaries(folder, kPrefix + tag + "-", true);
-    RemoveStaleTemporaries(folder, kPrefix + tag + ".set-");
+    RemoveStaleTemporaries(folder, kOutputFilePrefix + tag + "-", true);
+    RemoveStaleTemporaries(folder, kOutputFilePrefix + tag + ".set-");
     std::unordered_set<std::string> locks;
     for (const std::string& name : members)
-        locks.insert(kPrefix + NameHash(name) + ".lock");
+        locks.insert(kOutputFilePrefix + NameHash(name) + ".lock");
     RemoveStaleLocks(folder, locks);
-}
-
-void AtomicOutputFile::Note(OutputError reason, int error) {
-    if (m_reason == OutputError::None) {
-        m_reason = reason;
-        m_error = error;
-    }
-    NoteOutputError(reason);
-}
-
-void AtomicOutputFile::NoteErrno(int error) {
-    if (error == EINTR)
-        return; // a signal: the interrupt notes itself
-    Note(OutputErrorOfErrno(error), error);
-}
-
-Status AtomicOutputFile::FailureStatus(std::string_view what) const {
-    return OutputErrorStatus(m_reason, m_error, what.empty() ? std::string_view(m_problem) : what);
-}
-
-Status AtomicOutputFile::WriteStatus() const {
-    if (!m_failed)
-        return Status::Ok();
-    return FailureStatus();
-}
-
-bool AtomicOutputFile::Lock(const std::string& target) {
-    return LockAs(target, g_waitForLock);
-}
-
-bool AtomicOutputFile::TryLock(const std::string& target) {
-    return LockAs(target, false);
 }
 
 bool AtomicOutputFile::LockAs(const std::string& target, bool wait) {
@@ -373,7 +274,7 @@ bool AtomicOutputFile::LockAs(const std::string& target, bool wait) {
         m_target.clear();
         return false;
     }
-    m_lockPath = FolderOf(m_target) + "/" + kPrefix + NameHash(BaseOf(m_target)) + ".lock";
+    m_lockPath = FolderOfPath(m_target) + "/" + kOutputFilePrefix + NameHash(BaseOfPath(m_target)) + ".lock";
     bool told = false;
     for (;;) {
         int error = 0;
@@ -389,12 +290,12 @@ bool AtomicOutputFile::LockAs(const std::string& target, bool wait) {
         }
         int locked = ::flock(fd, LOCK_EX | LOCK_NB);
         if (locked != 0 && errno == EWOULDBLOCK && wait) {
-            if (!told && g_lockWaitNotice) {
+            if (!told && s_lockWaitNotice) {
                 told = true;
                 std::string message = "waiting for another save of " + target + " to end";
                 if (const long holder = HolderOf(fd); holder > 0)
                     message += " (process " + std::to_string(holder) + ")";
-                g_lockWaitNotice(message);
+                s_lockWaitNotice(message);
             }
             locked = ::flock(fd, LOCK_EX);
         }
@@ -444,7 +345,7 @@ Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
             return FailureStatus();
         std::string resolved;
         (void)ResolveLinks(target, resolved);
-        return FailureStatus("cannot create a file in " + FolderOf(resolved));
+        return FailureStatus("cannot create a file in " + FolderOfPath(resolved));
     }
     if (Interrupted()) {
         Note(OutputError::Interrupted);
@@ -460,9 +361,10 @@ Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
             return Status(StatusCode::IsFolder, "the target is a folder");
         return FailureStatus();
     }
-    const std::string folder = FolderOf(m_target);
-    const std::string prefix = member ? kPrefix + m_setTag + "-" + NameHash(BaseOf(m_target)) + "-"
-                                      : kPrefix + NameHash(BaseOf(m_target)) + "-";
+    const std::string folder = FolderOfPath(m_target);
+    const std::string prefix = member
+                                   ? kOutputFilePrefix + m_setTag + "-" + NameHash(BaseOfPath(m_target)) + "-"
+                                   : kOutputFilePrefix + NameHash(BaseOfPath(m_target)) + "-";
     // A set's temporaries are its own to sweep: those finished before this one are not stale.
     if (!member)
         RemoveStaleTemporaries(folder, prefix);
@@ -518,11 +420,6 @@ void AtomicOutputFile::StartLettingGo(const struct stat& replaced) {
     } catch (...) {
         // Without the thread the rename lets them go.
     }
-}
-
-void AtomicOutputFile::EndLettingGo() {
-    if (m_lettingGo.joinable())
-        m_lettingGo.join();
 }
 
 bool AtomicOutputFile::Write(const void* data, size_t count) {
@@ -586,16 +483,6 @@ bool AtomicOutputFile::Complete() {
     }
     m_finished = true;
     return true;
-}
-
-Status AtomicOutputFile::Finish(bool keepLock) {
-    if (!m_file)
-        return Status(StatusCode::WriteFailed, "the file was not started");
-    if (!Complete())
-        return FailureStatus();
-    if (!keepLock)
-        Unlock();
-    return Status::Ok();
 }
 
 Status AtomicOutputFile::Commit() {

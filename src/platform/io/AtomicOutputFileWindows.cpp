@@ -2,6 +2,7 @@
 
 #include "platform/io/Interrupt.h"
 #include "platform/io/OutputError.h"
+#include "platform/io/OutputFileNames.h"
 #include "platform/io/WidePath.h"
 
 #include <cerrno>
@@ -24,68 +25,13 @@
 
 namespace {
 
-bool g_waitForLock = false;
-AtomicOutputFile::LockWaitNotice g_lockWaitNotice = nullptr;
-
 // How often a save waiting for another one's lock looks again, and for an interrupt.
 constexpr DWORD kLockPollMs = 20;
 
-size_t LastSeparator(const std::string& path) {
-    return path.find_last_of("/\\");
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = LastSeparator(path);
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const size_t slash = LastSeparator(path);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// 64-bit FNV-1a of the target's name, as sixteen hexadecimal digits.
-std::string NameHash(const std::string& base) {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : base) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4)
-        text[size_t(i)] = kDigits[hash & 15];
-    return text;
-}
-
-constexpr char kPrefix[] = ".tarvo-";
-constexpr size_t kTempSuffixLength = 6;
 constexpr char kSuffixLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-
-bool IsTempSuffix(std::string_view suffix) {
-    if (suffix.size() != kTempSuffixLength)
-        return false;
-    for (char c : suffix) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-            return false;
-    }
-    return true;
-}
 
 int LastErrno() {
     return ErrnoOfSystemError(::GetLastError());
-}
-
-bool IsHexName(std::string_view text) {
-    if (text.size() != 16)
-        return false;
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
 }
 
 // Removes the temporary files that a killed save left behind: files named the prefix and a
@@ -245,22 +191,6 @@ HANDLE HandleOf(int fd) {
 
 } // namespace
 
-void AtomicOutputFile::SetWaitForLock(bool wait) {
-    g_waitForLock = wait;
-}
-
-void AtomicOutputFile::SetLockWaitNotice(LockWaitNotice notice) {
-    g_lockWaitNotice = notice;
-}
-
-std::string AtomicOutputFile::SetTag() const {
-    return NameHash(BaseOf(m_target));
-}
-
-std::string AtomicOutputFile::SetRecordPath() const {
-    return FolderOf(m_target) + "/" + kPrefix + SetTag() + ".set";
-}
-
 bool AtomicOutputFile::HasSetRecord(const std::string& target) {
     AtomicOutputFile file;
     file.m_target = target;
@@ -269,44 +199,12 @@ bool AtomicOutputFile::HasSetRecord(const std::string& target) {
 
 void AtomicOutputFile::RemoveStaleSetTemporaries(const std::string& folder, const std::string& tag,
                                                  const std::vector<std::string>& members) {
-    RemoveStaleTemporaries(folder, kPrefix + tag + "-", true);
-    RemoveStaleTemporaries(folder, kPrefix + tag + ".set-");
+    RemoveStaleTemporaries(folder, kOutputFilePrefix + tag + "-", true);
+    RemoveStaleTemporaries(folder, kOutputFilePrefix + tag + ".set-");
     std::unordered_set<std::string> locks;
     for (const std::string& name : members)
-        locks.insert(kPrefix + NameHash(name) + ".lock");
+        locks.insert(kOutputFilePrefix + NameHash(name) + ".lock");
     RemoveStaleLocks(folder, locks);
-}
-
-void AtomicOutputFile::Note(OutputError reason, int error) {
-    if (m_reason == OutputError::None) {
-        m_reason = reason;
-        m_error = error;
-    }
-    NoteOutputError(reason);
-}
-
-void AtomicOutputFile::NoteErrno(int error) {
-    if (error == EINTR)
-        return; // a stop request: the interrupt notes itself
-    Note(OutputErrorOfErrno(error), error);
-}
-
-Status AtomicOutputFile::FailureStatus(std::string_view what) const {
-    return OutputErrorStatus(m_reason, m_error, what.empty() ? std::string_view(m_problem) : what);
-}
-
-Status AtomicOutputFile::WriteStatus() const {
-    if (!m_failed)
-        return Status::Ok();
-    return FailureStatus();
-}
-
-bool AtomicOutputFile::Lock(const std::string& target) {
-    return LockAs(target, g_waitForLock);
-}
-
-bool AtomicOutputFile::TryLock(const std::string& target) {
-    return LockAs(target, false);
 }
 
 bool AtomicOutputFile::LockAs(const std::string& target, bool wait) {
@@ -316,7 +214,7 @@ bool AtomicOutputFile::LockAs(const std::string& target, bool wait) {
     m_problem.clear();
     m_requested = target;
     m_target = target;
-    m_lockPath = FolderOf(m_target) + "/" + kPrefix + NameHash(BaseOf(m_target)) + ".lock";
+    m_lockPath = FolderOfPath(m_target) + "/" + kOutputFilePrefix + NameHash(BaseOfPath(m_target)) + ".lock";
     const std::wstring lockPath = WidePath(m_lockPath);
     bool told = false;
     for (int reopen = 0;; ++reopen) {
@@ -346,9 +244,9 @@ bool AtomicOutputFile::LockAs(const std::string& target, bool wait) {
             if (!wait || Interrupted())
                 break;
             // The system names no holder of a byte-range lock, so the notice names none.
-            if (!told && g_lockWaitNotice) {
+            if (!told && s_lockWaitNotice) {
                 told = true;
-                g_lockWaitNotice("waiting for another save of " + target + " to end");
+                s_lockWaitNotice("waiting for another save of " + target + " to end");
             }
             ::Sleep(kLockPollMs);
         }
@@ -392,7 +290,7 @@ Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
         // A refused lock file names itself.
         if (m_reason == OutputError::Busy || m_reason == OutputError::Interrupted || !m_problem.empty())
             return FailureStatus();
-        return FailureStatus("cannot create a file in " + FolderOf(target));
+        return FailureStatus("cannot create a file in " + FolderOfPath(target));
     }
     if (Interrupted()) {
         Note(OutputError::Interrupted);
@@ -408,9 +306,10 @@ Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
             return Status(StatusCode::IsFolder, "the target is a folder");
         return FailureStatus();
     }
-    const std::string folderPath = FolderOf(m_target);
-    const std::string prefix = member ? kPrefix + m_setTag + "-" + NameHash(BaseOf(m_target)) + "-"
-                                      : kPrefix + NameHash(BaseOf(m_target)) + "-";
+    const std::string folderPath = FolderOfPath(m_target);
+    const std::string prefix = member
+                                   ? kOutputFilePrefix + m_setTag + "-" + NameHash(BaseOfPath(m_target)) + "-"
+                                   : kOutputFilePrefix + NameHash(BaseOfPath(m_target)) + "-";
     // A set's temporaries are its own to sweep: those finished before this one are not stale.
     if (!member)
         RemoveStaleTemporaries(folderPath, prefix);
@@ -449,11 +348,6 @@ Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
     return Status::Ok();
 }
 
-void AtomicOutputFile::EndLettingGo() {
-    if (m_lettingGo.joinable())
-        m_lettingGo.join();
-}
-
 bool AtomicOutputFile::Write(const void* data, size_t count) {
     if (!m_file || m_failed)
         return false;
@@ -461,7 +355,7 @@ bool AtomicOutputFile::Write(const void* data, size_t count) {
         Note(OutputError::Interrupted);
         m_failed = true;
     } else if (count && std::fwrite(data, 1, count, m_file) != count) {
-        NoteErrno(WriteErrno(FolderOf(m_temp), count));
+        NoteErrno(WriteErrno(FolderOfPath(m_temp), count));
         m_failed = true;
     }
     return !m_failed;
@@ -508,16 +402,6 @@ bool AtomicOutputFile::Complete() {
     }
     m_finished = true;
     return true;
-}
-
-Status AtomicOutputFile::Finish(bool keepLock) {
-    if (!m_file)
-        return Status(StatusCode::WriteFailed, "the file was not started");
-    if (!Complete())
-        return FailureStatus();
-    if (!keepLock)
-        Unlock();
-    return Status::Ok();
 }
 
 Status AtomicOutputFile::Commit() {

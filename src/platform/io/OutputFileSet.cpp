@@ -2,6 +2,7 @@
 
 #include "platform/io/Interrupt.h"
 #include "platform/io/OutputError.h"
+#include "platform/io/OutputFileNames.h"
 
 #include "platform/io/SetRecordFiles.h"
 
@@ -13,13 +14,6 @@ namespace {
 constexpr char kRecordHeader[] = "tarvo set 1\n";
 constexpr size_t kMaxRecordBytes = size_t(64) << 20;
 
-std::string FolderPart(const std::string& path) {
-    const size_t slash = LastPathSeparator(path);
-    return slash == std::string::npos ? std::string(".")
-           : slash == 0               ? path.substr(0, 1)
-                                      : path.substr(0, slash);
-}
-
 // The record complete on disk under its own name, or nothing.
 Status WriteRecord(const std::string& path, const std::string& text) {
     int error = 0;
@@ -27,13 +21,8 @@ Status WriteRecord(const std::string& path, const std::string& text) {
         NoteOutputErrno(error);
         return OutputErrorStatus(OutputErrorOfErrno(error), error, "cannot record the renames of the set");
     }
-    SyncFolder(FolderPart(path));
+    SyncFolder(FolderOfPath(path));
     return Status::Ok();
-}
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = LastPathSeparator(path);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Why the renames stopped, and which files they had replaced by then.
@@ -44,12 +33,12 @@ Status PartWay(const Status& failure, const std::string& target, const std::vect
         message += "no file was replaced";
     } else {
         message += std::to_string(renamed.size()) + " new file" + (renamed.size() > 1 ? "s" : "") + " (" +
-                   BaseName(renamed.front());
+                   BaseOfPath(renamed.front());
         if (renamed.size() > 1)
-            message += " to " + BaseName(renamed.back());
+            message += " to " + BaseOfPath(renamed.back());
         message += ") replaced the old";
     }
-    message += ", the others and " + BaseName(last) + " are as they were";
+    message += ", the others and " + BaseOfPath(last) + " are as they were";
     return Status(failure.Code(), std::move(message));
 }
 
@@ -58,7 +47,7 @@ Status PartWay(const Status& failure, const std::string& target, const std::vect
 void OutputFileSet::Anchor(const AtomicOutputFile& last, const std::string& folder,
                            const std::vector<std::string>& names) {
     m_tag = last.SetTag();
-    const std::string lastFolder = FolderPart(last.Target());
+    const std::string lastFolder = FolderOfPath(last.Target());
     std::string others = folder.empty() ? std::string(".") : folder;
     if (others.size() > 1 && others.back() == '/')
         others.pop_back();
@@ -127,7 +116,7 @@ Status OutputFileSet::Commit(AtomicOutputFile& last) {
         last.Abort();
     }
     RemoveFile(recordPath);
-    SyncFolder(FolderPart(recordPath));
+    SyncFolder(FolderOfPath(recordPath));
     Abort();
     return status;
 }
@@ -152,7 +141,7 @@ Status OutputFileSet::RollForward(const AtomicOutputFile& last) {
     case OwnFileRead::Read:
         break;
     }
-    const std::string prefix = ".tarvo-" + last.SetTag() + "-";
+    const std::string prefix = kOutputFilePrefix + last.SetTag() + "-";
     Status status;
     std::string_view rest(text);
     if (rest.substr(0, sizeof kRecordHeader - 1) == kRecordHeader) {
@@ -167,15 +156,15 @@ Status OutputFileSet::RollForward(const AtomicOutputFile& last) {
             const std::string target(rest.substr(tempEnd + 1, targetEnd - tempEnd - 1));
             rest.remove_prefix(targetEnd + 1);
             // A temporary file of this set beside its target, of this user's: anything else stays.
-            if (BaseName(temp).compare(0, prefix.size(), prefix) != 0 ||
-                FolderPart(temp) != FolderPart(target) || !IsOwnRegularFile(temp))
+            if (BaseOfPath(temp).compare(0, prefix.size(), prefix) != 0 ||
+                FolderOfPath(temp) != FolderOfPath(target) || !IsOwnRegularFile(temp))
                 continue;
             if (!RenameOver(temp, target, error) && status)
                 status = ErrnoStatus(error, target);
         }
     }
     RemoveFile(recordPath);
-    SyncFolder(FolderPart(recordPath));
+    SyncFolder(FolderOfPath(recordPath));
     return status;
 }
 

@@ -5,8 +5,6 @@
 
 // The file calls behind a set's record of its renames, in the system's own terms.
 
-// Where the folder part of a path ends: its last separator, or npos.
-size_t LastPathSeparator(const std::string& path);
 // The path made absolute against the working folder, so that a record outlives the folder of the
 // save that wrote it; as it was when the working folder is not known.
 std::string AbsolutePath(const std::string& path);

@@ -25,10 +25,6 @@ bool WriteAll(int fd, const std::string& text) {
 
 } // namespace
 
-size_t LastPathSeparator(const std::string& path) {
-    return path.find_last_of('/');
-}
-
 std::string AbsolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/')
         return path;

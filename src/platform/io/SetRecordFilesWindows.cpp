@@ -55,10 +55,6 @@ HANDLE OpenRegular(const std::string& path, bool& regular) {
 
 } // namespace
 
-size_t LastPathSeparator(const std::string& path) {
-    return path.find_last_of("/\\");
-}
-
 std::string AbsolutePath(const std::string& path) {
     const std::wstring wide = WidePath(path);
     const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
