@@ -1,9 +1,11 @@
 #include "platform/io/AtomicOutputFile.h"
 
+#include "platform/io/Interrupt.h"
 #include "platform/io/OutputError.h"
 #include "platform/io/OutputFileNames.h"
 
 #include <cerrno>
+#include <exception>
 
 // The output file's parts that are the same on every system; AtomicOutputFilePosix.cpp and
 // AtomicOutputFileWindows.cpp hold the rest.
@@ -69,4 +71,26 @@ Status AtomicOutputFile::Finish(bool keepLock) {
     if (!keepLock)
         Unlock();
     return Status::Ok();
+}
+
+Status AtomicOutputFile::Commit() {
+    if (!m_file && !m_finished)
+        return m_reason != OutputError::None ? FailureStatus()
+                                             : Status(StatusCode::WriteFailed, "the file was not started");
+    if (!Complete())
+        return FailureStatus();
+    EndLettingGo();
+    if (Interrupted()) {
+        Note(OutputError::Interrupted);
+        Abort();
+        return FailureStatus();
+    }
+    if (std::uncaught_exceptions() > 0) {
+        // Destroyed while a failure unwinds the program (memory ran out where nothing checked it):
+        // what was written may be incomplete.
+        Note(OutputError::OutOfMemory);
+        Abort();
+        return FailureStatus();
+    }
+    return RenameFinished();
 }

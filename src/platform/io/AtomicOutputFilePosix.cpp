@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
-#include <exception>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
@@ -483,28 +482,6 @@ bool AtomicOutputFile::Complete() {
     }
     m_finished = true;
     return true;
-}
-
-Status AtomicOutputFile::Commit() {
-    if (!m_file && !m_finished)
-        return m_reason != OutputError::None ? FailureStatus()
-                                             : Status(StatusCode::WriteFailed, "the file was not started");
-    if (!Complete())
-        return FailureStatus();
-    EndLettingGo();
-    if (Interrupted()) {
-        Note(OutputError::Interrupted);
-        Abort();
-        return FailureStatus();
-    }
-    if (std::uncaught_exceptions() > 0) {
-        // Destroyed while a failure unwinds the program (memory ran out where nothing checked it):
-        // what was written may be incomplete.
-        Note(OutputError::OutOfMemory);
-        Abort();
-        return FailureStatus();
-    }
-    return RenameFinished();
 }
 
 Status AtomicOutputFile::RenameFinished() {

@@ -6,7 +6,6 @@
 #include "platform/io/WidePath.h"
 
 #include <cerrno>
-#include <exception>
 #include <fcntl.h>
 #include <io.h>
 #include <random>
@@ -402,27 +401,6 @@ bool AtomicOutputFile::Complete() {
     }
     m_finished = true;
     return true;
-}
-
-Status AtomicOutputFile::Commit() {
-    if (!m_file && !m_finished)
-        return m_reason != OutputError::None ? FailureStatus()
-                                             : Status(StatusCode::WriteFailed, "the file was not started");
-    if (!Complete())
-        return FailureStatus();
-    EndLettingGo();
-    if (Interrupted()) {
-        Note(OutputError::Interrupted);
-        Abort();
-        return FailureStatus();
-    }
-    if (std::uncaught_exceptions() > 0) {
-        // Destroyed while a failure unwinds the program: what was written may be incomplete.
-        Note(OutputError::OutOfMemory);
-        Abort();
-        return FailureStatus();
-    }
-    return RenameFinished();
 }
 
 Status AtomicOutputFile::RenameFinished() {
