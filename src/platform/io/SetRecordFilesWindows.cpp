@@ -65,6 +65,10 @@ std::string AbsolutePath(const std::string& path) {
     if (length == 0 || length >= size)
         return path;
     full.resize(length);
+    // The plain form, as WidePath makes the long one again where it is needed: the temporary and
+    // the target of one folder are then compared alike whatever their lengths.
+    if (full.rfind(L"\\\\?\\", 0) == 0 && full.size() > 6 && full[5] == L':')
+        full.erase(0, 4);
     const std::string absolute = Utf8OfWide(full);
     return absolute.empty() ? path : absolute;
 }
