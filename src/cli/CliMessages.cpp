@@ -61,7 +61,10 @@ std::string ShownName(std::string_view name) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "'" + ShownName(text) + "'";
+    std::string quoted = ShownName(text);
+    quoted.insert(quoted.begin(), '\'');
+    quoted.push_back('\'');
+    return quoted;
 }
 
 bool JapaneseLocale() {

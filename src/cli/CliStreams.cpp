@@ -1,34 +1,16 @@
 #include "cli/CliStreams.h"
 
+#include "cli/CliStreamFiles.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// A folder of its own under TMPDIR (or /tmp).
-Status MakePrivateFolder(std::string& folder) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarvo-cli.XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        return ErrnoStatus(errno, "cannot make a temporary folder");
-    folder = pattern;
-    return Status::Ok();
-}
-
-void RemoveAll(const std::string& folder, const std::string& path) {
-    std::error_code ec;
-    if (!path.empty())
-        std::filesystem::remove(path, ec);
-    if (!folder.empty())
-        std::filesystem::remove_all(folder, ec);
-}
 
 Status WriteAll(int fd, const char* data, size_t size, std::string_view what) {
     while (size > 0) {
@@ -44,6 +26,7 @@ Status WriteAll(int fd, const char* data, size_t size, std::string_view what) {
 }
 
 Status ReadStandardInput(std::vector<char>& data) {
+    UseBinaryMode(STDIN_FILENO);
     char block[65536];
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
@@ -64,7 +47,7 @@ bool StartsWith(const std::vector<char>& data, std::string_view prefix) {
 } // namespace
 
 StandardInputCopy::~StandardInputCopy() {
-    RemoveAll(m_folder, m_path);
+    RemoveFileAndFolder(m_folder, m_path);
 }
 
 Status StandardInputCopy::Make() {
@@ -84,10 +67,9 @@ Status StandardInputCopy::Make() {
         if (Status made = MakePrivateFolder(m_folder); !made)
             return made;
         pattern = m_folder + (gif ? "/stdin.gif" : "/stdin.bmp");
-        fd = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = CreateNewFile(pattern);
     } else {
-        pattern = ".tarvo-stdin-XXXXXX.txt";
-        fd = ::mkstemps(pattern.data(), 4);
+        fd = CreateScriptCopy(pattern);
     }
     if (fd < 0)
         return ErrnoStatus(errno, "cannot keep a copy of it");
@@ -99,7 +81,7 @@ Status StandardInputCopy::Make() {
 }
 
 StandardOutputTarget::~StandardOutputTarget() {
-    RemoveAll(m_folder, m_path);
+    RemoveFileAndFolder(m_folder, m_path);
 }
 
 Status StandardOutputTarget::Make(const std::string& extension) {
@@ -112,10 +94,11 @@ Status StandardOutputTarget::Make(const std::string& extension) {
 }
 
 Status StandardOutputTarget::Deliver() const {
-    std::FILE* file = std::fopen(m_path.c_str(), "rb");
+    std::FILE* file = OpenForReading(m_path);
     if (!file)
         return ErrnoStatus(errno, "cannot read the file written");
     std::fflush(stdout);
+    UseBinaryMode(STDOUT_FILENO);
     char block[65536];
     Status status;
     for (;;) {

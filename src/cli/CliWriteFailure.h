@@ -8,6 +8,8 @@
 // Catches SIGINT, SIGTERM and SIGHUP for a command that writes: the signal only asks to stop, and
 // the writing then fails whole, leaving every old file as it was.
 void CatchStopSignals();
+// Says on standard error that the save waits for another one's lock (the lock's wait notice).
+void TellLockWait(const std::string& message);
 // Says that the output could not be written and why ("tarvo-cli: OUT: cannot write the file:
 // REASON", or the program's own message for a failure made for the user, followed by the reason
 // noted for the write where there is one, on the same line); an interrupt says so instead. Returns the exit

@@ -1,5 +1,7 @@
+#include "cli/CliArguments.h"
 #include "cli/CliHelp.h"
 #include "cli/CliMessages.h"
+#include "cli/CliUtf8Arguments.h"
 #include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
 
@@ -55,6 +57,7 @@ int Run(int argc, char** argv) {
 // Memory that runs out where no allocation checks it ends the command with a message; no output
 // file is committed while that unwinds.
 int main(int argc, char** argv) {
+    UseUtf8Arguments(argc, argv);
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -1,7 +1,7 @@
 #include "documents/GifLzwDecoder.h"
 
+#include <bit>
 #include <cstring>
-#include <endian.h>
 
 namespace {
 
@@ -21,7 +21,9 @@ public:
                 // them are those of the next byte, so loading it again later sets the same bits.
                 uint64_t word;
                 std::memcpy(&word, m_next, sizeof word);
-                m_acc |= le64toh(word) << m_bits;
+                if constexpr (std::endian::native == std::endian::big)
+                    word = __builtin_bswap64(word);
+                m_acc |= word << m_bits;
                 const unsigned bytes = (63 - m_bits) >> 3;
                 m_next += bytes;
                 m_bits += bytes * 8;

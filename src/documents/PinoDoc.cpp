@@ -37,8 +37,8 @@ Status CPinoDoc::OnOpenDocument(const std::string& path) {
     ResetState();
     // The full path, so that the file names stay right after the folder becomes the current one.
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    m_strScriptPath = ec ? path : absolute.string();
+    const std::filesystem::path absolute = std::filesystem::absolute(FileSystemPath(path), ec);
+    m_strScriptPath = ec ? path : Utf8Path(absolute);
     m_strTitle = SplitPath(path).fname;
     // An export of this script killed while it renamed its files is completed first.
     RollForwardFileSet(m_strScriptPath);
@@ -74,7 +74,7 @@ Status CPinoDoc::LoadScript() {
     const std::string folder = parts.drive + parts.dir;
     if (!folder.empty()) {
         std::error_code ec;
-        std::filesystem::current_path(folder, ec);
+        std::filesystem::current_path(FileSystemPath(folder), ec);
     }
     ScriptSource source(file);
     return ReadScriptCommands(source, folder, *this, UserPrompt());

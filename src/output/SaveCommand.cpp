@@ -9,7 +9,7 @@ bool IsSameFile(const std::string& documentPath, const std::string& target) {
     if (documentPath == target)
         return true;
     std::error_code error;
-    return std::filesystem::equivalent(documentPath, target, error) && !error;
+    return std::filesystem::equivalent(FileSystemPath(documentPath), FileSystemPath(target), error) && !error;
 }
 
 std::optional<SaveType> SaveTypeForPath(const std::string& path) {

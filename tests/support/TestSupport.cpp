@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 namespace testing_support {
 
@@ -23,13 +25,28 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
+namespace {
+
+// The UTF-8 path as the streams take it: a plain string goes through Windows' code page.
+std::filesystem::path Utf8Path(const std::string& path) {
+    return std::filesystem::path(
+        std::u8string_view(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
+} // namespace
+
+std::string TempDir::File(const std::string& name) const {
+    const std::u8string path = (m_path / Utf8Path(name)).u8string();
+    return std::string(path.begin(), path.end());
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(Utf8Path(path), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
@@ -44,6 +61,7 @@ std::string Quote(const std::string& word) {
     return quoted + "'";
 }
 
+#ifndef _WIN32
 CommandResult RunCommand(const std::string& commandLine) {
     TempDir dir;
     const std::string errPath = dir.File("stderr");
@@ -61,5 +79,7 @@ CommandResult RunCommand(const std::string& commandLine) {
     result.err.assign(err.begin(), err.end());
     return result;
 }
+
+#endif
 
 } // namespace testing_support

@@ -15,7 +15,8 @@ public:
     TempDir();
     ~TempDir();
     const std::filesystem::path& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    // UTF-8, as the program's paths are.
+    std::string File(const std::string& name) const;
 
 private:
     std::filesystem::path m_path;

@@ -103,6 +103,9 @@ private:
     void StartLettingGo(const struct stat& replaced);
     void EndLettingGo();
 
+    static inline bool s_waitForLock = false;
+    static inline LockWaitNotice s_lockWaitNotice = nullptr;
+
     std::FILE* m_file = nullptr;
     std::string m_requested; // the target as given to Lock
     std::string m_target;

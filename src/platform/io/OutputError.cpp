@@ -18,7 +18,9 @@ void NoteOutputError(OutputError error) {
 OutputError OutputErrorOfErrno(int error) {
     switch (error) {
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return OutputError::DiskFull;
     case EACCES:
     case EPERM:

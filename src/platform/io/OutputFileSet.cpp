@@ -2,89 +2,27 @@
 
 #include "platform/io/Interrupt.h"
 #include "platform/io/OutputError.h"
+#include "platform/io/OutputFileNames.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
+#include "platform/io/SetRecordFiles.h"
+
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
 
 constexpr char kRecordHeader[] = "tarvo set 1\n";
-constexpr off_t kMaxRecordBytes = off_t(64) << 20;
-
-std::string FolderPart(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".")
-           : slash == 0               ? std::string("/")
-                                      : path.substr(0, slash);
-}
-
-// The record outlives the working folder of the save that wrote it.
-std::string Absolute(const std::string& path) {
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char* here = ::getcwd(nullptr, 0);
-    if (!here)
-        return path;
-    std::string absolute = std::string(here) + "/" + path;
-    std::free(here);
-    return absolute;
-}
-
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
+constexpr size_t kMaxRecordBytes = size_t(64) << 20;
 
 // The record complete on disk under its own name, or nothing.
 Status WriteRecord(const std::string& path, const std::string& text) {
-    std::string temp = path + "-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        const int error = errno;
+    int error = 0;
+    if (!WriteWholeFile(path, text, error)) {
         NoteOutputErrno(error);
         return OutputErrorStatus(OutputErrorOfErrno(error), error, "cannot record the renames of the set");
     }
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    int error = errno;
-    ::close(fd);
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        NoteOutputErrno(error);
-        return OutputErrorStatus(OutputErrorOfErrno(error), error, "cannot record the renames of the set");
-    }
-    SyncFolder(FolderPart(path));
+    SyncFolder(FolderOfPath(path));
     return Status::Ok();
-}
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Why the renames stopped, and which files they had replaced by then.
@@ -95,12 +33,12 @@ Status PartWay(const Status& failure, const std::string& target, const std::vect
         message += "no file was replaced";
     } else {
         message += std::to_string(renamed.size()) + " new file" + (renamed.size() > 1 ? "s" : "") + " (" +
-                   BaseName(renamed.front());
+                   BaseOfPath(renamed.front());
         if (renamed.size() > 1)
-            message += " to " + BaseName(renamed.back());
+            message += " to " + BaseOfPath(renamed.back());
         message += ") replaced the old";
     }
-    message += ", the others and " + BaseName(last) + " are as they were";
+    message += ", the others and " + BaseOfPath(last) + " are as they were";
     return Status(failure.Code(), std::move(message));
 }
 
@@ -109,7 +47,7 @@ Status PartWay(const Status& failure, const std::string& target, const std::vect
 void OutputFileSet::Anchor(const AtomicOutputFile& last, const std::string& folder,
                            const std::vector<std::string>& names) {
     m_tag = last.SetTag();
-    const std::string lastFolder = FolderPart(last.Target());
+    const std::string lastFolder = FolderOfPath(last.Target());
     std::string others = folder.empty() ? std::string(".") : folder;
     if (others.size() > 1 && others.back() == '/')
         others.pop_back();
@@ -142,7 +80,7 @@ Status OutputFileSet::Commit(AtomicOutputFile& last) {
             status = Status(StatusCode::WriteFailed, "a file of the set was not finished");
             break;
         }
-        record += Absolute(file->TemporaryPath()) + '\0' + Absolute(file->Target()) + '\0';
+        record += AbsolutePath(file->TemporaryPath()) + '\0' + AbsolutePath(file->Target()) + '\0';
     }
     if (status && !last.IsFinished())
         status = Status(StatusCode::WriteFailed, "the file was not finished");
@@ -150,7 +88,7 @@ Status OutputFileSet::Commit(AtomicOutputFile& last) {
         NoteOutputError(OutputError::Interrupted);
         status = OutputErrorStatus(OutputError::Interrupted, 0);
     }
-    record += Absolute(last.TemporaryPath()) + '\0' + Absolute(last.Target()) + '\0';
+    record += AbsolutePath(last.TemporaryPath()) + '\0' + AbsolutePath(last.Target()) + '\0';
     const std::string recordPath = last.SetRecordPath();
     if (status)
         status = WriteRecord(recordPath, record);
@@ -177,8 +115,8 @@ Status OutputFileSet::Commit(AtomicOutputFile& last) {
     } else {
         last.Abort();
     }
-    ::unlink(recordPath.c_str());
-    SyncFolder(FolderPart(recordPath));
+    RemoveFile(recordPath);
+    SyncFolder(FolderOfPath(recordPath));
     Abort();
     return status;
 }
@@ -190,23 +128,20 @@ void OutputFileSet::Abort() {
 
 Status OutputFileSet::RollForward(const AtomicOutputFile& last) {
     const std::string recordPath = last.SetRecordPath();
-    const int fd = ::open(recordPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? Status::Ok() : ErrnoStatus(errno, recordPath);
-    struct stat st {};
     std::string text;
+    int error = 0;
     // Only a record of this user's own is followed.
-    const bool own = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                     st.st_size <= kMaxRecordBytes;
-    if (own) {
-        text.resize(size_t(st.st_size));
-        const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
-        text.resize(n > 0 ? size_t(n) : 0);
-    }
-    ::close(fd);
-    if (!own)
+    switch (ReadOwnFile(recordPath, kMaxRecordBytes, text, error)) {
+    case OwnFileRead::Missing:
+        return Status::Ok();
+    case OwnFileRead::Failed:
+        return ErrnoStatus(error, recordPath);
+    case OwnFileRead::NotOwn:
         return Status(StatusCode::Refused, recordPath + ": not a record of this user's");
-    const std::string prefix = ".tarvo-" + last.SetTag() + "-";
+    case OwnFileRead::Read:
+        break;
+    }
+    const std::string prefix = kOutputFilePrefix + last.SetTag() + "-";
     Status status;
     std::string_view rest(text);
     if (rest.substr(0, sizeof kRecordHeader - 1) == kRecordHeader) {
@@ -221,17 +156,15 @@ Status OutputFileSet::RollForward(const AtomicOutputFile& last) {
             const std::string target(rest.substr(tempEnd + 1, targetEnd - tempEnd - 1));
             rest.remove_prefix(targetEnd + 1);
             // A temporary file of this set beside its target, of this user's: anything else stays.
-            struct stat file {};
-            if (BaseName(temp).compare(0, prefix.size(), prefix) != 0 ||
-                FolderPart(temp) != FolderPart(target) || ::lstat(temp.c_str(), &file) != 0 ||
-                !S_ISREG(file.st_mode) || file.st_uid != ::geteuid())
+            if (BaseOfPath(temp).compare(0, prefix.size(), prefix) != 0 ||
+                FolderOfPath(temp) != FolderOfPath(target) || !IsOwnRegularFile(temp))
                 continue;
-            if (std::rename(temp.c_str(), target.c_str()) != 0 && status)
-                status = ErrnoStatus(errno, target);
+            if (!RenameOver(temp, target, error) && status)
+                status = ErrnoStatus(error, target);
         }
     }
-    ::unlink(recordPath.c_str());
-    SyncFolder(FolderPart(recordPath));
+    RemoveFile(recordPath);
+    SyncFolder(FolderOfPath(recordPath));
     return status;
 }
 

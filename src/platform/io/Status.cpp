@@ -23,7 +23,9 @@ Status ErrnoStatus(int error, std::string_view what) {
         reason = "permission denied";
         break;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         code = StatusCode::WriteFailed;
         reason = "no space left on the device";
         break;

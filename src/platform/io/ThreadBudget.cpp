@@ -7,6 +7,10 @@
 #if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
+#elif defined(_WIN32)
+#include <bit>
+#include <cstdint>
+#include <windows.h>
 #endif
 
 struct ThreadBudgetState {
@@ -41,6 +45,11 @@ int ThreadBudget::UsableProcessors() {
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return std::max(1, CPU_COUNT(&set));
+#elif defined(_WIN32)
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
+        return std::max(1, std::popcount(uint64_t(process)));
 #endif
     return std::max(1, int(std::thread::hardware_concurrency()));
 }

@@ -6,6 +6,10 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -14,6 +18,27 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
+#ifdef _WIN32
+// The UTF-8 path as the system's wide calls take it.
+int WideMode(const std::string& path) {
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), nullptr, 0);
+    if (n <= 0)
+        return 0;
+    std::wstring wide(size_t(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), wide.data(), n);
+    struct _stat64 st {};
+    return ::_wstat64(wide.c_str(), &st) == 0 ? int(st.st_mode) : 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+    return (WideMode(path) & _S_IFMT) == _S_IFREG;
+}
+
+bool IsFolder(const std::string& path) {
+    return (WideMode(path) & _S_IFMT) == _S_IFDIR;
+}
+#else
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -23,6 +48,7 @@ bool IsFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+#endif
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
@@ -41,14 +67,14 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 // The first entry of the folder, in name order, that matches the name apart from letter case.
 bool MatchInFolder(const std::string& folder, const std::string& name, bool wantFolder, std::string& found) {
     std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : FileSystemPath(folder), ec);
     if (ec)
         return false;
     std::vector<std::string> candidates;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
             break;
-        const std::string entry = it->path().filename().string();
+        const std::string entry = Utf8Path(it->path().filename());
         if (EqualIgnoringAsciiCase(entry, name))
             candidates.push_back(entry);
     }
@@ -144,4 +170,13 @@ std::string LowerCaseExtension(const std::string& path) {
             c = char(c - 'A' + 'a');
     }
     return ext;
+}
+
+fs::path FileSystemPath(const std::string& utf8) {
+    return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string Utf8Path(const fs::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
 }

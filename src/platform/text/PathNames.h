@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // A path cut into its four parts; joined in order they give the path back. Both '/' and '\' end a
@@ -26,3 +27,8 @@ std::string WithForwardSlashes(std::string path);
 // the wanted one apart from ASCII letter case. False when there is no such file. Only reads
 // folder listings.
 [[nodiscard]] bool FindFileIgnoringCase(const std::string& path, std::string& found);
+
+// A UTF-8 path as the standard library's, and back: the same bytes on POSIX, UTF-16 on Windows,
+// where a plain string would go through the system's code page and lose what it lacks.
+std::filesystem::path FileSystemPath(const std::string& utf8);
+std::string Utf8Path(const std::filesystem::path& path);

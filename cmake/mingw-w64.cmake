@@ -1,0 +1,14 @@
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (posix threads, for std::thread).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(TARVO_MINGW x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TARVO_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TARVO_MINGW}-g++-posix)
+set(CMAKE_RC_COMPILER ${TARVO_MINGW}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${TARVO_MINGW})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# The tests run the programs under wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine64)
