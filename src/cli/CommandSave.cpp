@@ -42,6 +42,7 @@ struct SaveOptions {
     bool qualityLocal = false;
     std::optional<int32_t> dither;
     bool optimize = false;
+    long lossy = 0;
     std::optional<std::array<long, 3>> adjust;
     bool glass = false;
     bool invert = false;
@@ -103,6 +104,12 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
         const std::string& arg = args[i];
         if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
             positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--lossy" || arg.compare(0, 8, "--lossy=") == 0) {
+            options.lossy = kLossyDefault;
+            if (arg.size() > 7 && !ParseInRange(arg.substr(8), 1, kLossyMax, options.lossy))
+                return bad("--lossy takes =N with N 1 to 255");
             continue;
         }
         static const char* const kFlags[] = {"--glass",         "--invert", "--once",  "--no-transparent",
@@ -250,6 +257,7 @@ bool ApplySettings(CFrameDoc& doc, const SaveOptions& options) {
         save.nDither = *options.dither;
     if (options.optimize)
         save.bOptimize = 1;
+    save.nLossy = int32_t(options.lossy);
     if (options.adjust) {
         save.nAdjustRed = int32_t((*options.adjust)[0]);
         save.nAdjustGreen = int32_t((*options.adjust)[1]);

@@ -80,6 +80,7 @@ void GifWriter::StartOptions(CFrameDoc& doc, int screenWidth, int screenHeight) 
     m_ditherer.Reset();
     m_screen.reset();
     std::memcpy(m_savePalette, doc.m_outputPalette, sizeof(Palette));
+    std::memcpy(m_screenColors, doc.m_pOutHeader->bmiColors, sizeof(Palette));
     if (CanOptimize(doc.m_save))
         m_screen = std::make_unique<ComposedScreen>(screenWidth, screenHeight);
 }
@@ -185,6 +186,8 @@ Status GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
         frame.flags = doc.m_save.nGifFlags;
         frame.interval = doc.m_save.nInterval;
         frame.transparent = doc.m_save.nTransparent;
+        frame.lossy = doc.m_save.nLossy;
+        frame.colors = m_screenColors;
         if (m_pool) {
             // The indices, top row first, go with the frame: the surface is drawn over by the next.
             std::vector<uint8_t> pixels = m_pool->TakeBuffer();
@@ -228,6 +231,8 @@ Status GifWriter::PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& place
                                     frame.colors, frame.transparent});
     job.frame.flags = save.nGifFlags;
     job.frame.interval = save.nInterval;
+    job.frame.lossy = save.nLossy;
+    job.frame.colors = m_screenColors;
     job.transparent = frame.transparent;
     job.namedIndex = save.nTransparent & 0xFF;
     if (localTable) {
