@@ -5,12 +5,18 @@
 #include <cstdint>
 #include <vector>
 
-// Colours counted at 5 bits a channel, each cell keeping the sums of its exact colours so that a
+// Colours counted at 6 bits a channel, each cell keeping the sums of its exact colours so that a
 // cell stands for their mean.
 class ColorHistogram {
 public:
-    static constexpr int kSide = 32;
+    static constexpr int kBits = 6;
+    static constexpr int kSide = 1 << kBits;
     static constexpr int kCells = kSide * kSide * kSide;
+    // The cell of a colour.
+    static constexpr size_t CellOf(uint8_t r, uint8_t g, uint8_t b) {
+        constexpr int drop = 8 - kBits;
+        return size_t(r >> drop) << (2 * kBits) | size_t(g >> drop) << kBits | size_t(b >> drop);
+    }
 
     struct Cell {
         uint64_t count = 0;
@@ -46,7 +52,7 @@ private:
     // Counts a colour `times` over: sums of whole numbers far below 2^53, so the same as counting it
     // once `times` times.
     void Count(uint8_t r, uint8_t g, uint8_t b, uint64_t times) {
-        Cell& cell = m_cells[size_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))];
+        Cell& cell = m_cells[CellOf(r, g, b)];
         cell.count += times;
         cell.red += times * r;
         cell.green += times * g;

@@ -163,6 +163,21 @@ TEST(QualityPalette, EmptyHistogramFails) {
     EXPECT_EQ(palette[5].rgbRed, 9);
 }
 
+TEST(QualityPalette, CloseColoursOfASmoothRampStayApart) {
+    // A grey ramp of 1,000 colours, each a unit or less from the next, with a little tint: 128 entries
+    // map it with a squared error below 1 a pixel (cells 8 units a side, which would merge every 8
+    // greys, leave about 9).
+    ColorHistogram histogram;
+    for (int i = 0; i < 1000; ++i) {
+        const uint8_t v = uint8_t(i * 255 / 999);
+        histogram.Add(v, v, uint8_t(std::min(255, v + i % 3)));
+    }
+    RgbQuad palette[256] = {};
+    const bool fixed[256] = {};
+    ASSERT_TRUE(BuildQualityPalette(histogram, 128, fixed, palette));
+    EXPECT_LT(PaletteError(histogram, palette, 256) / double(histogram.Total()), 1.0);
+}
+
 TEST(QualityPalette, HistogramSamplesPicturesOfEachDepth) {
     // An 8-bit picture counts its table's colours; a step samples every step-th pixel and row.
     BitmapInfo256 info = {};
@@ -174,7 +189,7 @@ TEST(QualityPalette, HistogramSamplesPicturesOfEachDepth) {
     ColorHistogram histogram;
     ASSERT_TRUE(histogram.AddPicture(DibSource::FromBlock(&info, bits.data()), 2));
     EXPECT_EQ(histogram.Total(), 4u);
-    const auto& cell = histogram.Cells()[size_t((10 >> 3) << 10 | (20 >> 3) << 5 | (30 >> 3))];
+    const auto& cell = histogram.Cells()[ColorHistogram::CellOf(10, 20, 30)];
     EXPECT_EQ(cell.count, 4u);
     EXPECT_EQ(cell.red, 40u);
     info.bmiHeader.biBitCount = 24;
@@ -182,7 +197,7 @@ TEST(QualityPalette, HistogramSamplesPicturesOfEachDepth) {
     rgb[0] = 255; // bottom-left pixel blue
     ASSERT_TRUE(histogram.AddPicture(DibSource::FromBlock(&info, rgb.data()), 1));
     EXPECT_EQ(histogram.Total(), 20u);
-    EXPECT_EQ(histogram.Cells()[31].count, 1u);
+    EXPECT_EQ(histogram.Cells()[ColorHistogram::CellOf(0, 0, 255)].count, 1u);
 }
 
 } // namespace
