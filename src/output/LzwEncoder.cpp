@@ -288,11 +288,14 @@ bool LzwEncoder::PutSubBlocks(size_t bytes, std::vector<uint8_t>& out) const {
     return true;
 }
 
+template <bool kNear>
 uint32_t LzwEncoder::Longest(const uint8_t* first, const uint8_t* second, size_t at, size_t count,
                              uint32_t root, uint32_t roots, size_t& length) const {
     // Depth first over the strings that the choices allow, a pixel without a choice followed without
     // branching. Where both choices have a string the first is followed and the second set aside to
-    // be tried later, up to a budget; past it only the first is followed.
+    // be tried later, up to a budget; past it only the first is followed. With kNear each pixel's near
+    // indices come after its one or two: the first string the table holds is followed and the next
+    // set aside.
     struct Branch {
         uint32_t code;
         size_t length;
@@ -301,7 +304,7 @@ uint32_t LzwEncoder::Longest(const uint8_t* first, const uint8_t* second, size_t
     int pendingCount = 0, budget = kChoiceBranches - 1;
     const uint16_t* const child = m_child;
     const size_t left = count - at;
-    if (first == second) {
+    if (!kNear && first == second) {
         // No choices: the longest string is the one path through the table.
         uint32_t code = root;
         size_t n = 1;
@@ -329,82 +332,37 @@ uint32_t LzwEncoder::Longest(const uint8_t* first, const uint8_t* second, size_t
             if (b >= roots)
                 b = a;
             const uint32_t viaA = child[(code << 8) | a];
-            if (a == b) {
+            if (!kNear && a == b) {
                 if (viaA == 0)
                     break;
                 code = viaA;
                 continue;
             }
-            const uint32_t viaB = child[(code << 8) | b];
-            if (viaA == 0 && viaB == 0)
-                break;
-            if (viaA != 0 && viaB != 0 && budget > 0) {
-                --budget;
-                pending[pendingCount++] = Branch{viaB, n + 1};
-            }
-            code = viaA != 0 ? viaA : viaB;
-        }
-        if (n > bestLength) {
-            best = code;
-            bestLength = n;
-            if (n == left)
-                break;
-        }
-    }
-    length = bestLength;
-    return best;
-}
-
-uint32_t LzwEncoder::LongestNear(const uint8_t* first, const uint8_t* second, size_t at, size_t count,
-                                 uint32_t root, uint32_t roots, size_t& length) const {
-    // As Longest, with the near indices of each pixel's one or two after them: the first string the
-    // table holds is followed and the next set aside, up to the budget.
-    struct Branch {
-        uint32_t code;
-        size_t length;
-    };
-    Branch pending[kChoiceBranches];
-    int pendingCount = 0, budget = kChoiceBranches - 1;
-    const uint16_t* const child = m_child;
-    const size_t left = count - at;
-    uint32_t best = root;
-    size_t bestLength = 1;
-    pending[pendingCount++] = Branch{root, 1};
-    while (pendingCount > 0) {
-        const Branch branch = pending[--pendingCount];
-        uint32_t code = branch.code;
-        size_t n = branch.length;
-        for (; n < left; ++n) {
-            uint32_t a = first[at + n];
-            uint32_t b = second[at + n];
-            if (a >= roots)
-                a = b;
-            if (b >= roots)
-                b = a;
-            const uint32_t base = code << 8;
-            uint32_t via = child[base | a], spare = 0;
+            uint32_t via = viaA, spare = 0;
             if (b != a) {
-                const uint32_t viaB = child[base | b];
+                const uint32_t viaB = child[(code << 8) | b];
                 if (via == 0)
                     via = viaB;
                 else
                     spare = viaB;
             }
-            // The near ones while no string is found yet or one more may still be set aside.
-            for (const uint32_t own : {a, b}) {
-                if (via != 0 && (spare != 0 || budget == 0))
-                    break;
-                const uint8_t* const near = m_near[own];
-                for (int i = 0, k = m_nearCount[own]; i < k && (via == 0 || spare == 0); ++i) {
-                    if (const uint32_t c = child[base | near[i]]; c == 0)
-                        continue;
-                    else if (via == 0)
-                        via = c;
-                    else if (c != via)
-                        spare = c;
+            if constexpr (kNear) {
+                // The near ones while no string is found yet or one more may still be set aside.
+                for (const uint32_t own : {a, b}) {
+                    if (via != 0 && (spare != 0 || budget == 0))
+                        break;
+                    const uint8_t* const near = m_near[own];
+                    for (int i = 0, k = m_nearCount[own]; i < k && (via == 0 || spare == 0); ++i) {
+                        if (const uint32_t c = child[(code << 8) | near[i]]; c == 0)
+                            continue;
+                        else if (via == 0)
+                            via = c;
+                        else if (c != via)
+                            spare = c;
+                    }
+                    if (b == a)
+                        break;
                 }
-                if (b == a)
-                    break;
             }
             if (via == 0)
                 break;
@@ -496,8 +454,8 @@ bool LzwEncoder::EncodeChoice(const uint8_t* first, const uint8_t* second, size_
             auto from = [&](uint32_t r, size_t& n) {
                 if (linked)
                     child[(current << 8) | r] = uint16_t(nextCode);
-                const uint32_t via = near ? LongestNear(first, second, at, count, r, roots, n)
-                                          : Longest(first, second, at, count, r, roots, n);
+                const uint32_t via = near ? Longest<true>(first, second, at, count, r, roots, n)
+                                          : Longest<false>(first, second, at, count, r, roots, n);
                 if (linked)
                     child[(current << 8) | r] = 0;
                 return via;

@@ -81,12 +81,11 @@ private:
     void PopulateTables(bool choice);
     // How many strings of other choices the search for the longest string sets aside at most.
     static constexpr int kChoiceBranches = 48;
-    // The longest string at pixel `at` that starts with `root`, and its length.
+    // The longest string at pixel `at` that starts with `root`, and its length; with kNear each pixel
+    // may also be one of the indices near its own.
+    template <bool kNear>
     uint32_t Longest(const uint8_t* first, const uint8_t* second, size_t at, size_t count, uint32_t root,
                      uint32_t roots, size_t& length) const;
-    // As Longest, each pixel also taking the indices near its own.
-    uint32_t LongestNear(const uint8_t* first, const uint8_t* second, size_t at, size_t count, uint32_t root,
-                         uint32_t roots, size_t& length) const;
     // Per index below `roots`, the others within the bound, nearest first, at most kNearMax.
     void FindNear(const LzwLossy& lossy, uint32_t roots);
     static constexpr int kNearMax = 24;
