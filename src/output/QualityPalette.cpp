@@ -87,6 +87,17 @@ void ColorHistogram::SeeAll(const DibSource& picture) {
     }
 }
 
+std::vector<ColorHistogram::Exact> ColorHistogram::ExactColors() const {
+    std::vector<Exact> colours;
+    for (size_t i = 0; i < m_exactKeys.size(); ++i) {
+        if (m_exactKeys[i] != 0)
+            colours.push_back(Exact{m_exactKeys[i] - 1, m_exactCounts[i]});
+    }
+    // In colour order, so that the fit does not depend on the table's layout.
+    std::sort(colours.begin(), colours.end(), [](const Exact& a, const Exact& b) { return a.rgb < b.rgb; });
+    return colours;
+}
+
 uint64_t ColorHistogram::Total() const {
     uint64_t total = 0;
     for (const Cell& cell : m_cells)
@@ -416,6 +427,90 @@ void RefinePerceptually(const std::vector<ColorHistogram::Cell>& cells, const Rg
     }
 }
 
+// k-means passes over exact colours at most; they stop when no colour changes its entry.
+constexpr int kExactPasses = 12;
+
+int Squared(int r, int g, int b, const RgbQuad& e) {
+    const int dr = r - e.rgbRed, dg = g - e.rgbGreen, db = b - e.rgbBlue;
+    return dr * dr + dg * dg + db * db;
+}
+
+// The built entries fitted to exact colours in red, green and blue, with the fixed entries `fixed`
+// as centres that stay: first, while there are fewer than `wanted`, one more at the colour whose
+// count times squared distance to the nearest entry is largest; then k-means passes.
+void FitExactly(const std::vector<ColorHistogram::Exact>& colours, const std::vector<RgbQuad>& fixed,
+                int wanted, std::vector<RgbQuad>& built) {
+    auto nearest = [&](uint32_t rgb, int& distance) {
+        const int r = int(rgb >> 16), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+        int best = -1;
+        distance = INT_MAX;
+        for (size_t i = 0; i < built.size(); ++i) {
+            if (const int d = Squared(r, g, b, built[i]); d < distance) {
+                distance = d;
+                best = int(i);
+            }
+        }
+        for (const RgbQuad& e : fixed) {
+            if (const int d = Squared(r, g, b, e); d < distance) {
+                distance = d;
+                best = -1;
+            }
+        }
+        return best;
+    };
+    std::vector<int> distance(colours.size());
+    for (size_t k = 0; k < colours.size(); ++k)
+        (void)nearest(colours[k].rgb, distance[k]);
+    while (built.size() < size_t(wanted)) {
+        size_t far = 0;
+        double farthest = 0;
+        for (size_t k = 0; k < colours.size(); ++k) {
+            if (const double e = double(colours[k].count) * distance[k]; e > farthest) {
+                farthest = e;
+                far = k;
+            }
+        }
+        if (farthest <= 0)
+            break;
+        const uint32_t rgb = colours[far].rgb;
+        const RgbQuad added{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0};
+        built.push_back(added);
+        for (size_t k = 0; k < colours.size(); ++k) {
+            const uint32_t c = colours[k].rgb;
+            distance[k] =
+                std::min(distance[k], Squared(int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF), added));
+        }
+    }
+    std::vector<int> owner(colours.size(), -2);
+    for (int pass = 0; pass < kExactPasses; ++pass) {
+        bool moved = false;
+        std::vector<double> sumR(built.size()), sumG(built.size()), sumB(built.size()), weight(built.size());
+        for (size_t k = 0; k < colours.size(); ++k) {
+            int d = 0;
+            const int to = nearest(colours[k].rgb, d);
+            moved |= to != owner[k];
+            owner[k] = to;
+            if (to < 0)
+                continue;
+            const double n = double(colours[k].count);
+            const uint32_t c = colours[k].rgb;
+            sumR[size_t(to)] += n * double(c >> 16);
+            sumG[size_t(to)] += n * double(c >> 8 & 0xFF);
+            sumB[size_t(to)] += n * double(c & 0xFF);
+            weight[size_t(to)] += n;
+        }
+        if (!moved)
+            break;
+        for (size_t i = 0; i < built.size(); ++i) {
+            if (weight[i] <= 0)
+                continue;
+            built[i].rgbRed = uint8_t(std::clamp(std::lround(sumR[i] / weight[i]), 0L, 255L));
+            built[i].rgbGreen = uint8_t(std::clamp(std::lround(sumG[i] / weight[i]), 0L, 255L));
+            built[i].rgbBlue = uint8_t(std::clamp(std::lround(sumB[i] / weight[i]), 0L, 255L));
+        }
+    }
+}
+
 // More occupied cells than this and the palette is cut over cells of one bit less a channel: a busy
 // picture's 256 colours lie far enough apart for them, and its cells twice as fine only move them
 // to where they code worse. Fewer (text, flat colours, gradients) and the histogram's own cells keep
@@ -475,6 +570,17 @@ bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool
     }
     if (built.empty())
         return false;
+    const std::vector<ColorHistogram::Exact> exactColours =
+        exact ? std::vector<ColorHistogram::Exact>() : histogram.ExactColors();
+    const bool fitExactly = !exactColours.empty();
+    if (fitExactly) {
+        std::vector<RgbQuad> fixedColours;
+        for (int i = 0; i < kPaletteEntries; ++i) {
+            if (fixed[i])
+                fixedColours.push_back(palette[i]);
+        }
+        FitExactly(exactColours, fixedColours, wanted, built);
+    }
 
     // The table as the mapping sees it: fixed entries where they are, built ones at the free
     // indices. Only the entries up to the last one in use are searched.
@@ -498,11 +604,11 @@ bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool
     std::vector<int> slotOf(kPaletteEntries, -1);
     for (size_t k = 0; k < built.size(); ++k)
         slotOf[size_t(freeIndices[k])] = int(k);
-    if (!exact && perceptualPasses > 0) {
+    if (!exact && !fitExactly && perceptualPasses > 0) {
         place();
         RefinePerceptually(*cells, table, inUse, slotOf, perceptualPasses, built);
     }
-    if (!exact) {
+    if (!exact && !fitExactly) {
         place();
         const NearestColorMap map(table, inUse);
         std::vector<double> sumR(built.size()), sumG(built.size()), sumB(built.size()), weight(built.size());

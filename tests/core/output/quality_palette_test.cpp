@@ -24,6 +24,20 @@ ColorHistogram GradientHistogram() {
     return histogram;
 }
 
+// The squared error of the histogram's exact colours, each mapped to its nearest entry as the save
+// maps it (PaletteError takes each cell's mean, which hides the colours within a cell).
+double ExactError(const ColorHistogram& histogram, const RgbQuad* palette) {
+    const NearestColorMap map(palette, 256);
+    double squares = 0;
+    for (const auto& c : histogram.ExactColors()) {
+        const RgbQuad& e = palette[map.Nearest(uint8_t(c.rgb >> 16), uint8_t(c.rgb >> 8), uint8_t(c.rgb))];
+        const int dr = int(c.rgb >> 16) - e.rgbRed, dg = int(c.rgb >> 8 & 0xFF) - e.rgbGreen,
+                  db = int(c.rgb & 0xFF) - e.rgbBlue;
+        squares += double(c.count) * double(dr * dr + dg * dg + db * db);
+    }
+    return squares;
+}
+
 TEST(QualityPalette, FewColoursAreKeptExactly) {
     // Colours in cells of their own come back exactly: every pixel maps with no error.
     const std::vector<std::tuple<int, int, int>> colours = {{0, 0, 0},     {255, 255, 255}, {200, 10, 30},
@@ -176,6 +190,27 @@ TEST(QualityPalette, CloseColoursOfASmoothRampStayApart) {
     const bool fixed[256] = {};
     ASSERT_TRUE(BuildQualityPalette(histogram, 128, fixed, palette));
     EXPECT_LT(PaletteError(histogram, palette, 256) / double(histogram.Total()), 1.0);
+}
+
+TEST(QualityPalette, ColoursWithinACellGetEntriesOfTheirOwn) {
+    // 300 colours in five histogram cells, counted unevenly: 256 entries hold all but the rarest
+    // exactly, so the squared error is below 0.2 a pixel, where one entry a cell leaves more than 3.
+    ColorHistogram histogram;
+    int made = 0;
+    for (int cell = 0; cell < 5; ++cell)
+        for (int r = 0; r < 4; ++r)
+            for (int g = 0; g < 4; ++g)
+                for (int b = 0; b < 4 && made < 300; ++b, ++made) {
+                    if (made >= (cell + 1) * 60)
+                        break;
+                    for (int n = 0; n <= made % 7; ++n)
+                        histogram.Add(uint8_t(40 * cell + r), uint8_t(200 - 30 * cell + g), uint8_t(64 + b));
+                }
+    ASSERT_EQ(histogram.ExactColors().size(), 300u);
+    RgbQuad palette[256] = {};
+    const bool fixed[256] = {};
+    ASSERT_TRUE(BuildQualityPalette(histogram, 256, fixed, palette));
+    EXPECT_LT(ExactError(histogram, palette) / double(histogram.Total()), 0.2);
 }
 
 TEST(QualityPalette, HistogramSamplesPicturesOfEachDepth) {
