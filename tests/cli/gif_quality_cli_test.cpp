@@ -376,13 +376,13 @@ TEST_F(QualityGif, LocalPalettesWhereTheSceneChanges) {
 }
 
 TEST_F(QualityGif, LossyFramesStayWithinTheirBoundOfTheLosslessOnes) {
-    // Whole frames and cut ones, with a transparent colour and without: each composed screen of the
-    // lossy file lies within the bound of the lossless file's, pixel by pixel, and with a wide bound
-    // the file is smaller.
+    // Whole frames (on the saving thread and on workers) and cut ones, with a transparent colour and
+    // without: each composed screen of the lossy file lies within the bound of the lossless file's,
+    // pixel by pixel, and with a wide bound the file is smaller.
     const std::string clip = MakeClip(dir, "zoom.avi", "-f lavfi -i mandelbrot=s=160x120:r=10", 5);
-    for (const std::string options :
-         {"--palette quality", "--palette quality --optimize", "--palette quality:64 --transparent 3",
-          "--palette quality --dither fs --optimize --transparent 7"}) {
+    for (const std::string options : {"--palette quality", "--palette quality --threads 1",
+                                      "--palette quality --optimize", "--palette quality:64 --transparent 3",
+                                      "--palette quality --dither fs --optimize --transparent 7"}) {
         const std::string lossless = dir.File("lossless.gif");
         Save(clip, lossless, options);
         const auto a = ReadWithGiflib(lossless);
