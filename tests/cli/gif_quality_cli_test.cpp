@@ -293,6 +293,20 @@ TEST_F(QualityGif, OptimizedLargeFramesComposeExactly) {
     }
 }
 
+TEST_F(QualityGif, OptimizedFramesThatChangeEverywhereAreNoLargerThanWholeOnes) {
+    // A scroll changes every pixel of every frame: the cuts are whole frames, coded no worse than
+    // without --optimize, and compose to the same screens.
+    const std::string clip =
+        MakeClip(dir, "scroll.avi", "-f lavfi -i testsrc2=s=320x240:r=10,scroll=h=0.031:v=0.013", 6);
+    const std::string whole = dir.File("whole.gif"), cut = dir.File("cut.gif");
+    Save(clip, whole, "--palette quality");
+    Save(clip, cut, "--palette quality --optimize");
+    const auto a = ReadWithGiflib(whole), b = ReadWithGiflib(cut);
+    ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
+    EXPECT_TRUE(Compose(a) == Compose(b));
+    EXPECT_LE(testing_support::ReadFileBytes(cut).size(), testing_support::ReadFileBytes(whole).size());
+}
+
 TEST_F(QualityGif, RestoringDisposalIsNotOptimized) {
     // Frames that the background replaces cannot be drawn over each other: written whole.
     const std::string clip = ScreenClip(dir);
