@@ -75,3 +75,8 @@ icon() { # name, film colour, mark colour
 }
 icon tarvo-128 '#2c4f8f' '#ffd24a'
 icon tarvo-139 '#ffd24a' '#2c4f8f'
+
+# The icon theme's sizes, drawn from the scalable icon (installed too).
+for size in 16 22 24 32 48 64 128 256; do
+    rsvg-convert -w $size -h $size icons/tarvo.svg -o "icons/tarvo-app-$size.png"
+done

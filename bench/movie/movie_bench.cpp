@@ -9,7 +9,7 @@
 //                                          this thread after each image read (as a save maps and
 //                                          encodes it): how long the reads still wait for the graph
 
-#include "platform/movie/MovieGraph.h"
+#include "platform/movieload/MovieGraph.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,8 @@
 #include "cli/CliWriteFailure.h"
 
+#include "cli/CliMessages.h"
 #include "cli/CliProgress.h"
+#include "cli/CliStreams.h"
 
 #include "platform/io/AtomicOutputFile.h"
 #include "platform/io/Interrupt.h"
@@ -9,17 +11,30 @@
 
 #include <csignal>
 #include <cstdio>
+#include <pthread.h>
 #include <string>
 
 namespace {
 
+pthread_t g_savingThread;
+
 void OnStopSignal(int signal) {
     RequestInterrupt(signal);
+    // Any of the process's threads may take the signal: the saving thread is woken too, so that
+    // a wait for another save's lock ends.
+    if (!pthread_equal(pthread_self(), g_savingThread))
+        (void)pthread_kill(g_savingThread, signal);
+}
+
+void TellLockWait(const std::string& message) {
+    CliProgress::ClearShown();
+    std::fprintf(stderr, "tarvo-cli: %s\n", message.c_str());
 }
 
 } // namespace
 
 void CatchStopSignals() {
+    g_savingThread = pthread_self();
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -28,6 +43,7 @@ void CatchStopSignals() {
         sigaction(signal, &action, nullptr);
     // A second save of the same target waits for the first rather than failing.
     AtomicOutputFile::SetWaitForLock(true);
+    AtomicOutputFile::SetLockWaitNotice(TellLockWait);
 }
 
 int FailureStatus() {
@@ -63,20 +79,29 @@ std::string FailureReason(const Status& status) {
     return status.Message();
 }
 
+std::string OutputName(const std::string& out) {
+    return IsStandardStream(out) ? "standard output" : ShownName(out);
+}
+
 int ReportWriteFailure(const std::string& out, const Status& status) {
     CliProgress::ClearShown();
+    const std::string name = OutputName(out);
     if (Interrupted()) {
-        std::fprintf(stderr, "tarvo-cli: %s: interrupted; the file is as it was\n", out.c_str());
+        std::fprintf(stderr, "tarvo-cli: %s: interrupted; the file is as it was\n", name.c_str());
         return FailureStatus();
     }
     if (status.IsForUser()) {
-        std::fprintf(stderr, "tarvo-cli: %s: %s\n", out.c_str(), status.Message().c_str());
         // The program's own message does not say why the file could not be written.
-        if (const char* why = OutputErrorText(NotedOutputError()); *why)
-            std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s\n", out.c_str(), why);
+        const char* why = OutputErrorText(NotedOutputError());
+        if (*why)
+            std::fprintf(stderr, "tarvo-cli: %s: %s: cannot write the file: %s\n", name.c_str(),
+                         ShownName(UserMessage(status.Message())).c_str(), why);
+        else
+            std::fprintf(stderr, "tarvo-cli: %s: %s\n", name.c_str(),
+                         ShownName(UserMessage(status.Message())).c_str());
     } else {
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s\n", out.c_str(),
-                     FailureReason(status).c_str());
+        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s\n", name.c_str(),
+                     ShownName(FailureReason(status)).c_str());
     }
     return 1;
 }

@@ -10,9 +10,11 @@
 void CatchStopSignals();
 // Says that the output could not be written and why ("tarvo-cli: OUT: cannot write the file:
 // REASON", or the program's own message for a failure made for the user, followed by the reason
-// noted for the write where there is one); an interrupt says so instead. Returns the exit status:
-// 128 plus the signal after an interrupt, else 1.
+// noted for the write where there is one, on the same line); an interrupt says so instead. Returns the exit
+// status: 128 plus the signal after an interrupt, else 1.
 int ReportWriteFailure(const std::string& out, const Status& status);
+// An output as messages name it: "standard output" for "-".
+std::string OutputName(const std::string& out);
 // The exit status of a command that failed without writing anything yet: 1, or 128 plus the signal.
 int FailureStatus();
 

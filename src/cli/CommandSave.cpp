@@ -1,11 +1,14 @@
+#include "cli/CliArguments.h"
+#include "cli/CliBatch.h"
 #include "cli/CliHelp.h"
-#include "cli/CliProgress.h"
+#include "cli/CliMessages.h"
+#include "cli/CliSaveJob.h"
+#include "cli/CliStreams.h"
 #include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
 #include "cli/OpenedDocument.h"
 #include "documents/GifDoc.h"
 #include "documents/Palette.h"
-#include "output/GifFramePool.h"
 #include "output/OutputRender.h"
 #include "output/QualitySave.h"
 #include "output/SaveCommand.h"
@@ -14,6 +17,7 @@
 #include "platform/io/InputFile.h"
 #include "platform/io/Interrupt.h"
 #include "platform/io/OutputError.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <algorithm>
 #include <array>
@@ -26,9 +30,34 @@ namespace {
 
 constexpr int kMaxOutputSide = 65535;
 
+const CliOption kSaveOptions[] = {
+    {"--type", true},
+    {"--frames", true},
+    {"--current", true},
+    {"--zoom", true},
+    {"--size", true},
+    {"--palette", true},
+    {"--dither", true},
+    {"--adjust", true},
+    {"--threads", true},
+    {"--interval", true},
+    {"--transparent", true},
+    {"--background", true},
+    {"--out-dir", true},
+    {"--glass", false},
+    {"--invert", false},
+    {"--once", false},
+    {"--no-transparent", false},
+    {"--no-background", false},
+    {"--append", false},
+    {"--optimize", false},
+    {"--lossy", false, true},
+};
+
 struct SaveOptions {
-    std::string file;
-    std::string out;
+    std::vector<std::string> files;
+    std::string out;    // with one file
+    std::string folder; // --out-dir
     std::optional<SaveType> type;
     std::optional<int32_t> frameSelect;
     long startFrame = 1;
@@ -52,6 +81,7 @@ struct SaveOptions {
     std::optional<long> background;  // -1: none chosen
     bool append = false;
     bool quiet = false;
+    OpenChoices open;
     int threads = 0; // 0: one per processor, at most 8
 };
 
@@ -93,31 +123,29 @@ bool ParseQuality(const std::string& value, SaveOptions& options) {
     return true;
 }
 
+// The extension of the files of a type.
+const char* ExtensionOf(SaveType type) {
+    switch (type) {
+    case SaveType::Gif:
+        return ".gif";
+    case SaveType::FullColorBmp:
+    case SaveType::PaletteBmp:
+        return ".bmp";
+    case SaveType::Script:
+        return ".txt";
+    }
+    return "";
+}
+
 // Reads the options; prints why and returns false on a usage error.
-bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options) {
-    std::vector<std::string> positional;
+bool ParseSaveOptions(const CliArguments& args, SaveOptions& options) {
     auto bad = [](const std::string& what) {
-        std::fprintf(stderr, "tarvo-cli: save: %s\n", what.c_str());
+        PrintUsageError(CliCommand::Save, what);
         return false;
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--lossy" || arg.compare(0, 8, "--lossy=") == 0) {
-            options.lossy = kLossyDefault;
-            if (arg.size() > 7 && !ParseInRange(arg.substr(8), 1, kLossyMax, options.lossy))
-                return bad("--lossy takes =N with N 1 to 255");
-            continue;
-        }
-        static const char* const kFlags[] = {"--glass",         "--invert", "--once",  "--no-transparent",
-                                             "--no-background", "--append", "--quiet", "--optimize"};
-        const bool isFlag = std::find(std::begin(kFlags), std::end(kFlags), arg) != std::end(kFlags);
-        if (!isFlag && i + 1 >= args.size())
-            return bad(arg + " needs a value");
-        const std::string value = isFlag ? std::string() : args[++i];
+    options.quiet = args.quiet;
+    options.open = args.open;
+    for (const auto& [arg, value] : args.options) {
         long number = 0;
         if (arg == "--type") {
             if (value == "gif")
@@ -129,7 +157,7 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
             else if (value == "script")
                 options.type = SaveType::Script;
             else
-                return bad("unknown type '" + value + "'");
+                return bad("unknown type " + Quoted(value));
         } else if (arg == "--frames") {
             if (value == "all") {
                 options.frameSelect = SAVE_ALL;
@@ -153,9 +181,9 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
         } else if (arg == "--size") {
             const auto parts = Split(value, 'x');
             long width = 0, height = 0;
-            if (parts.size() != 2 || !ParseInRange(parts[0], 0, kMaxOutputSide, width) ||
-                !ParseInRange(parts[1], 0, kMaxOutputSide, height))
-                return bad("--size takes WxH, each 0 to 65535");
+            if (parts.size() != 2 || !ParseInRange(parts[0], 1, kMaxOutputSide, width) ||
+                !ParseInRange(parts[1], 1, kMaxOutputSide, height))
+                return bad("--size takes WxH, each 1 to 65535");
             options.size = std::make_pair(width, height);
         } else if (arg == "--palette") {
             options.qualityColors = 0;
@@ -219,35 +247,55 @@ bool ParseSaveOptions(const std::vector<std::string>& args, SaveOptions& options
             options.append = true;
         } else if (arg == "--optimize") {
             options.optimize = true;
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else {
-            return bad("unknown option " + arg);
+        } else if (arg == "--lossy") {
+            options.lossy = kLossyDefault;
+            if (!value.empty() && !ParseInRange(value.substr(1), 1, kLossyMax, options.lossy))
+                return bad("--lossy takes =N with N 1 to 255");
+        } else if (arg == "--out-dir") {
+            if (value.empty())
+                return bad("--out-dir takes a folder");
+            options.folder = value;
         }
     }
-    if (positional.size() != 2)
-        return bad("give FILE and OUT");
-    options.file = positional[0];
-    options.out = positional[1];
-    if (!options.type)
-        options.type = SaveTypeForPath(options.out);
-    if (!options.type)
-        return bad("the type cannot be told from '" + options.out + "'; give --type");
+    if (options.folder.empty()) {
+        if (args.operands.size() != 2)
+            return bad("give FILE and OUT (or FILE... --out-dir DIR)");
+        options.files = {args.operands[0]};
+        options.out = args.operands[1];
+        if (!options.type)
+            options.type = SaveTypeForPath(options.out);
+        if (!options.type)
+            return bad("the type cannot be told from " + Quoted(options.out) + "; give --type");
+    } else {
+        if (args.operands.empty())
+            return bad("give FILE... to save into " + Quoted(options.folder));
+        options.files = args.operands;
+        options.type = options.type.value_or(SaveType::Gif);
+        if (!ReadsStandardInputOnce(options.files, CliCommand::Save) ||
+            !OutputsDiffer(options.files, options.folder, ExtensionOf(*options.type), CliCommand::Save))
+            return false;
+    }
     if (options.append && options.type != SaveType::Gif && options.type != SaveType::Script)
         return bad("--append adds to GIF and script files only");
+    if (IsStandardStream(options.out) && options.type == SaveType::Script)
+        return bad("a script cannot go to standard output: its numbered BMP files go beside it");
+    if (IsStandardStream(options.out) && options.append)
+        return bad("--append cannot add to standard output");
     return true;
 }
 
 // What a user sets in the save-settings dialog before pressing OK.
-bool ApplySettings(CFrameDoc& doc, const SaveOptions& options) {
+bool ApplySettings(CFrameDoc& doc, const std::string& name, const SaveOptions& options) {
     LockedFrame frame(doc.m_image);
-    if (!frame)
+    if (!frame) {
+        std::fprintf(stderr, "tarvo-cli: %s: the document holds no picture\n", name.c_str());
         return false;
+    }
     TakePictureColorTable(doc, *frame.Info());
     BuildPaletteByMode(doc.m_outputPalette, doc.m_dwFlags);
     if (options.paletteMode &&
         !ApplyPaletteButton(doc, *options.paletteMode, frame.Source(), int(options.optimalParameter))) {
-        std::fprintf(stderr, "tarvo-cli: the optimal palette cannot be built\n");
+        std::fprintf(stderr, "tarvo-cli: %s: the optimal palette cannot be built\n", name.c_str());
         return false;
     }
     if (options.qualityColors > 0)
@@ -312,72 +360,60 @@ OutputRect OutputRectFor(OpenedDocument& opened, const SaveOptions& options) {
                               int(std::min<int64_t>(options.zoom * height / 100, kMaxOutputSide)));
 }
 
-// The started GIF job run to its end or to an interrupt.
-int RunGifJob(SaveJob& job, const SaveOptions& options, const OutputRect& rect) {
-    CliProgress progress(stderr, !options.quiet, job.Last() - job.First() + 1);
-    // An interrupt (SIGINT, SIGTERM, SIGHUP) stops the save between frames; its writing fails from
-    // then on, so that the old file stays as it was.
-    SaveStep step = SaveStep::Continue;
-    while (step == SaveStep::Continue && !Interrupted()) {
-        step = job.Step(rect);
-        if (step == SaveStep::Continue)
-            progress.Update(job.Current() - job.First());
-    }
-    if (step == SaveStep::Continue)
-        (void)job.Abort();
-    progress.End();
-
-    // A frame that could not be written fails the whole file, which then stays as it was.
-    if (step != SaveStep::Finished || Interrupted()) {
-        if (Interrupted())
-            return ReportWriteFailure(options.out, job.Failure());
-        CliProgress::ClearShown();
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s; it is as it was\n",
-                     options.out.c_str(), FailureReason(job.Failure()).c_str());
+// Saves one file to out ("-": standard output); the exit status.
+int SaveOne(const std::string& file, const std::string& out, const SaveOptions& options) {
+    // The save's threads, decided before the document opens: a movie's decoder takes its own from them.
+    ThreadBudget::Set(options.threads);
+    OpenedDocument opened(options.open);
+    if (!opened.Open(file) || !opened.PositionOn(options.current))
+        return FailureStatus();
+    CFrameDoc& doc = opened.Document();
+    if (!ApplySettings(doc, opened.Name(), options))
         return 1;
+    const OutputRect rect = OutputRectFor(opened, options);
+
+    StandardOutputTarget standardOutput;
+    std::string path = out;
+    if (IsStandardStream(out)) {
+        if (const Status made = standardOutput.Make(ExtensionOf(*options.type)); !made)
+            return ReportWriteFailure(out, made);
+        path = standardOutput.Path();
+    }
+    if (IsSameFile(doc.GetPathName(), path))
+        return ReportWriteFailure(out, Status::ForUser(StatusCode::Refused, kSameNameMessage));
+    const bool append = options.append && CanOpenForReading(path);
+
+    // No view shows the frames: a quality save may keep those it read for the palette.
+    SetKeptFrameBytes(kCommandLineKeptFrameBytes);
+    SaveJob job;
+    SaveStarted started = SaveStarted::Written;
+    if (const Status status = StartSave(SaveRequest{doc, path, *options.type, append, rect}, job, started);
+        !status)
+        return ReportWriteFailure(out, status);
+    if (started != SaveStarted::Written) {
+        if (const int status = RunSaveJob(job, out, options.type == SaveType::Script, rect, !options.quiet);
+            status != 0)
+            return status;
+    }
+    if (IsStandardStream(out)) {
+        if (const Status delivered = standardOutput.Deliver(); !delivered)
+            return ReportWriteFailure(out, delivered);
     }
     return 0;
 }
 
 } // namespace
 
-int RunSave(const std::vector<std::string>& arguments) {
-    if (AsksForHelp(arguments)) {
-        PrintHelp(CliCommand::Save);
-        return 0;
-    }
-    std::vector<std::string> args = arguments;
-    const OpenChoices choices = TakeOpenOptions(args);
+int RunSave(const std::vector<std::string>& words) {
+    CliArguments args;
+    if (int status = 0; !SplitArguments(words, CliCommand::Save, kSaveOptions, args, status))
+        return status;
     SaveOptions options;
-    if (!ParseSaveOptions(args, options)) {
-        PrintUsage(CliCommand::Save);
+    if (!ParseSaveOptions(args, options))
         return 2;
-    }
-    OpenedDocument opened(choices);
-    if (!opened.Open(options.file) || !opened.PositionOn(options.current))
-        return 1;
-    CFrameDoc& doc = opened.Document();
-    if (!ApplySettings(doc, options))
-        return 1;
-    const OutputRect rect = OutputRectFor(opened, options);
-
-    if (IsSameFile(doc.GetPathName(), options.out)) {
-        PrintWriteFailure(options.out, Status::ForUser(StatusCode::Refused, kSameNameMessage));
-        return 1;
-    }
-    const bool append = options.append && CanOpenForReading(options.out);
-
-    SetGifSaveThreads(options.threads);
-    // No view shows the frames: a quality save may keep those it read for the palette.
-    SetKeptFrameBytes(kCommandLineKeptFrameBytes);
-    SaveJob job;
-    SaveStarted started = SaveStarted::Written;
-    if (const Status status =
-            StartSave(SaveRequest{doc, options.out, *options.type, append, rect}, job, started);
-        !status)
-        return ReportWriteFailure(options.out, status);
-    if (started == SaveStarted::Written)
-        return 0;
-    return options.type == SaveType::Gif ? RunGifJob(job, options, rect)
-                                         : RunScriptJob(job, options.out, rect, !options.quiet);
+    if (options.folder.empty())
+        return SaveOne(options.files.front(), options.out, options);
+    return RunForEachFile(options.files, !options.quiet, [&](const std::string& file) {
+        return SaveOne(file, OutputInFolder(options.folder, file, ExtensionOf(*options.type)), options);
+    });
 }

@@ -1,6 +1,6 @@
 #include "cli/OpenedDocument.h"
 
-#include "cli/CliProgress.h"
+#include "cli/CliMessages.h"
 #include "cli/CliWriteFailure.h"
 #include "documents/PinoDoc.h"
 
@@ -9,21 +9,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 
 OpenedDocument::~OpenedDocument() {
     if (m_document)
         m_document->OnCloseDocument();
 }
 
-bool OpenedDocument::Open(const std::string& path) {
+bool OpenedDocument::Open(const std::string& file) {
+    m_name = IsStandardStream(file) ? "standard input" : ShownName(file);
+    m_prompt.SetFileName(m_name);
+    std::string path = file;
+    if (IsStandardStream(file)) {
+        if (const Status copied = m_standardInput.Make(); !copied) {
+            std::fprintf(stderr, "tarvo-cli: standard input: %s\n", copied.Message().c_str());
+            return false;
+        }
+        path = m_standardInput.Path();
+    }
     m_kind = KindForPath(path);
     m_document = CreateDocument(m_kind, m_environment);
-    if (!m_document) {
-        std::fprintf(stderr, "tarvo-cli: %s: %s files cannot be opened by this version\n", path.c_str(),
-                     KindName(m_kind));
-        return false;
-    }
     // A script makes its folder the current one; the command's other paths stay the user's.
     std::error_code ec;
     const std::filesystem::path workingDirectory = std::filesystem::current_path(ec);
@@ -41,8 +45,8 @@ bool OpenedDocument::Open(const std::string& path) {
             reason = "its pictures are too large";
         else if (why == OutputError::OutOfMemory && opened.Code() != StatusCode::NoMemory)
             reason = "out of memory";
-        std::fprintf(stderr, "tarvo-cli: %s: cannot open the file as a %s document: %s\n", path.c_str(),
-                     KindName(m_kind), reason.c_str());
+        std::fprintf(stderr, "tarvo-cli: %s: cannot open the file as a %s document: %s\n", m_name.c_str(),
+                     KindName(m_kind), ShownName(reason).c_str());
         return false;
     }
     m_document->SetPathName(path);
@@ -54,8 +58,8 @@ bool OpenedDocument::Open(const std::string& path) {
 bool OpenedDocument::PositionOn(long frame) {
     CFrameDoc& doc = *m_document;
     if (frame < 1 || frame > doc.m_nFrameCount) {
-        std::fprintf(stderr, "tarvo-cli: frame %ld does not exist (the file has %d frame%s)\n", frame,
-                     doc.m_nFrameCount, doc.m_nFrameCount == 1 ? "" : "s");
+        std::fprintf(stderr, "tarvo-cli: %s: frame %ld does not exist (the file has %d frame%s)\n",
+                     m_name.c_str(), frame, doc.m_nFrameCount, doc.m_nFrameCount == 1 ? "" : "s");
         return false;
     }
     // A movie holds no picture until it is positioned.
@@ -69,36 +73,11 @@ bool OpenedDocument::PositionOn(long frame) {
     doc.m_nCurFrame = int32_t(frame - 1);
     if (const Status loaded = doc.LoadFrame(); !loaded) {
         doc.m_nCurFrame = previous;
-        std::fprintf(stderr, "tarvo-cli: frame %ld cannot be loaded: %s\n", frame, loaded.Message().c_str());
+        std::fprintf(stderr, "tarvo-cli: %s: frame %ld cannot be loaded: %s\n", m_name.c_str(), frame,
+                     FailureReason(loaded).c_str());
         return false;
     }
     return true;
-}
-
-void PrintWriteFailure(const std::string& path, const Status& status) {
-    CliProgress::ClearShown();
-    if (status.IsForUser())
-        std::fprintf(stderr, "tarvo-cli: %s: %s\n", path.c_str(), status.Message().c_str());
-    else
-        std::fprintf(stderr, "tarvo-cli: %s: cannot write the file: %s\n", path.c_str(),
-                     status.Message().c_str());
-}
-
-OpenChoices TakeOpenOptions(std::vector<std::string>& args) {
-    OpenChoices choices;
-    std::vector<std::string> rest;
-    for (const std::string& arg : args) {
-        if (arg == "--yes")
-            choices.answerYes = true;
-        else if (arg == "--no")
-            choices.answerYes = false;
-        else if (arg == "--any-palette")
-            choices.anyPalette = true;
-        else
-            rest.push_back(arg);
-    }
-    args = std::move(rest);
-    return choices;
 }
 
 bool ParseNumber(const std::string& text, long& value) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "cli/CliPrompt.h"
+#include "cli/CliStreams.h"
 #include "documents/AppCounters.h"
 #include "documents/DocumentKind.h"
 
 #include <memory>
 #include <string>
-#include <vector>
 
 // The options of every command that opens a file.
 struct OpenChoices {
@@ -24,13 +24,15 @@ public:
     OpenedDocument(const OpenedDocument&) = delete;
     OpenedDocument& operator=(const OpenedDocument&) = delete;
 
-    // Opens the file as the program does; prints why on failure.
-    [[nodiscard]] bool Open(const std::string& path);
+    // Opens the file as the program does ("-": standard input); prints why on failure.
+    [[nodiscard]] bool Open(const std::string& file);
     // Positions the document on a 1-based frame in one step; prints why on failure.
     [[nodiscard]] bool PositionOn(long frame);
 
     CFrameDoc& Document() { return *m_document; }
     DocumentKind Kind() const { return m_kind; }
+    // The file as messages name it.
+    const std::string& Name() const { return m_name; }
 
 private:
     CliPrompt m_prompt;
@@ -38,14 +40,9 @@ private:
     DocumentEnvironment m_environment;
     DocumentKind m_kind = DocumentKind::Movie;
     std::unique_ptr<CFrameDoc> m_document;
+    std::string m_name;
+    StandardInputCopy m_standardInput;
 };
 
-// Prints why the file could not be written: "tarvo-cli: PATH: cannot write the file: REASON", or
-// for a failure made for the user its message ("tarvo-cli: PATH: MESSAGE").
-void PrintWriteFailure(const std::string& path, const Status& status);
-
-// Takes --yes and --no (the answer to a question while opening; the last one given wins, yes when
-// there is none) and --any-palette out of the arguments.
-OpenChoices TakeOpenOptions(std::vector<std::string>& args);
 // Parses a whole decimal number; false for anything else.
 [[nodiscard]] bool ParseNumber(const std::string& text, long& value);

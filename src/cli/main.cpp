@@ -1,4 +1,5 @@
 #include "cli/CliHelp.h"
+#include "cli/CliMessages.h"
 #include "cli/CliWriteFailure.h"
 #include "cli/Commands.h"
 
@@ -13,9 +14,14 @@
 
 namespace {
 
+constexpr char kLicenceText[] =
+    "Licence GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 int Run(int argc, char** argv) {
     if (argc < 2) {
-        PrintUsage(CliCommand::None);
+        PrintUsageError(CliCommand::None, "give a command");
         return 2;
     }
     const std::string command = argv[1];
@@ -35,11 +41,12 @@ int Run(int argc, char** argv) {
         return 0;
     }
     if (command == "--version") {
-        std::printf("tarvo-cli %s\n", TARVO_VERSION);
+        std::printf("tarvo-cli %s\n%s", TARVO_VERSION, kLicenceText);
         return 0;
     }
-    std::fprintf(stderr, "tarvo-cli: unknown command '%s'\n", command.c_str());
-    PrintUsage(CliCommand::None);
+    PrintUsageError(CliCommand::None,
+                    (command.size() > 1 && command[0] == '-' ? "unknown option " : "unknown command ") +
+                        Quoted(command));
     return 2;
 }
 

@@ -22,10 +22,10 @@ public:
     bool IsModified() const { return false; }
     // Where the document's messages go; the views' save commands ask there too.
     Prompt& UserPrompt() { return m_environment.prompt; }
+    bool AnyPalette() const { return m_environment.anyPalette; }
 
 protected:
     AppCounters& Counters() { return m_environment.counters; }
-    bool AnyPalette() const { return m_environment.anyPalette; }
 
     DocumentEnvironment& m_environment;
     std::string m_strPathName;

@@ -35,7 +35,11 @@ Status ReadGifFrameHeader(GifFileReader& reader, const Palette& global, GifFrame
     header = GifFrameHeader{};
     for (;;) {
         uint8_t introducer = 0;
-        if (!reader.ReadByte(introducer))
+        const bool read = reader.ReadByte(introducer);
+        // The frame of a last Graphic Control Extension has no image.
+        if (header.hasControl && (!read || introducer == kGifTrailer))
+            return Status::Ok();
+        if (!read)
             return truncated;
         if (introducer == kGifImageSeparator)
             break;
@@ -56,6 +60,7 @@ Status ReadGifFrameHeader(GifFileReader& reader, const Palette& global, GifFrame
     }
     if (!ReadGifImageDescriptor(reader, header.descriptor))
         return truncated;
+    header.hasImage = true;
     if (header.descriptor.HasLocalTable()) {
         uint8_t localTable[kGifColorTableBytes];
         const size_t entries = header.descriptor.LocalTableEntries();

@@ -43,6 +43,9 @@ struct GifImageDescriptor {
 struct GifFrameHeader {
     bool hasControl = false; // a Graphic Control Extension came before the image
     int32_t flags = 0;       // the low four bits of its packed byte
+    // An image follows; false for a Graphic Control Extension the file ends behind (at the trailer
+    // or at its end), whose frame shows the picture before it.
+    bool hasImage = false;
     GifImageDescriptor descriptor;
     Palette colors = {};
     bool hasData = false; // the file does not end before the minimum code size
@@ -53,7 +56,8 @@ struct GifFrameHeader {
 };
 
 // Reads the blocks of a frame from its offset (the reader's position) up to its minimum code size.
-// Fails when the file ends first, at a byte that starts no block, or for a code size out of range.
+// Fails when the file ends first (but for a frame of a Graphic Control Extension alone), at a byte
+// that starts no block, or for a code size out of range.
 Status ReadGifFrameHeader(GifFileReader& reader, const Palette& global, GifFrameHeader& header);
 
 // Decodes the frame's image data, from behind the minimum code size, into pixel rows of the frame's

@@ -8,8 +8,7 @@
 
 namespace {
 
-// The pixel bytes decoded ahead at most, whatever the frames' size; frames ahead at most a worker.
-constexpr size_t kAheadBytes = size_t(64) << 20;
+// Frames ahead at most a worker.
 constexpr int32_t kAheadPerWorker = 2;
 
 } // namespace
@@ -26,9 +25,12 @@ bool GifDecodeAhead::Start(GifFrameSource source, int32_t first, int32_t last, i
     m_nextToDecode = m_nextToTake = first;
     m_last = last;
     const size_t frameBytes = std::max<size_t>(m_source.largestImage, 1);
-    m_window = int32_t(std::clamp<size_t>(kAheadBytes / frameBytes, 1, size_t(kAheadPerWorker * workers)));
-    const int count = std::min({workers, int(m_window), int(last - first + 1)});
+    m_window =
+        int32_t(std::clamp<size_t>(WorkBytes::kWorkBytes / frameBytes, 1, size_t(kAheadPerWorker * workers)));
+    m_grant = ThreadGrant(std::min({workers, int(m_window), int(last - first + 1)}));
+    const int count = m_grant.Count();
     m_stop = false;
+    m_buffers = 0;
     try {
         m_slots.resize(size_t(m_window));
         m_free.reserve(size_t(m_window) + 1);
@@ -39,10 +41,14 @@ bool GifDecodeAhead::Start(GifFrameSource source, int32_t first, int32_t last, i
             m_workspaces.push_back(std::move(workspace));
         }
         for (auto& workspace : m_workspaces)
-            m_workers.emplace_back([this, w = workspace.get()] { Work(*w); });
+            m_workers.emplace_back([this, w = workspace.get()] {
+                NameThisThread("tarvo-decode");
+                Work(*w);
+            });
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
+    m_grant.Shrink(int(m_workers.size()));
     // Workers that started serve on; none at all is no decoding ahead.
     if (m_workers.empty()) {
         Stop();
@@ -59,31 +65,52 @@ void GifDecodeAhead::Decode(Workspace& workspace, int32_t frame, GifDecodedFrame
         return;
     reader.SeekTo(m_source.offsets[size_t(frame)]);
     const GifFrameHeader& header = decoded.header;
-    const bool filled = ReadGifFrameHeader(reader, m_source.global, decoded.header).IsOk() &&
-                        header.hasData && header.SizeImage() != 0 &&
-                        header.SizeImage() <= m_source.largestImage &&
-                        DecodeGifFrameWhole(reader, workspace.decoder, header, decoded.pixels);
+    // A frame the memory runs out for is decoded again by its reader.
+    bool filled = false;
+    try {
+        filled = ReadGifFrameHeader(reader, m_source.global, decoded.header).IsOk() && header.hasData &&
+                 header.SizeImage() != 0 && header.SizeImage() <= m_source.largestImage &&
+                 DecodeGifFrameWhole(reader, workspace.decoder, header, decoded.pixels);
+    } catch (const std::bad_alloc&) {
+    }
     reader.Close();
     decoded.usable = filled;
+}
+
+bool GifDecodeAhead::TakeBuffer(std::unique_ptr<GifDecodedFrame>& decoded) {
+    if (!m_free.empty()) {
+        decoded = std::move(m_free.back());
+        m_free.pop_back();
+        return true;
+    }
+    WorkBytes bytes;
+    if (m_buffers == 0)
+        bytes.Take(m_source.largestImage);
+    else if (!bytes.TryTake(m_source.largestImage, false))
+        return false;
+    decoded.reset(new (std::nothrow) GifDecodedFrame);
+    if (decoded) {
+        decoded->bytes = std::move(bytes);
+        ++m_buffers;
+    }
+    return true;
 }
 
 void GifDecodeAhead::Work(Workspace& workspace) {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        std::unique_ptr<GifDecodedFrame> decoded;
         m_room.wait(lock, [&] {
-            return m_stop || m_nextToDecode > m_last || m_nextToDecode < m_nextToTake + m_window;
+            if (m_stop || m_nextToDecode > m_last)
+                return true;
+            if (m_nextToDecode >= m_nextToTake + m_window)
+                return false;
+            return TakeBuffer(decoded);
         });
         if (m_stop || m_nextToDecode > m_last)
             return;
         const int32_t frame = m_nextToDecode++;
-        std::unique_ptr<GifDecodedFrame> decoded;
-        if (!m_free.empty()) {
-            decoded = std::move(m_free.back());
-            m_free.pop_back();
-        }
         lock.unlock();
-        if (!decoded)
-            decoded.reset(new (std::nothrow) GifDecodedFrame);
         if (decoded)
             Decode(workspace, frame, *decoded);
         lock.lock();
@@ -120,10 +147,20 @@ bool GifDecodeAhead::Take(int32_t frame, std::unique_ptr<GifDecodedFrame>& decod
 }
 
 void GifDecodeAhead::Recycle(std::unique_ptr<GifDecodedFrame> decoded) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     // Room for every frame was reserved at the start.
-    if (decoded && !m_stop && m_nextToDecode <= m_last && m_free.size() < m_free.capacity())
+    if (decoded && !m_stop && m_nextToDecode <= m_last && m_free.size() < m_free.capacity()) {
         m_free.push_back(std::move(decoded));
+        lock.unlock();
+        m_room.notify_all();
+        return;
+    }
+    // A buffer given up lets a new one be made in its place.
+    if (decoded)
+        --m_buffers;
+    lock.unlock();
+    decoded.reset();
+    m_room.notify_all();
 }
 
 void GifDecodeAhead::JoinWorkers() {
@@ -131,6 +168,7 @@ void GifDecodeAhead::JoinWorkers() {
         worker.join();
     m_workers.clear();
     m_workspaces.clear();
+    m_grant.Release();
 }
 
 void GifDecodeAhead::Stop() {

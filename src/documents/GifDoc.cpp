@@ -44,6 +44,7 @@ bool ReachesOutside(const GifImageDescriptor& descriptor, int32_t screenWidth, i
 } // namespace
 
 const char kGifTableSizeMessage[] = "256色以外のGIFファイルはサポートされていません。";
+const char kGifNoGlobalTableMessage[] = "グローバルカラーテーブルのないGIFファイルはサポートされていません。";
 const char kGifFirstFramesMessage[] =
     "このGIFファイルには1024を超えるフレームがあります。最初の1024フレームだけを表示します。";
 
@@ -198,18 +199,29 @@ Status CGifDoc::ReadStructure(const std::string& path) {
     }
     m_nScreenWidth = header->bmiHeader.biWidth = GetLE16(screen + 6);
     m_nScreenHeight = header->bmiHeader.biHeight = GetLE16(screen + 8);
+    const bool globalTable = (screen[10] & 0x80) != 0;
+    if (!globalTable && !AnyPalette()) {
+        (void)UserPrompt().MessageBox(kGifNoGlobalTableMessage, PromptButtons::Ok, PromptIcon::Exclamation);
+        return Status(StatusCode::Unsupported, "a GIF without a global colour table");
+    }
     if ((screen[10] & 0x07) != 0x07 && !AnyPalette()) {
         (void)UserPrompt().MessageBox(kGifTableSizeMessage, PromptButtons::Ok, PromptIcon::Exclamation);
         return Status(StatusCode::Unsupported, "not a GIF of 256 global colours");
     }
     m_save.nBackground = screen[11];
 
-    // A smaller table is padded with black entries.
-    const size_t globalEntries = size_t(2) << (screen[10] & 0x07);
-    uint8_t globalTable[kGifColorTableBytes] = {};
-    if (!reader.Read(globalTable, 3 * globalEntries))
-        return Status(StatusCode::Truncated, "the file ends inside the global colour table");
-    ConvertGifColorTable(globalTable, kPaletteEntries, header->bmiColors);
+    if (globalTable) {
+        // A smaller table is padded with black entries.
+        const size_t globalEntries = size_t(2) << (screen[10] & 0x07);
+        uint8_t rgb[kGifColorTableBytes] = {};
+        if (!reader.Read(rgb, 3 * globalEntries))
+            return Status(StatusCode::Truncated, "the file ends inside the global colour table");
+        ConvertGifColorTable(rgb, kPaletteEntries, header->bmiColors);
+    } else {
+        // Frames without a table of their own show their indices as greys.
+        for (size_t i = 0; i < kPaletteEntries; ++i)
+            header->bmiColors[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    }
     std::memcpy(m_globalPalette, header->bmiColors, sizeof(Palette));
 
     uint64_t largestImage = 0;
@@ -235,6 +247,8 @@ Status CGifDoc::ReadStructure(const std::string& path) {
     if (!ComputeSizeImage(header->bmiHeader))
         return Status(StatusCode::TooLarge, "the logical screen is too large");
     const uint64_t blockBytes = std::max<uint64_t>(header->bmiHeader.biSizeImage, largestImage);
+    if (blockBytes == 0)
+        return Status(StatusCode::Damaged, "the logical screen and every frame are 0 pixels in size");
     if (blockBytes > kMaxBlockBytes)
         return Status(StatusCode::TooLarge, "the pictures are too large");
     m_image.hBits = BlockAlloc(size_t(blockBytes));
@@ -272,12 +286,20 @@ Status CGifDoc::LoadFrame(const std::string& path) {
         return status;
     GifFileReader& reader = m_pWorkspace->reader;
     CloseAtReturn closer(reader);
-    reader.SeekTo(m_frameOffsets[m_nCurFrame]);
 
-    // Nothing of the document changes until the frame's image data is reached.
+    // Nothing of the document changes until the frame's image data is reached. A frame without an
+    // image (a Graphic Control Extension at the end of the file) shows the frame before it, as a
+    // save that reads the frames in order shows it.
     GifFrameHeader frame;
-    if (Status status = ReadGifFrameHeader(reader, m_globalPalette, frame); !status)
-        return status;
+    for (int32_t shown = m_nCurFrame;; --shown) {
+        reader.SeekTo(m_frameOffsets[size_t(shown)]);
+        if (Status status = ReadGifFrameHeader(reader, m_globalPalette, frame); !status)
+            return status;
+        if (frame.hasImage)
+            break;
+        if (shown == 0)
+            return Status(StatusCode::Damaged, "the file holds no image");
+    }
     // The block was sized at the scan; a file changed since then may hold a larger frame. A frame
     // without pixels (0 wide or high) is no picture to show.
     const uint64_t sizeImage = frame.SizeImage();

@@ -13,6 +13,8 @@ constexpr int kMaxGifFrames = 1024;
 
 // The message of a GIF refused for a global colour table of fewer than 256 entries.
 extern const char kGifTableSizeMessage[];
+// The message of a GIF refused for having no global colour table.
+extern const char kGifNoGlobalTableMessage[];
 // The message of a GIF opened with its first kMaxGifFrames frames only.
 extern const char kGifFirstFramesMessage[];
 

@@ -3,6 +3,7 @@
 #include "platform/raster/PixelAccess.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -36,7 +37,7 @@ public:
         const uint64_t* words = m_cells[Cell(r >> kCellShift, g >> kCellShift, b >> kCellShift)];
         for (int w = 0; w < kWords; ++w) {
             for (uint64_t bits = words[w]; bits; bits &= bits - 1) {
-                const int e = w * 64 + __builtin_ctzll(bits);
+                const int e = w * 64 + std::countr_zero(bits);
                 if (Holds(e, v))
                     return e;
             }

@@ -3,6 +3,7 @@
 #include "documents/BmpFile.h"
 #include "platform/host/SoundPlayer.h"
 #include "platform/io/InputFile.h"
+#include "platform/io/OutputFileSet.h"
 #include "platform/text/PathNames.h"
 
 #include <algorithm>
@@ -39,6 +40,8 @@ Status CPinoDoc::OnOpenDocument(const std::string& path) {
     const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     m_strScriptPath = ec ? path : absolute.string();
     m_strTitle = SplitPath(path).fname;
+    // An export of this script killed while it renamed its files is completed first.
+    RollForwardFileSet(m_strScriptPath);
     if (Status status = LoadScript(); !status)
         return status;
     ScanScript();

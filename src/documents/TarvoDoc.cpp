@@ -2,6 +2,7 @@
 
 #include "documents/Palette.h"
 #include "platform/host/Prompt.h"
+#include "platform/io/OutputError.h"
 
 #include <algorithm>
 #include <chrono>
@@ -60,6 +61,7 @@ void CTarvoDoc::ResetState() {
     m_nImageBytes = 0;
     m_bWindowEnlarged = 0;
     m_bImageReadFailed = 0;
+    m_bReadOutOfMemory = false;
     m_nImageHeaderSize = 0;
     m_nImageBitsOffset = 0;
 }
@@ -96,7 +98,8 @@ Status CTarvoDoc::BuildGraph(const std::string& path) {
     double duration = 0.0;
     if (m_pGraph->GetDuration(duration))
         m_dDuration = duration;
-    m_nFrameCount = TruncateTimes(m_dDuration / m_dFrameTime);
+    // The graph holds a frame that decodes, even when it lasts less than a frame time.
+    m_nFrameCount = std::max(TruncateTimes(m_dDuration / m_dFrameTime), 1);
     return Status::Ok();
 }
 
@@ -268,13 +271,27 @@ bool CTarvoDoc::ReadCurrentImage(BitmapInfo256* header, uint8_t* bits, const Rgb
     if (!m_pGraph || !header || !bits)
         return false;
     const size_t bufferSize = size_t(std::max(m_nImageBytes, 0));
+    // A read that failed for want of memory (as the graph notes it while the read runs) is not
+    // tried again: the graph's threads have given up. A reason noted before stays the first one.
+    m_bReadOutOfMemory = false;
+    bool& outOfMemory = m_bReadOutOfMemory;
     auto readImage = [&] {
-        return indexedColors ? m_pGraph->GetIndexedImage(indexedColors, bufferSize, bits)
-                             : m_pGraph->GetCurrentImage(bufferSize, bits);
+        const OutputError before = LastOutputError();
+        ClearOutputError();
+        const bool got = indexedColors ? m_pGraph->GetIndexedImage(indexedColors, bufferSize, bits)
+                                       : m_pGraph->GetCurrentImage(bufferSize, bits);
+        outOfMemory = !got && LastOutputError() == OutputError::OutOfMemory;
+        if (before != OutputError::None) {
+            ClearOutputError();
+            NoteOutputError(before);
+        }
+        return got;
     };
     bool read = false;
     for (int attempt = 0; attempt < kFirstReadAttempts && !read; ++attempt) {
         read = readImage();
+        if (outOfMemory)
+            return false;
         if (!read)
             std::this_thread::sleep_for(kReadRetryWait);
     }
@@ -285,7 +302,7 @@ bool CTarvoDoc::ReadCurrentImage(BitmapInfo256* header, uint8_t* bits, const Rgb
             EnlargeVideoWindow(header->bmiHeader);
             enlargedHere = m_bWindowEnlarged == 1;
         }
-        for (int attempt = 0; attempt < kSecondReadAttempts && !read; ++attempt) {
+        for (int attempt = 0; attempt < kSecondReadAttempts && !read && !outOfMemory; ++attempt) {
             std::this_thread::sleep_for(kReadRetryWait);
             read = readImage();
         }

@@ -3,7 +3,7 @@
 #include "documents/FrameDoc.h"
 #include "documents/MovieFrameStore.h"
 #include "platform/host/ScreenCapture.h"
-#include "platform/movie/MovieGraph.h"
+#include "platform/movieload/MovieGraph.h"
 
 #include <cstdint>
 #include <memory>
@@ -80,6 +80,8 @@ public:
     int32_t m_nImageBytes = 0;
     int32_t m_bWindowEnlarged = 0;
     int32_t m_bImageReadFailed = 0;
+    // The last picture read failed for want of memory.
+    bool m_bReadOutOfMemory = false;
     // Known after each grab: the size of the picture's header (info header and colour entries)
     // and where its rows start in the bits block.
     int32_t m_nImageHeaderSize = 0;

@@ -1,9 +1,10 @@
 #include "output/Dither.h"
 
-#include "output/GifFramePool.h"
 #include "platform/io/CheckedAlloc.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -40,16 +41,17 @@ uint8_t Clamp8(int v) {
 constexpr int64_t kPixelsPerThread = 65536;
 
 int ThreadsFor(int width, int height) {
-    const int64_t threads = std::min<int64_t>(GifSaveThreads(), int64_t(width) * height / kPixelsPerThread);
+    const int64_t threads =
+        std::min<int64_t>(ThreadBudget::Threads(), int64_t(width) * height / kPixelsPerThread);
     return int(std::max<int64_t>(threads, 1));
 }
 
 } // namespace
 
 template <typename Work>
-void Ditherer::RunShared(int threads, int count, const Work& work) {
+bool Ditherer::RunShared(int threads, int count, const Work& work) {
     const int used = std::min(threads, count);
-    m_helpers.Run(used, [&](int t) {
+    return m_helpers.Run(used, [&](int t) {
         for (int i = t; i < count; i += used)
             work(i, t);
     });
@@ -73,21 +75,19 @@ bool Ditherer::UseMaps(const RgbQuad* palette, int count, int threads) {
     return !m_maps.empty();
 }
 
-void Ditherer::Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int width, int height,
+bool Ditherer::Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int width, int height,
                    const RgbQuad* palette, int count, uint8_t* indexTop, ptrdiff_t indexStride,
                    int pixelBytes) {
     if (width <= 0 || height <= 0)
-        return;
+        return true;
     Rows rows{topRow, stride, pixelBytes, nullptr, indexStride};
     rows.indexTop = indexTop;
-    if (mode != DITHER_DIFFUSION) {
-        MapChangedRows(mode, rows, width, height, palette, count);
-        return;
-    }
+    if (mode != DITHER_DIFFUSION)
+        return MapChangedRows(mode, rows, width, height, palette, count);
     const int wanted = ThreadsFor(width, height);
     if (!UseMaps(palette, count, wanted))
-        return;
-    Diffuse(rows, width, height, palette, count, std::min(wanted, int(m_maps.size())));
+        return false;
+    return Diffuse(rows, width, height, palette, count, std::min(wanted, int(m_maps.size())));
 }
 
 bool Ditherer::LastFrame::Continues(int32_t mode_, int width_, int height_, int pixelBytes_, int count_,
@@ -109,7 +109,7 @@ bool Ditherer::LastFrame::Restart(int32_t mode_, int width_, int height_, int pi
     return valid;
 }
 
-void Ditherer::MapChangedRows(int32_t mode, const Rows& rows, int width, int height, const RgbQuad* palette,
+bool Ditherer::MapChangedRows(int32_t mode, const Rows& rows, int width, int height, const RgbQuad* palette,
                               int count) {
     const size_t rowBytes = size_t(width) * size_t(rows.pixelBytes);
     LastFrame& last = m_last;
@@ -119,7 +119,7 @@ void Ditherer::MapChangedRows(int32_t mode, const Rows& rows, int width, int hei
                            0);
     if (!TryResize(m_changedRows, size_t(height))) {
         last.valid = false;
-        return;
+        return false;
     }
     int changed = 0;
     for (int y = 0; y < height; ++y) {
@@ -131,15 +131,15 @@ void Ditherer::MapChangedRows(int32_t mode, const Rows& rows, int width, int hei
             m_changedRows[size_t(changed++)] = y;
     }
     if (changed == 0)
-        return;
+        return true;
     const int wanted = ThreadsFor(width, changed);
     if (!UseMaps(palette, count, wanted)) {
         last.valid = false;
-        return;
+        return false;
     }
     const int threads = std::min(wanted, int(m_maps.size()));
     const bool keep = last.valid;
-    RunShared(threads, threads, [&](int band, int part) {
+    const bool whole = RunShared(threads, threads, [&](int band, int part) {
         for (int i = int(int64_t(changed) * band / threads); i < int(int64_t(changed) * (band + 1) / threads);
              ++i) {
             const int y = m_changedRows[size_t(i)];
@@ -152,6 +152,9 @@ void Ditherer::MapChangedRows(int32_t mode, const Rows& rows, int width, int hei
             }
         }
     });
+    if (!whole)
+        last.valid = false;
+    return whole;
 }
 
 void Ditherer::MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows, int width,
@@ -202,31 +205,40 @@ void Ditherer::MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode
     }
 }
 
-void Ditherer::Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count,
+bool Ditherer::Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count,
                        int threads) {
     const bool before = m_last.Continues(DITHER_DIFFUSION, width, height, rows.pixelBytes, count, palette);
     if (!before) {
         if (!m_last.Restart(DITHER_DIFFUSION, width, height, rows.pixelBytes, count, palette, 0,
                             size_t(width) * size_t(height) * 3))
-            return;
+            return false;
         // A band that cannot run leaves index 0, which the palette has.
         std::fill(m_last.indices.begin(), m_last.indices.end(), uint8_t(0));
         std::fill(m_last.reference.begin(), m_last.reference.end(), uint8_t(0));
     }
     const int bands = (height + kDiffusionBandRows - 1) / kDiffusionBandRows;
-    RunShared(threads, bands, [&](int band, int part) {
-        DiffuseBand(*m_maps[size_t(part)], rows, palette, width, band * kDiffusionBandRows,
-                    std::min(height, (band + 1) * kDiffusionBandRows), before);
-    });
+    std::atomic<bool> bandsFailed{false};
+    const bool whole =
+        RunShared(threads, bands,
+                  [&](int band, int part) {
+                      if (!DiffuseBand(*m_maps[size_t(part)], rows, palette, width, band * kDiffusionBandRows,
+                                       std::min(height, (band + 1) * kDiffusionBandRows), before))
+                          bandsFailed.store(true, std::memory_order_relaxed);
+                  }) &&
+        !bandsFailed.load(std::memory_order_relaxed);
+    // The frame after a part-mapped one starts afresh.
+    if (!whole)
+        m_last.valid = false;
+    return whole;
 }
 
-void Ditherer::DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width,
+bool Ditherer::DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width,
                            int first, int last, bool before) {
     // Error rows in sixteenths, with a pixel of margin on either side.
     const size_t rowInts = size_t(width + 2) * 3;
     std::unique_ptr<int[]> errors(new (std::nothrow) int[rowInts * 2]());
     if (!errors)
-        return;
+        return false;
     for (int y = first; y < last; ++y) {
         int* here = errors.get() + rowInts * size_t(y & 1);
         int* below = errors.get() + rowInts * size_t((y + 1) & 1);
@@ -276,4 +288,5 @@ void Ditherer::DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad*
             }
         }
     }
+    return true;
 }

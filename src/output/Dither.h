@@ -54,13 +54,17 @@ class Ditherer {
 public:
     // Forgets the frames before: the next one is mapped afresh.
     void Reset() { m_last.valid = false; }
+    // Ends the helper threads, giving them back to the save's budget.
+    void EndHelpers() { m_helpers.Stop(); }
 
     // Maps width x height pixels of 24 bits (blue, green, red; or of 32 bits, blue, green, red and
     // a byte left alone, with `pixelBytes` 4) whose top row is at `topRow`, rows `stride` bytes
     // apart, to one index per pixel at `indexTop`, rows `indexStride` apart, with the first `count`
-    // entries of the palette.
-    void Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int width, int height,
-             const RgbQuad* palette, int count, uint8_t* indexTop, ptrdiff_t indexStride, int pixelBytes = 3);
+    // entries of the palette. False when memory ran out, on this thread or a helper: the indices are
+    // then not all mapped.
+    [[nodiscard]] bool Map(int32_t mode, const uint8_t* topRow, ptrdiff_t stride, int width, int height,
+                           const RgbQuad* palette, int count, uint8_t* indexTop, ptrdiff_t indexStride,
+                           int pixelBytes = 3);
 
     // The largest channel difference from the chosen colour under which a pixel keeps its index.
     static constexpr int kStillThreshold = 3;
@@ -87,14 +91,16 @@ private:
     [[nodiscard]] bool UseMaps(const RgbQuad* palette, int count, int threads);
     static void MapBand(CachedColorMap& map, const RgbQuad* palette, int32_t mode, const Rows& rows,
                         int width, int first, int last);
-    // With `before`, the pixels still since the frame before keep their indices.
-    void DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width, int first,
-                     int last, bool before);
-    void Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count, int threads);
+    // With `before`, the pixels still since the frame before keep their indices. False when memory
+    // ran out.
+    [[nodiscard]] bool DiffuseBand(CachedColorMap& map, const Rows& rows, const RgbQuad* palette, int width,
+                                   int first, int last, bool before);
+    [[nodiscard]] bool Diffuse(const Rows& rows, int width, int height, const RgbQuad* palette, int count,
+                               int threads);
     // Runs work(i, t) for i in 0 .. count - 1 in up to `threads` parts side by side, t being the part
-    // (0 .. threads - 1) whichever thread does it.
+    // (0 .. threads - 1) whichever thread does it; false when a part ran out of memory.
     template <typename Work>
-    void RunShared(int threads, int count, const Work& work);
+    [[nodiscard]] bool RunShared(int threads, int count, const Work& work);
 
     BandThreads m_helpers;
 
@@ -124,8 +130,8 @@ private:
                      size_t rowBytes, size_t referenceBytes);
     };
     // Maps the rows that differ from the last frame's and takes the others' indices from it.
-    void MapChangedRows(int32_t mode, const Rows& rows, int width, int height, const RgbQuad* palette,
-                        int count);
+    [[nodiscard]] bool MapChangedRows(int32_t mode, const Rows& rows, int width, int height,
+                                      const RgbQuad* palette, int count);
     LastFrame m_last;
     std::vector<int> m_changedRows;
 };

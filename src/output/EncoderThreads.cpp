@@ -1,6 +1,6 @@
 #include "output/EncoderThreads.h"
 
-#include "platform/io/ThreadPriority.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <new>
 #include <system_error>
@@ -19,8 +19,7 @@ bool EncoderThreads::Start(int workers, const std::function<void(GifEncoder&)>& 
     try {
         for (auto& encoder : m_encoders)
             m_threads.emplace_back([work, e = encoder.get()] {
-                // Encoding is the bulk of a save; the frames it waits for are made on the others.
-                RunThisThreadInBackground();
+                NameThisThread("tarvo-encode");
                 work(*e);
             });
     } catch (const std::system_error&) {

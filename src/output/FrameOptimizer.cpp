@@ -1,6 +1,7 @@
 #include "output/FrameOptimizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -26,7 +27,7 @@ int FirstDifference(const uint8_t* a, const uint8_t* b, int count) {
         std::memcpy(&wa, a + i, 8);
         std::memcpy(&wb, b + i, 8);
         if (wa != wb)
-            return i + __builtin_ctzll(wa ^ wb) / 8;
+            return i + std::countr_zero(wa ^ wb) / 8;
     }
     while (i < count && a[i] == b[i])
         ++i;
@@ -41,7 +42,7 @@ int LastDifference(const uint8_t* a, const uint8_t* b, int count) {
         std::memcpy(&wa, a + i - 8, 8);
         std::memcpy(&wb, b + i - 8, 8);
         if (wa != wb)
-            return i - 1 - __builtin_clzll(wa ^ wb) / 8;
+            return i - 1 - std::countl_zero(wa ^ wb) / 8;
     }
     while (i > 0 && a[i - 1] == b[i - 1])
         --i;
@@ -105,7 +106,8 @@ OptimizedFrame MarkChanges(const ComposedScreen& screen, const IndexedFrame& fra
     // index changes nothing, and only the others are looked at.
     const bool sameTable = screen.IndexedWith(frame.colors);
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-    for (int y = s.y0; y < s.y1; ++y) {
+    // A frame wholly beside the screen shows no pixel on it.
+    for (int y = s.y0; y < s.y1 && s.x0 < s.x1; ++y) {
         const uint8_t* row = frameRow(y);
         const uint32_t* shown = screen.Row(y);
         const uint8_t* drawnWith = sameTable ? screen.IndexRow(y) : nullptr;

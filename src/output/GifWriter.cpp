@@ -1,6 +1,7 @@
 #include "output/GifWriter.h"
 
 #include "documents/GifFormat.h"
+#include "output/GifAppendTarget.h"
 #include "output/GifComposer.h"
 #include "output/OutputKinds.h"
 #include "output/OutputRender.h"
@@ -9,6 +10,7 @@
 #include "platform/io/InputFile.h"
 #include "platform/io/LittleEndian.h"
 #include "platform/io/OutputError.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <cstring>
 
@@ -47,33 +49,34 @@ Status GifWriter::Fail(CFrameDoc& doc, Status status) {
 
 void GifWriter::Discard(CFrameDoc& doc) {
     m_pool.reset();
-    m_optimizedPool.reset();
+    m_ditherer.EndHelpers();
     ReleaseOutputSurface(doc);
     m_file.Abort();
 }
 
-void GifWriter::StartPool() {
+void GifWriter::StartPool(CFrameDoc& doc) {
     m_pool.reset();
-    // Optimised frames are cut here in turn, each against the frames before it, and the cuts are
-    // encoded by a pool of their own.
-    m_optimizedPool.reset();
-    const int threads = GifSaveThreads();
-    if (threads <= 1)
+    if (ThreadBudget::Threads() <= 1)
         return;
-    if (m_screen) {
-        m_optimizedPool = std::make_unique<OptimizedFramePool>();
-        if (!m_optimizedPool->Start(threads, [this](const std::vector<uint8_t>& block) {
-                return m_file.Write(block.data(), block.size());
-            }))
-            m_optimizedPool.reset();
-        return;
-    }
-    m_pool = std::make_unique<GifFramePool>();
+    // The encoders take the budget but what the document's kind makes the frames with (a GIF's
+    // decoding ahead, a movie's pictures), and but half of the rest when the frames are mapped in
+    // bands (dithered or onto a quality palette). Optimised frames are cut here in turn, each
+    // against the frames before it, and the cuts are encoded by the pool.
+    const int left = ThreadBudget::Free() - OutputKindOf(doc).FeedingThreads(doc);
+    const bool banded = doc.m_save.nDither != DITHER_NONE || doc.m_save.nQualityColors > 0;
+    ThreadGrant grant(banded ? (left + 1) / 2 : left);
+    m_pool = std::make_unique<FramePool>();
     // Without its threads the save goes on with one.
-    if (!m_pool->Start(threads, [this](const std::vector<uint8_t>& block) {
+    if (!m_pool->Start(std::move(grant), [this](const std::vector<uint8_t>& block) {
             return m_file.Write(block.data(), block.size());
         }))
         m_pool.reset();
+}
+
+Status GifWriter::PoolFailure(const Status& status) const {
+    if (m_file.Failed())
+        return m_file.WriteStatus();
+    return status.Code() == StatusCode::NoMemory ? NoCodesMemory() : status;
 }
 
 void GifWriter::StartOptions(CFrameDoc& doc, int screenWidth, int screenHeight) {
@@ -100,7 +103,7 @@ Status GifWriter::StartNew(CFrameDoc& doc, const std::string& path, const Output
     doc.m_bLocalColorTable = 0;
     if (!m_file.Write(m_block.data(), m_block.size()))
         return Fail(doc, m_file.WriteStatus());
-    StartPool();
+    StartPool(doc);
     return Status::Ok();
 }
 
@@ -109,9 +112,26 @@ Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Out
         return Fail(doc, NoOutputSurface());
     // Locked before the old file is read, so that no other save changes it in between. A file too
     // short to hold a header and a global colour table cannot be continued either.
+    // A file that the reader would not open, or that is not whole, is not continued: its header may
+    // claim any size, and frames written over a trailer that is not the file's end are lost.
     uint8_t header[kGifHeaderBytes + kGifColorTableBytes];
     InputFile existing;
-    if (!m_file.Lock(path) || !existing.Open(path) || !existing.ReadExact(header, sizeof header))
+    if (!m_file.Lock(path)) {
+        // A planted link or lock file is named with the reason.
+        std::string message = kAppendOpenFailedMessage;
+        if (!m_file.RefusedPath().empty())
+            message += " (" + m_file.FailureStatus().Message() + ")";
+        return Fail(doc, Status::ForUser(StatusCode::Refused, message));
+    }
+    if (Status status = CheckGifAppendTarget(path, doc.AnyPalette()); !status) {
+        // A file that is not there or may not be read is what the message says; others get the reason.
+        if (status.Code() == StatusCode::NotFound || status.Code() == StatusCode::NoAccess)
+            return Fail(doc, Status::ForUser(StatusCode::Refused, kAppendOpenFailedMessage));
+        return Fail(doc,
+                    Status::ForUser(status.Code(), std::string(kAppendOpenFailedMessage) + " (" +
+                                                       status.Message() + "; the file is left as it was)"));
+    }
+    if (!existing.Open(path) || !existing.ReadExact(header, sizeof header))
         return Fail(doc, Status::ForUser(StatusCode::Refused, kAppendOpenFailedMessage));
     const BitmapInfo256& out = *doc.m_pOutHeader;
     if (uint32_t(out.bmiHeader.biWidth) > GetLE16(header + 6) ||
@@ -127,7 +147,7 @@ Status GifWriter::StartAppend(CFrameDoc& doc, const std::string& path, const Out
     // The first frame goes over the old trailer byte.
     if (!m_file.Begin(path, true) || !m_file.Seek(size - 1))
         return Fail(doc, Status::ForUser(StatusCode::Refused, kAppendOpenFailedMessage));
-    StartPool();
+    StartPool(doc);
     return Status::Ok();
 }
 
@@ -188,16 +208,25 @@ Status GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
         frame.transparent = doc.m_save.nTransparent;
         frame.lossy = doc.m_save.nLossy;
         frame.colors = m_screenColors;
-        if (m_pool) {
+        // A frame the work bytes cannot hold is encoded here from the surface, after the frames
+        // before it, rather than copied for the pool.
+        if (m_pool && !FramePool::Holds(size_t(frame.width) * size_t(frame.height))) {
+            if (Status status = m_pool->Drain(); !status)
+                return PoolFailure(status);
+        } else if (m_pool) {
             // The indices, top row first, go with the frame: the surface is drawn over by the next.
-            std::vector<uint8_t> pixels = m_pool->TakeBuffer();
-            if (!TryResize(pixels, size_t(frame.width) * size_t(frame.height)))
+            PoolFrame job;
+            job.frame = frame;
+            job.pixels = m_pool->TakeBuffer();
+            if (!TryResize(job.pixels, size_t(frame.width) * size_t(frame.height)))
                 return NoCodesMemory();
             for (int y = 0; y < frame.height; ++y)
-                std::memcpy(pixels.data() + size_t(y) * size_t(frame.width), frame.topRow + y * frame.stride,
-                            size_t(frame.width));
-            if (!m_pool->Submit(frame, std::move(pixels)))
-                return m_file.Failed() ? m_file.WriteStatus() : NoCodesMemory();
+                std::memcpy(job.pixels.data() + size_t(y) * size_t(frame.width),
+                            frame.topRow + y * frame.stride, size_t(frame.width));
+            if (frame.localPalette)
+                std::memcpy(job.localPalette, frame.localPalette, sizeof(Palette));
+            if (Status status = m_pool->Submit(std::move(job), m_encoder); !status)
+                return PoolFailure(status);
             return Status::Ok();
         }
         if (Status status = m_encoder.PutFrame(frame, m_block); !status)
@@ -239,9 +268,13 @@ Status GifWriter::PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& place
         std::memcpy(job.localPalette, out.bmiColors, sizeof(Palette));
         job.frame.localPalette = job.localPalette;
     }
-    if (m_optimizedPool) {
-        if (Status status = m_optimizedPool->Submit(std::move(job)); !status)
-            return m_file.Failed() ? m_file.WriteStatus() : status;
+    if (m_pool) {
+        PoolFrame pooled;
+        pooled.optimized = std::make_unique<OptimizedFrameJob>(std::move(job));
+        if (pooled.optimized->frame.localPalette)
+            pooled.optimized->frame.localPalette = pooled.optimized->localPalette;
+        if (Status status = m_pool->Submit(std::move(pooled), m_encoder); !status)
+            return PoolFailure(status);
         return Status::Ok();
     }
     return EncodeOptimizedFrame(m_encoder, job, m_block, m_candidate);
@@ -249,22 +282,14 @@ Status GifWriter::PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& place
 
 Status GifWriter::Finish(CFrameDoc& doc) {
     ReleaseOutputSurface(doc);
+    m_ditherer.EndHelpers();
     if (!m_file.IsOpen())
         return Status(StatusCode::Refused, "the file was not started");
     if (m_pool) {
-        const bool drained = m_pool->Drain();
+        const Status drained = m_pool->Drain();
         m_pool.reset();
         if (!drained) {
-            Status status = m_file.Failed() ? m_file.WriteStatus() : NoCodesMemory();
-            m_file.Abort();
-            return status;
-        }
-    }
-    if (m_optimizedPool) {
-        Status drained = m_optimizedPool->Drain();
-        m_optimizedPool.reset();
-        if (!drained) {
-            Status status = m_file.Failed() ? m_file.WriteStatus() : std::move(drained);
+            Status status = PoolFailure(drained);
             m_file.Abort();
             return status;
         }

@@ -3,9 +3,8 @@
 #include "documents/FrameDoc.h"
 #include "output/Dither.h"
 #include "output/FrameOptimizer.h"
+#include "output/FramePool.h"
 #include "output/GifEncoder.h"
-#include "output/GifFramePool.h"
-#include "output/OptimizedFramePool.h"
 #include "output/OutputKind.h"
 #include "platform/io/AtomicOutputFile.h"
 
@@ -58,12 +57,12 @@ private:
     bool ChooseFramePalette(CFrameDoc& doc, const OutputRect& rect);
     // The frame on the surface, cut down to what it changes, into m_block.
     Status PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& placement, bool localTable);
-    // With more than one save thread and whole frames, frames are encoded by a pool and written in
-    // order.
-    void StartPool();
+    // With more than one save thread, frames are encoded by a pool and written in order.
+    void StartPool(CFrameDoc& doc);
+    // The failure of a frame the pool did not take.
+    Status PoolFailure(const Status& status) const;
 
-    std::unique_ptr<GifFramePool> m_pool;
-    std::unique_ptr<OptimizedFramePool> m_optimizedPool;
+    std::unique_ptr<FramePool> m_pool;
 
     AtomicOutputFile m_file;
     GifEncoder m_encoder;

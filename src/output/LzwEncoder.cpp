@@ -141,15 +141,17 @@ bool LzwEncoder::Allocate() {
     return true;
 }
 
-void LzwEncoder::PopulateTables(bool choice) {
-    if (choice && !m_choicePopulated) {
+void LzwEncoder::PopulateTables(bool choice, uint64_t pixels) {
+    // A small picture touches few of the tables' pages: they come as they are touched, which costs
+    // far less than having the megabytes of them at once (a save of a 64 x 64 GIF spent half of its
+    // time on that).
+    const bool whole = pixels >= kPopulatedPixels;
+    if (choice && !m_choicePopulated && whole) {
         m_tables.Populate(kUsedAt, kChildAt + kChildBytes - kUsedAt);
         m_choicePopulated = true;
     }
-    if (!choice && !m_encodePopulated) {
+    if (!choice && !m_encodePopulated && whole) {
         m_tables.Populate(0, kUsedAt);
-        for (uint32_t v = 0; v < 256; ++v)
-            m_runCodes[v * kMaxRun + 1] = uint16_t(v);
         m_encodePopulated = true;
     }
 }
@@ -176,7 +178,7 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
     const bool hasPixels = topRow && width > 0 && height > 0 && m_child;
     const uint64_t pixels = hasPixels ? uint64_t(width) * uint64_t(height) : 0;
     if (hasPixels)
-        PopulateTables(false);
+        PopulateTables(false, pixels);
     if (!ReserveStream(pixels))
         return false;
     BitPacker packer(m_stream.data());
@@ -262,8 +264,11 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
                     const uint32_t ahead = uint32_t(RunOf(px, size_t(end - px), uint8_t(p)));
                     const uint32_t held = uint32_t(longestRun[p]) - 1;
                     const uint32_t step = ahead < held ? ahead : held;
+                    // A run of one is p itself, as current holds: that slot is never filled, so
+                    // the table's pages of the values that make no longer run are not touched.
                     px += step;
-                    current = uint32_t(runCodes[p * kMaxRun + 1 + step]) << kCodeShift;
+                    if (step)
+                        current = uint32_t(runCodes[p * kMaxRun + 1 + step]) << kCodeShift;
                 }
             }
         }
@@ -421,7 +426,7 @@ bool LzwEncoder::EncodeChoice(const uint8_t* first, const uint8_t* second, size_
     const bool hasPixels = first && second && count > 0 && m_child;
     const uint64_t pixels = hasPixels ? count : 0;
     if (hasPixels)
-        PopulateTables(true);
+        PopulateTables(true, pixels);
     // Clear codes come no more often than in Encode.
     if (!ReserveStream(pixels))
         return false;

@@ -76,9 +76,10 @@ private:
     // Room in m_stream for the codes of `pixels` pixels; false when it cannot be had.
     [[nodiscard]] bool ReserveStream(uint64_t pixels);
     void ClearTable();
-    // The pages of the tables of Encode, or of EncodeChoice, on the first frame coded so, by the
-    // thread that codes it.
-    void PopulateTables(bool choice);
+    // The pages of the tables of Encode, or of EncodeChoice, on the first frame of at least
+    // kPopulatedPixels coded so, by the thread that codes it.
+    static constexpr uint64_t kPopulatedPixels = 256 * 256;
+    void PopulateTables(bool choice, uint64_t pixels);
     // How many strings of other choices the search for the longest string sets aside at most.
     static constexpr int kChoiceBranches = 48;
     // The longest string at pixel `at` that starts with `root`, and its length; with kNear each pixel

@@ -1,7 +1,7 @@
 #include "output/MovieOutputKind.h"
 
 #include "documents/TarvoDoc.h"
-#include "output/GifFramePool.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <algorithm>
 
@@ -36,11 +36,11 @@ bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, Outpu
         BlockLocker<BitmapInfo256> header(movie.m_image.hHeader);
         if (header)
             movie.EnlargeVideoWindow(header->bmiHeader);
-        // The frames to come are made ahead side by side while the output runs, on fewer threads
-        // than there are encoders: they share the processors (8 made optimal-palette saves slower).
+        // The frames to come are made ahead side by side while the output runs, on half the save's
+        // threads, taken from its budget; the encoders take the rest.
         if (movie.m_pGraph)
             movie.m_pGraph->SetPictureThreads(
-                std::min(GifSaveThreads(), MovieGraph::kPictureThreadsAtAnySize));
+                std::min(ThreadBudget::Threads() / 2, MovieGraph::kPictureThreadsAtAnySize));
     }
     if (const MovieFrameStore* store = movie.m_pFrameStore.get(); store && store->showing)
         return ShowKeptPicture(movie, *store, store->entries[store->next - 1]);
@@ -54,6 +54,10 @@ bool MovieOutputKind::FetchPicture(CFrameDoc& doc, const OutputRect& rect, Outpu
     // The output reads a picture's rows from the start of its bits block.
     movie.PlaceRowsAtStart();
     return true;
+}
+
+bool MovieOutputKind::FetchRanOutOfMemory(const CFrameDoc& doc) const {
+    return static_cast<const CTarvoDoc&>(doc).m_bReadOutOfMemory;
 }
 
 void MovieOutputKind::OutputReleased(CFrameDoc& doc) const {

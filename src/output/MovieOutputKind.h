@@ -10,6 +10,7 @@
 class MovieOutputKind : public OutputKind {
 public:
     [[nodiscard]] bool FetchPicture(CFrameDoc& doc, const OutputRect& rect, OutputStage stage) const override;
+    bool FetchRanOutOfMemory(const CFrameDoc& doc) const override;
     void OutputReleased(CFrameDoc& doc) const override;
     [[nodiscard]] bool BringFrameIn(CFrameDoc& doc, int32_t frame, bool firstStep) const override;
 };

@@ -8,6 +8,10 @@ bool OutputKind::FetchPicture(CFrameDoc&, const OutputRect&, OutputStage) const 
     return true;
 }
 
+bool OutputKind::FetchRanOutOfMemory(const CFrameDoc&) const {
+    return false;
+}
+
 void OutputKind::OutputReleased(CFrameDoc&) const {}
 
 bool OutputKind::BringFrameIn(CFrameDoc& doc, int32_t frame, bool) const {
@@ -17,4 +21,8 @@ bool OutputKind::BringFrameIn(CFrameDoc& doc, int32_t frame, bool) const {
 
 bool OutputKind::WritesFrame(const CFrameDoc&, bool) const {
     return true;
+}
+
+int OutputKind::FeedingThreads(const CFrameDoc& /*doc*/) const {
+    return 0;
 }

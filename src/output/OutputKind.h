@@ -39,6 +39,8 @@ public:
     // Before each 8-bit prepare and render and each full-colour render. False when the picture cannot
     // be had: prepare and full-colour output then fail, a render keeps what the surface holds.
     [[nodiscard]] virtual bool FetchPicture(CFrameDoc& doc, const OutputRect& rect, OutputStage stage) const;
+    // Whether the last FetchPicture that failed did so for want of memory: the output then fails.
+    virtual bool FetchRanOutOfMemory(const CFrameDoc& doc) const;
     // After the 8-bit surface has been released.
     virtual void OutputReleased(CFrameDoc& doc) const;
     // A save step: makes frame `frame` (0-based) the document's current one. False when it could not be
@@ -46,4 +48,7 @@ public:
     [[nodiscard]] virtual bool BringFrameIn(CFrameDoc& doc, int32_t frame, bool firstStep) const;
     // Whether the save step that has just brought its frame in writes it.
     virtual bool WritesFrame(const CFrameDoc& doc, bool firstStep) const;
+    // Helper threads of the save's budget the kind makes frames on and has not yet taken when the
+    // encoders start: they leave them free.
+    virtual int FeedingThreads(const CFrameDoc& doc) const;
 };

@@ -1,10 +1,10 @@
 #include "output/OutputKinds.h"
 
 #include "documents/GifDoc.h"
-#include "output/GifFramePool.h"
 #include "output/MovieOutputKind.h"
 #include "output/SaveRange.h"
 #include "output/ScriptOutputKind.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <algorithm>
 
@@ -36,20 +36,24 @@ public:
     }
 
     // A save's steps take the frames in order: from the second step on, the frames to the end of
-    // the range are decoded ahead, on half as many threads as the save encodes on (decoding takes
-    // less than encoding; more threads would only take turns with the saving thread). On one save
-    // thread nothing is decoded ahead. The first step of a save (and of the palette's sampling)
-    // starts afresh.
+    // the range are decoded ahead, on a quarter of the save's threads (decoding takes less than
+    // encoding; more threads would only take turns with the saving thread), taken from its budget.
+    // On one save thread nothing is decoded ahead. The first step of a save (and of the palette's
+    // sampling) starts afresh.
     bool BringFrameIn(CFrameDoc& doc, int32_t frame, bool firstStep) const override {
         auto& gif = static_cast<CGifDoc&>(doc);
-        const int threads = GifSaveThreads();
         if (firstStep) {
             gif.StopDecodingAhead();
-        } else if (!gif.IsDecodingAhead() && threads > 1) {
+        } else if (!gif.IsDecodingAhead() && ThreadBudget::Threads() > 1) {
             const SaveRange range = SaveRangeOf(doc.m_save, doc.m_nFrameCount, doc.m_nCurFrame);
-            (void)gif.DecodeAhead(frame, range.last, std::max(1, threads / 2));
+            (void)gif.DecodeAhead(frame, range.last, FeedingThreads(doc));
         }
         return OutputKind::BringFrameIn(doc, frame, firstStep);
+    }
+
+    int FeedingThreads(const CFrameDoc& /*doc*/) const override {
+        const int threads = ThreadBudget::Threads();
+        return threads > 1 ? std::max(1, threads / 4) : 0;
     }
 };
 

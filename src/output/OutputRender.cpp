@@ -51,9 +51,8 @@ bool RenderDithered(CFrameDoc& doc, const DibSource& source, int width, int heig
     const int bits = source.header->biBitCount;
     if ((bits == 24 || bits == 32) && source.Width() == width && source.Height() == height && height > 0) {
         const ptrdiff_t sourceRow = height > 1 ? source.Row(1) - source.Row(0) : 0;
-        ditherer.Map(mode, source.Row(0), sourceRow, width, height, doc.m_outputPalette, kPaletteEntries,
-                     outTop, -outRow, bits / 8);
-        return true;
+        return ditherer.Map(mode, source.Row(0), sourceRow, width, height, doc.m_outputPalette,
+                            kPaletteEntries, outTop, -outRow, bits / 8);
     }
     BitmapInfoHeader header = doc.m_pOutHeader->bmiHeader;
     header.biBitCount = 24;
@@ -64,9 +63,8 @@ bool RenderDithered(CFrameDoc& doc, const DibSource& source, int width, int heig
     if (!full || !StretchBlt(*full, 0, 0, width, height, source, 0, 0, source.Width(), source.Height()))
         return false;
     const ptrdiff_t fullRow = ptrdiff_t(full->RowBytes());
-    ditherer.Map(mode, full->Bits() + (height - 1) * fullRow, -fullRow, width, height, doc.m_outputPalette,
-                 kPaletteEntries, outTop, -outRow);
-    return true;
+    return ditherer.Map(mode, full->Bits() + (height - 1) * fullRow, -fullRow, width, height,
+                        doc.m_outputPalette, kPaletteEntries, outTop, -outRow);
 }
 
 } // namespace
@@ -96,8 +94,9 @@ bool PrepareOutputSurface(CFrameDoc& doc, const OutputRect& rect) {
 bool RenderOutputFrame(CFrameDoc& doc, const OutputRect& rect, Ditherer* ditherer) {
     const OutputKind& kind = OutputKindOf(doc);
     const bool dithered = ditherer && doc.m_save.nDither != DITHER_NONE;
+    // A frame that cannot be read leaves the picture before it, unless memory ran out.
     if (!kind.FetchPicture(doc, rect, dithered ? OutputStage::FullColor : OutputStage::Render))
-        return doc.m_hOutDC != nullptr;
+        return doc.m_hOutDC != nullptr && !kind.FetchRanOutOfMemory(doc);
     const OutputPlacement placement = kind.Placement(doc, rect);
     LockedFrame frame(doc.m_image);
     if (!frame || !doc.m_pOutHeader)

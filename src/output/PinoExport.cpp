@@ -2,6 +2,7 @@
 
 #include "documents/GifDoc.h"
 #include "documents/PinoDoc.h"
+#include "documents/PinoScript.h"
 #include "output/OutputKinds.h"
 #include "output/OutputRender.h"
 #include "output/SaveJob.h"
@@ -10,6 +11,7 @@
 #include "platform/text/PathNames.h"
 #include "platform/text/TextEncoding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -94,13 +96,19 @@ Status CommitScript(AtomicOutputFile& file, OutputFileSet* pictures) {
             pictures->Abort();
         return status;
     }
-    if (pictures) {
-        if (Status status = pictures->Commit(); !status) {
-            file.Abort();
-            return status;
-        }
+    return pictures ? pictures->Commit(file) : file.Commit();
+}
+
+// Locks the script and completes the renames of an export of it that was killed part way, so that
+// the script and its BMP files are a whole set before they are read or replaced.
+Status LockScript(const std::string& path, AtomicOutputFile& file) {
+    if (!file.Lock(path))
+        return file.FailureStatus();
+    if (Status status = OutputFileSet::RollForward(file); !status) {
+        file.Abort();
+        return Status(status.Code(), "the files of an earlier save cannot be completed: " + status.Message());
     }
-    return file.Commit();
+    return Status::Ok();
 }
 
 } // namespace
@@ -140,6 +148,8 @@ std::string ScriptFrameFileName(const std::string& saveDir, const std::string& t
 
 template <class Doc>
 Status BeginScript(Doc& doc, const std::string& path, AtomicOutputFile& file) {
+    if (Status status = LockScript(path, file); !status)
+        return status;
     if (Status status = file.Begin(path); !status)
         return status;
     const std::string title = ScriptTitle(doc);
@@ -154,8 +164,8 @@ template <class Doc>
 Status BeginScriptAppend(Doc& doc, const std::string& path, AtomicOutputFile& file) {
     doc.m_hScriptText.reset();
     // Locked before the old script is read, so that no other save changes it in between.
-    if (!file.Lock(path))
-        return file.FailureStatus();
+    if (Status status = LockScript(path, file); !status)
+        return status;
     uint64_t size = 0;
     {
         InputFile existing;
@@ -258,6 +268,18 @@ template Status EndScriptAppend(CPinoDoc&, AtomicOutputFile&, OutputFileSet*);
 
 namespace {
 
+// The names a BMP file of the document's set may have (an earlier export may have had more frames).
+template <class Doc>
+std::vector<std::string> FrameFileNames(const Doc& doc) {
+    constexpr int32_t kAtLeast = 1000;
+    std::vector<std::string> names;
+    const int32_t count = std::max(doc.m_nFrameCount, kAtLeast);
+    names.reserve(size_t(count));
+    for (int32_t frame = 0; frame < count; ++frame)
+        names.push_back(ScriptFrameFileName(std::string(), doc.m_strTitle, frame));
+    return names;
+}
+
 // Each written frame: its "SHOW" line, then its BMP file. Finishing writes the closing lines (or
 // the kept rest of the old script) and completes the script. Every BMP file is written under a
 // temporary name first; they replace their targets together when the script is complete, and the
@@ -269,7 +291,10 @@ public:
     ScriptExportSink(std::string saveDir, bool append) : m_saveDir(std::move(saveDir)), m_append(append) {}
 
     Status Begin(Doc& doc, const std::string& path) {
-        return m_append ? BeginScriptAppend(doc, path, m_file) : BeginScript(doc, path, m_file);
+        Status status = m_append ? BeginScriptAppend(doc, path, m_file) : BeginScript(doc, path, m_file);
+        if (status)
+            m_pictures.Anchor(m_file, m_saveDir, FrameFileNames(doc));
+        return status;
     }
     Status WriteFrame(CFrameDoc& frameDoc, const OutputRect& rect) override {
         Doc& doc = static_cast<Doc&>(frameDoc);
@@ -303,12 +328,35 @@ private:
     AtomicOutputFile m_file;
 };
 
+// The script reader takes a file name as one word: a blank in the title would split it (a line end
+// would even start a line of its own), and a name over the reader's word limit is cut.
+Status CheckScriptTitle(const std::string& cp932, int32_t lastFrame) {
+    static const struct {
+        char c;
+        const char* name;
+    } kBlanks[] = {{' ', "空白 (U+0020)"},  {'\t', "タブ (U+0009)"},     {'\n', "改行 (U+000A)"},
+                   {'\r', "復帰 (U+000D)"}, {'\v', "垂直タブ (U+000B)"}, {'\f', "改ページ (U+000C)"}};
+    // CP932's second bytes are never blanks: a byte that is one is the character.
+    for (const char c : cp932) {
+        for (const auto& blank : kBlanks) {
+            if (c == blank.c)
+                return Status::ForUser(StatusCode::Refused, std::string(kTitleBlankMessage) + blank.name +
+                                                                "」があるため、スクリプトを書き出せません。");
+        }
+    }
+    if (cp932.size() + FrameNumber(lastFrame).size() + 4 > kMaxScriptToken)
+        return Status::ForUser(StatusCode::Refused, kTitleTooLongMessage);
+    return Status::Ok();
+}
+
 template <class Doc>
 Status StartExport(SaveJob& job, Doc& doc, const std::string& path, bool append) {
     std::string cp932;
     if (!Utf8ToCp932(doc.m_strTitle, cp932))
         return Status::ForUser(StatusCode::Refused, kTitleNotCp932Message);
     const SaveRange range = SaveRangeOf(doc.m_save, doc.m_nFrameCount, doc.m_nCurFrame);
+    if (Status status = CheckScriptTitle(cp932, range.last); !status)
+        return status;
     (void)OutputKindOf(doc).BringFrameIn(doc, range.first, true);
     const PathParts parts = SplitPath(path);
     auto sink = std::make_unique<ScriptExportSink<Doc>>(parts.drive + parts.dir, append);

@@ -45,9 +45,13 @@ std::string ScriptFrameFileName(const std::string& saveDir, const std::string& t
 // Starts the export of a GIF or script document as a job that writes one frame per step: positions
 // the document on the first frame of its range, writes the opening of the script (new, or into the
 // existing one when append is set) and hands the rest to the job. False, with nothing written, for
-// other document kinds, a title that CP932 cannot hold (a failure for the user), or a script that
+// other document kinds, a title that CP932 or the script cannot hold (a blank, which would split
+// the file name, or a name over the reader's word limit: failures for the user), or a script that
 // cannot be read or created.
 Status StartScriptExport(SaveJob& job, CFrameDoc& doc, const std::string& path, bool append);
 
 constexpr char kTitleNotCp932Message[] =
     "タイトルにシフトJISで書けない文字があるため、スクリプトを書き出せません。";
+constexpr char kTitleTooLongMessage[] = "タイトルが長過ぎるため、スクリプトを書き出せません。";
+// Followed by the character's name and "」があるため、スクリプトを書き出せません。".
+constexpr char kTitleBlankMessage[] = "タイトルにスクリプトに書けない文字「";

@@ -1,7 +1,7 @@
 #include "output/QualityPalette.h"
 
-#include "output/GifFramePool.h"
 #include "platform/io/BandThreads.h"
+#include "platform/io/ThreadBudget.h"
 #include "platform/raster/NearestColorMap.h"
 #include "platform/raster/PixelAccess.h"
 
@@ -380,9 +380,11 @@ void RefinePerceptually(const std::vector<ColorHistogram::Cell>& cells, const Rg
     // so that the sums are the same whatever the threads.
     std::vector<uint8_t> nearest(points.size());
     BandThreads helpers;
-    const int parts = int(std::clamp<size_t>(points.size() / kPointsPerPart, 1, size_t(GifSaveThreads())));
+    const int parts =
+        int(std::clamp<size_t>(points.size() / kPointsPerPart, 1, size_t(ThreadBudget::Threads())));
     for (int pass = 0; pass < passes; ++pass) {
-        helpers.Run(parts, [&](int part) {
+        // The parts take no memory.
+        (void)helpers.Run(parts, [&](int part) {
             const size_t end = points.size() * size_t(part + 1) / size_t(parts);
             for (size_t k = points.size() * size_t(part) / size_t(parts); k < end; ++k) {
                 const Point& p = points[k];

@@ -1,10 +1,10 @@
 #include "output/QualitySave.h"
 
 #include "documents/TarvoDoc.h"
-#include "output/GifFramePool.h"
 #include "output/OutputKinds.h"
 #include "output/SaveRange.h"
 #include "platform/io/CheckedAlloc.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <algorithm>
 #include <atomic>
@@ -134,7 +134,7 @@ bool SampleInOrder(CTarvoDoc& movie, const OutputRect& rect, int32_t first, int3
     auto store = std::make_unique<MovieFrameStore>();
     if ((budget == 0 && step > 1) || !movie.m_pGraph->GetPosition(store->shownPosition))
         return false;
-    movie.m_pGraph->SetPictureThreads(GifSaveThreads());
+    movie.m_pGraph->SetPictureThreads(ThreadBudget::Threads());
     size_t kept = 0;
     for (int32_t frame = first; frame <= last; ++frame) {
         const bool keeping = budget > 0 && kept == size_t(frame - first);
@@ -146,9 +146,13 @@ bool SampleInOrder(CTarvoDoc& movie, const OutputRect& rect, int32_t first, int3
             movie.m_pGraph->SetPictureThreads(0);
         if (!keeping && !sampled)
             continue;
-        if (!kind.BringFrameIn(movie, frame, !inOrder || frame == first) ||
-            !kind.FetchPicture(movie, rect, OutputStage::FullColor))
+        if (!kind.BringFrameIn(movie, frame, !inOrder || frame == first))
             continue;
+        if (!kind.FetchPicture(movie, rect, OutputStage::FullColor)) {
+            if (kind.FetchRanOutOfMemory(movie))
+                break;
+            continue;
+        }
         LockedFrame picture(movie.m_image);
         double position = 0.0;
         const bool keeps = keeping && picture && picture.Info()->bmiHeader.biBitCount > 8 &&
@@ -197,6 +201,8 @@ bool BuildSavePalette(CFrameDoc& doc, const OutputRect& rect, bool keepFrames) {
                 continue;
             if (kind.FetchPicture(doc, rect, OutputStage::FullColor))
                 sampler.Add(doc);
+            else if (kind.FetchRanOutOfMemory(doc))
+                break;
         }
         if (!onlyCurrent)
             (void)kind.BringFrameIn(doc, current, true);

@@ -29,9 +29,6 @@ struct ViewContext {
     const QStringList& autoPlayFiles;
 };
 
-// The shared part of the views: the client area with its backing image, the timers, the status
-// panes, zoom and the effect switches. The backing image is what the window shows; drawing goes
-// into it, so that areas a frame does not cover keep what earlier frames left there.
 // Scroll codes of the horizontal scroll bar.
 enum ScrollCode {
     SB_LINELEFT = 0,
@@ -45,6 +42,9 @@ enum ScrollCode {
     SB_ENDSCROLL = 8,
 };
 
+// The shared part of the views: the client area with its backing image, the scroll bar, the timers,
+// zoom, the effect switches and the save commands. The backing image is what the window shows;
+// drawing goes into it, so that areas a frame does not cover keep what earlier frames left there.
 class CFrameView : public QWidget, public CCmdTarget {
     Q_OBJECT
 

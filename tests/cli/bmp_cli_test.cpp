@@ -108,12 +108,16 @@ protected:
 };
 
 TEST_F(CliErrors, UsageErrorsExitTwo) {
-    const std::vector<std::string> usages = {
-        "", "info", "info a b", "frame " + good + " x out.bmp", "frame " + good + " 1", "explode " + good};
+    const std::vector<std::string> usages = {"",
+                                             "info",
+                                             "info a --bogus",
+                                             "frame " + good + " x out.bmp",
+                                             "frame " + good + " 1",
+                                             "explode " + good};
     for (const std::string& args : usages) {
         const auto r = RunCommand(Cli(args));
         EXPECT_EQ(r.exitCode, 2) << args;
-        EXPECT_NE(r.err.find("usage"), std::string::npos) << args;
+        EXPECT_NE(r.err.find("--help' for more"), std::string::npos) << args;
     }
 }
 

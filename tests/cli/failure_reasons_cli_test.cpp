@@ -98,7 +98,8 @@ TEST_F(FailureReasons, EachFailureNamesItsReason) {
         {"same file", "save " + Quote(good) + " " + Quote(good),
          good + ": 読み出しファイル名と書き込みファイル名が同じです。ファイル名を変更してください。"},
         {"append to a file that is no GIF", "save " + Quote(good) + " " + Quote(notAGifToAddTo) + " --append",
-         notAGifToAddTo + ": 書き込みファイルがオープンできません"},
+         notAGifToAddTo +
+             ": 書き込みファイルがオープンできません (not a GIF file; the file is left as it was)"},
         {"script from a BMP", "save " + Quote(goodBmp) + " " + Quote(dir.File("out.txt")),
          dir.File("out.txt") + ": cannot write the file: scripts come from GIF and script documents only"},
         {"frame that does not decode",

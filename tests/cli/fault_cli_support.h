@@ -333,4 +333,27 @@ private:
     std::string m_reason;
 };
 
+// A file mounted over the target: it reads and stats as the old file, but cannot be renamed over.
+class BoundOver {
+public:
+    BoundOver(const std::string& source, const std::string& target) : m_target(target) {
+        m_bound = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (!m_bound)
+            m_reason = std::string("cannot bind a file over the target: ") + std::strerror(errno);
+    }
+    ~BoundOver() {
+        if (m_bound && ::umount(m_target.c_str()) != 0)
+            (void)::umount2(m_target.c_str(), MNT_DETACH);
+    }
+    BoundOver(const BoundOver&) = delete;
+    BoundOver& operator=(const BoundOver&) = delete;
+    bool Bound() const { return m_bound; }
+    const std::string& Reason() const { return m_reason; }
+
+private:
+    std::string m_target;
+    bool m_bound = false;
+    std::string m_reason;
+};
+
 } // namespace fault_test

@@ -22,10 +22,13 @@ namespace {
 
 constexpr int kTrials = 40;
 
-// Puts the old files back, leaving what killed saves left behind.
+// Puts the old files back, leaving the temporary and lock files that killed saves left behind. A
+// script export's record of its renames goes with the new files it would complete: the old set is
+// put back in its place.
 void RestoreOldFiles(const fs::path& folder, const Files& old) {
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (!IsTempName(entry.path().filename().string()))
+        const std::string name = entry.path().filename().string();
+        if (!IsTempName(name) || (name.size() > 4 && name.compare(name.size() - 4, 4, ".set") == 0))
             fs::remove_all(entry.path());
     }
     WriteFolder(folder, old);

@@ -3,9 +3,12 @@
 // the open fails, and with more the writers fail part way: each says memory ran out, exits 1,
 // leaves the old target as it was and no temporary file behind. No allocation ends the program.
 
+#include "../core/movie/movie_clips.h"
 #include "fault_cli_support.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace fault_test;
 
@@ -54,8 +57,8 @@ protected:
 TempDir* OutOfMemory::dir = nullptr;
 
 TEST_P(OutOfMemory, SaysSoAndKeepsTheOldFile) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
     const MemoryCase& c = GetParam();
     TempDir work;
@@ -77,17 +80,51 @@ TEST_P(OutOfMemory, SaysSoAndKeepsTheOldFile) {
 INSTANTIATE_TEST_SUITE_P(
     Writers, OutOfMemory,
     ::testing::Values(MemoryCase{"OpenWithTooLittle",
-                                 600000,
+                                 420000,
                                  "out.gif",
                                  {},
                                  "cannot open the file as a bmp document: out of memory"},
-                      MemoryCase{"Gif", 1000000, "out.gif", {}, "cannot write the file: out of memory"},
-                      MemoryCase{"Bmp24", 1000000, "out.bmp", {}, "cannot write the file: out of memory"},
+                      MemoryCase{"Gif", 820000, "out.gif", {}, "cannot write the file: out of memory"},
+                      MemoryCase{"Bmp24", 820000, "out.bmp", {}, "cannot write the file: out of memory"},
                       MemoryCase{"Bmp8Doubled",
-                                 1000000,
+                                 820000,
                                  "out.bmp",
                                  {"--type", "bmp8", "--zoom", "150"},
                                  "cannot write the file: out of memory"}),
     [](const auto& param) { return param.param.name; });
+
+// A movie save whose pictures cannot be made for want of memory (a 640 x 480 clip, eight threads,
+// about 400 MB of address space: where memory runs out shifts with the limit, hence a few limits)
+// ends at once, saying memory ran out, rather than waiting 2.3 s for each picture it cannot read.
+TEST(MovieOutOfMemory, PicturesThatCannotBeMadeEndTheSaveAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    std::string error;
+    const std::string clip =
+        movie_clips::MakeClip({"memory-vga.mp4", "30", 1, "-map 1:v -c:v libx264 -pix_fmt yuv420p",
+                               "-f lavfi -i testsrc=size=640x480:rate=30:duration=10"},
+                              &error);
+    ASSERT_FALSE(clip.empty()) << error;
+    TempDir work;
+    const std::string target = work.File("t.gif");
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const long limitKb : {390000L, 400000L, 409600L, 420000L, 430000L, 440000L, 450000L, 460000L}) {
+        SCOPED_TRACE(limitKb);
+        WriteFileBytes(target, old);
+        const auto begin = std::chrono::steady_clock::now();
+        const auto r =
+            RunCommand("ulimit -v " + std::to_string(limitKb) + " && exec timeout 60 " +
+                       Cli("save " + Quote(clip) + " " + Quote(target) + " --frames 1-60 --threads 8"));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        EXPECT_LT(seconds, 10.0) << r.err;
+        if (r.err.find("画像データが読み出せません") != std::string::npos) {
+            EXPECT_NE(r.exitCode, 0) << r.err;
+            EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
+            EXPECT_EQ(ReadFileBytes(target), old);
+        }
+    }
+}
 
 } // namespace

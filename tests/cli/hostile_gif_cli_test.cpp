@@ -228,14 +228,22 @@ TEST(HostileGif, ScaledFrameBeyondSixteenBitsIsNotWrittenTruncated) {
     EXPECT_LE(gif.frames[0].left + gif.frames[0].width, gif.screenWidth);
 }
 
-// One frame renders, the other cannot (scaled to over a billion pixels wide).
+// The file opens and its first frame saves on its own; the second frame, wider than the screen,
+// scales past 65535 pixels, so the save of both fails at it, on one thread or on several, and the
+// runner finds the output folder empty.
 TEST(HostileGif, SaveThatFailsForOneFrameWritesNoFile) {
     Fixture f;
-    const std::string path =
-        f.Write("mixed.gif",
-                GifBuilder().Screen(4, 4).Image(Counting(1, 1)).Image(Counting(65535, 1)).Trailer().Data());
+    const std::string path = f.Write(
+        "mixed.gif", GifBuilder().Screen(4, 4).Image(Counting(1, 1)).Image(Counting(8, 1)).Trailer().Data());
     const std::string out = f.dir.File("out/mixed.gif");
-    f.runner.Run("save " + Quote(path) + " " + Quote(out) + " --size 65535x1", out, "save at 65535 x 1");
+    const std::string save = "save " + Quote(path) + " " + Quote(out) + " --size 65535x1";
+    const auto first = f.runner.Run(save + " --frames 1-1", out, "the first frame alone");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    for (const char* threads : {"1", "4"}) {
+        const auto r = f.runner.Run(save + " --threads " + threads, out, std::string("threads ") + threads);
+        EXPECT_EQ(r.exitCode, 1) << threads << "\n" << r.err;
+        EXPECT_NE(r.err.find("too large for a GIF"), std::string::npos) << r.err;
+    }
 }
 
 } // namespace

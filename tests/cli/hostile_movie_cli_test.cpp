@@ -71,7 +71,7 @@ TEST(HostileMovie, WrongExtensionsEmptyFileAndFolder) {
 // stream; with a single frame, that frame must be left to show. A frame left empty fails every read
 // only after the read retries, so the commands are timed as well.
 TEST(HostileMovie, OneFrameMoviesWithoutStatedLengthOpenAtOnce) {
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const double limit = 2.0;
 #else
     const double limit = 1.0;
@@ -125,6 +125,27 @@ TEST(HostileMovie, OneFrameMoviesWithoutStatedLengthOpenAtOnce) {
         EXPECT_EQ(pixel[1], expected.rgbGreen) << "pixel " << i;
         EXPECT_EQ(pixel[2], expected.rgbRed) << "pixel " << i;
     }
+}
+
+// A movie whose only frame lasts less than a frame time (the FLV container states 1 ms at 25 per
+// second) has that frame: info counts it, frame 1 gives its picture and the saves write it.
+TEST(HostileMovie, OnlyFrameShorterThanAFrameTimeIsFrameOne) {
+    std::string error;
+    const std::string flv = movie_clips::MakeClip({"short.flv", "25", 1, "-c:v flv"}, &error);
+    ASSERT_FALSE(flv.empty()) << error;
+    Fixture f;
+    const auto r = f.runner.RunAll(flv, 1, "FLV of one short frame");
+    for (const auto& result : r)
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(r[0].out.find("kind: movie\nframes: 1\n"), std::string::npos) << r[0].out;
+    const std::string bmp = f.dir.File("frame.bmp");
+    const auto frame =
+        hostile::RunCli("frame " + testing_support::Quote(flv) + " 1 " + testing_support::Quote(bmp));
+    ASSERT_EQ(frame.exitCode, 0) << frame.err;
+    const std::vector<uint8_t> bytes = ReadFileBytes(bmp);
+    ASSERT_EQ(bytes.size(), 54u + 64u * 64u * 4u);
+    // Frame 0 of the pattern: every cell black.
+    EXPECT_EQ(movie_clips::FrameNumberOfRows(64, 64, 32, bytes.data() + 54), 0);
 }
 
 } // namespace

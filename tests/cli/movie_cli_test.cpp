@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,100 @@ TEST(MovieSave, WritesEachFrameOfTheMovie) {
     const auto script =
         RunCommand(Cli("save " + Quote(clip) + " " + Quote(dir.File("s.txt")) + " --type script"));
     EXPECT_EQ(script.exitCode, 1) << "movies are not exported as scripts";
+}
+
+uint32_t GetBE32(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+           bytes[at + 3];
+}
+
+void PutBE(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out.push_back(uint8_t(value >> shift));
+}
+
+// A fragmented MP4 file (fragments that state their data offsets from their own start) with a
+// segment index put in front of its fragments whose durations are `share` of the true ones, as a
+// recorder stopped early writes it; the fragments' random access table is made a free box.
+std::vector<uint8_t> WithShortSegmentIndex(const std::vector<uint8_t>& mp4, double share) {
+    struct Box {
+        size_t at, size;
+        std::string type;
+    };
+    std::vector<Box> boxes;
+    for (size_t at = 0; at + 8 <= mp4.size();) {
+        const size_t size = GetBE32(mp4, at);
+        if (size < 8 || at + size > mp4.size())
+            return {};
+        boxes.push_back({at, size, std::string(mp4.begin() + long(at) + 4, mp4.begin() + long(at) + 8)});
+        at += size;
+    }
+    const std::string mdhd = "mdhd";
+    const auto header = std::search(mp4.begin(), mp4.end(), mdhd.begin(), mdhd.end());
+    if (header == mp4.end() || header[4] != 0)
+        return {};
+    const uint32_t timescale = GetBE32(mp4, size_t(header - mp4.begin()) + 16);
+    std::vector<uint8_t> references;
+    uint16_t count = 0;
+    for (size_t i = 0; i + 1 < boxes.size(); ++i) {
+        if (boxes[i].type != "moof")
+            continue;
+        // Each fragment holds a second: one key frame's group.
+        PutBE(references, boxes[i].size + boxes[i + 1].size, 4);
+        PutBE(references, uint32_t(timescale * share), 4);
+        PutBE(references, 0x90000000u, 4);
+        ++count;
+    }
+    std::vector<uint8_t> sidx;
+    PutBE(sidx, 32 + references.size(), 4);
+    for (char c : std::string("sidx"))
+        sidx.push_back(uint8_t(c));
+    PutBE(sidx, 0, 4);         // version and flags
+    PutBE(sidx, 1, 4);         // the track
+    PutBE(sidx, timescale, 4); // its time scale
+    PutBE(sidx, 0, 8);         // earliest presentation time, first offset
+    PutBE(sidx, 0, 2);
+    PutBE(sidx, count, 2);
+    sidx.insert(sidx.end(), references.begin(), references.end());
+    std::vector<uint8_t> out;
+    bool indexed = false;
+    for (const Box& box : boxes) {
+        if (box.type == "moof" && !indexed) {
+            out.insert(out.end(), sidx.begin(), sidx.end());
+            indexed = true;
+        }
+        const size_t start = out.size();
+        out.insert(out.end(), mp4.begin() + long(box.at), mp4.begin() + long(box.at + box.size));
+        if (box.type == "mfra")
+            std::copy_n("free", 4, out.begin() + long(start) + 4);
+    }
+    return out;
+}
+
+// A fragmented MP4 whose segment index states half its length: every frame is counted and reached.
+TEST(MovieFrame, FragmentedMovieIsAsLongAsItsFragmentsWhateverItsIndexSays) {
+    TempDir dir;
+    const std::string clip = Clip({"cli-fragments.mp4", "24", 96,
+                                   "-c:v libx264 -g 24 -sc_threshold 0 -pix_fmt yuv420p -movflags "
+                                   "frag_keyframe+empty_moov+default_base_moof"});
+    const std::vector<uint8_t> bytes = WithShortSegmentIndex(ReadFileBytes(clip), 0.5);
+    ASSERT_FALSE(bytes.empty());
+    const std::string movie = dir.File("short-index.mp4");
+    WriteFileBytes(movie, bytes);
+    const auto probe =
+        RunCommand("ffprobe -v error -show_entries stream=duration -of csv=p=0 " + Quote(movie));
+    ASSERT_EQ(probe.out.substr(0, 3), "2.0") << "the index must state 2 s: " << probe.out << probe.err;
+
+    const auto info = RunCommand(Cli("info " + Quote(movie)));
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("frames: 96\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("duration: 4.000000\n"), std::string::npos) << info.out;
+    for (int n : {1, 48, 49, 73, 96}) {
+        const std::string out = dir.File("frame" + std::to_string(n) + ".bmp");
+        const auto r = RunCommand(Cli("frame " + Quote(movie) + " " + std::to_string(n) + " " + Quote(out)));
+        ASSERT_EQ(r.exitCode, 0) << "frame " << n << ": " << r.err;
+        EXPECT_EQ(NumberInBmp(out), n - 1) << "frame " << n;
+    }
 }
 
 TEST(MovieCommands, WhatIsNoMovieCannotBeOpened) {

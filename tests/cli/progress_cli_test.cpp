@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
@@ -31,8 +32,8 @@ struct PtyRun {
 };
 
 // Runs tarvo-cli with a pseudo-terminal as its standard streams, or as all but standard error,
-// which is then a pipe.
-PtyRun RunOnTerminal(const std::vector<std::string>& words, bool errorToPipe) {
+// which is then a pipe. With interrupt, types Ctrl+C once the progress line shows.
+PtyRun RunOnTerminal(const std::vector<std::string>& words, bool errorToPipe, bool interrupt = false) {
     const testing_support::CliArgv argv(words);
     PtyRun run;
     int pipeEnds[2] = {-1, -1};
@@ -55,20 +56,26 @@ PtyRun RunOnTerminal(const std::vector<std::string>& words, bool errorToPipe) {
         return run;
     }
     char buffer[4096];
+    bool typed = false;
     for (;;) {
         const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0)
+        if (n > 0) {
             run.terminal.append(buffer, size_t(n));
-        else if (n < 0 && errno == EINTR)
+            if (interrupt && !typed && run.terminal.find(" frames, ") != std::string::npos)
+                typed = write(master, "\x03", 1) == 1;
+        } else if (n < 0 && errno == EINTR) {
             continue;
-        else
+        } else {
             break; // EIO once the child has closed the terminal
+        }
     }
     close(master);
     int status = 0;
     waitpid(pid, &status, 0);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (interrupt && !typed)
+        run.exitCode = -2;
     for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
         run.pipe.append(buffer, size_t(n));
     close(pipeEnds[0]);
@@ -112,15 +119,26 @@ TEST_F(SaveProgress, DrawnInPlaceOnATerminalAndClearedAtTheEnd) {
     EXPECT_NE(output.find(" of 50 frames, 0:0", first), std::string::npos) << output;
     EXPECT_NE(output.find(" elapsed, about 0:", first), std::string::npos) << output;
     EXPECT_NE(output.find(" left", first), std::string::npos) << output;
-    // Redrawn in place, never on a line of its own, and blanked out at the end.
+    // Redrawn in place, never on a line of its own, and the whole line erased at the end.
     EXPECT_EQ(output.find('\n'), std::string::npos) << output;
     const size_t last = output.rfind(line);
     const size_t clear = output.find('\r', last + 1);
     ASSERT_NE(clear, std::string::npos);
-    const std::string tail = output.substr(clear);
-    EXPECT_GE(tail.size(), line.size());
-    EXPECT_EQ(tail.back(), '\r');
-    EXPECT_EQ(tail.find_first_not_of(" \r"), std::string::npos) << tail;
+    EXPECT_EQ(output.substr(clear), "\r\033[K");
+}
+
+// Ctrl+C on the terminal: the line, with the ^C the terminal echoed after it, is erased before
+// the message says the save was interrupted.
+TEST_F(SaveProgress, CtrlCErasesTheWholeLine) {
+    const std::string out = dir->File("interrupted.gif");
+    const PtyRun run =
+        RunOnTerminal({"save", dir->File("in.gif"), out, "--size", kSize, "--threads", "1"}, false, true);
+    EXPECT_EQ(run.exitCode, 130) << run.terminal;
+    const std::string message = "tarvo-cli: " + out + ": interrupted; the file is as it was";
+    const size_t erased = run.terminal.rfind("\r\033[K");
+    ASSERT_NE(erased, std::string::npos) << run.terminal;
+    EXPECT_EQ(run.terminal.substr(erased), "\r\033[K" + message + "\r\n") << run.terminal;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(SaveProgress, NoneWithQuietOrWhenStandardErrorIsAPipe) {

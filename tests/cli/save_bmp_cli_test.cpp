@@ -161,7 +161,7 @@ TEST_F(BmpSave, UsageErrorsExitTwoAndWriteNothing) {
         const auto plain = Save(gif, out, options);
         EXPECT_EQ(plain.exitCode, options.empty() ? 0 : 2) << options << ": " << plain.err;
         if (!options.empty()) {
-            EXPECT_NE(plain.err.find("usage"), std::string::npos) << options;
+            EXPECT_NE(plain.err.find("--help' for more"), std::string::npos) << options;
         }
         std::filesystem::remove(out);
     }

@@ -109,7 +109,7 @@ TEST_P(SaveThreads, EveryCountWritesTheSameBytes) {
     const ThreadsCase& c = GetParam();
     const std::vector<uint8_t> one = Save(c, "1");
     ASSERT_GT(one.size(), 800u);
-    for (const std::string threads : {"2", "5", ""})
+    for (const std::string threads : {"2", "3", "5", ""})
         EXPECT_EQ(Save(c, threads), one) << (threads.empty() ? "default" : threads) << " threads";
 }
 

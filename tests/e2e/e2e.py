@@ -16,6 +16,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 SAVE_DIALOG = "^名前を付けて保存$"
@@ -46,9 +47,12 @@ class Session:
 
     def __init__(self, args):
         self.args = args
-        self.work = os.path.abspath(args.work)
-        shutil.rmtree(self.work, ignore_errors=True)
-        os.makedirs(self.work)
+        # The run writes in a folder of its own beside --work, which it becomes at the end, so
+        # that two runs at once keep apart.
+        self.kept = os.path.abspath(args.work)
+        os.makedirs(os.path.dirname(self.kept), exist_ok=True)
+        self.work = tempfile.mkdtemp(prefix=os.path.basename(self.kept) + ".run-",
+                                     dir=os.path.dirname(self.kept))
         self.out = os.path.join(self.work, "out")
         self.ref = os.path.join(self.work, "ref")
         os.makedirs(self.out)
@@ -67,6 +71,15 @@ class Session:
         self.program = None
         self.program_log = None
         self.shots = 0
+
+    def keep(self):
+        """Leaves the run's files (screenshots, logs, outputs) at --work in place of an older run's."""
+        shutil.rmtree(self.kept, ignore_errors=True)
+        try:
+            os.rename(self.work, self.kept)
+            log("files of the run: %s" % self.kept)
+        except OSError:
+            log("files of the run: %s" % self.work)
 
     # --- the X server and the window manager -------------------------------------------------
 
@@ -818,6 +831,7 @@ def main():
         return 1
     finally:
         session.close()
+        session.keep()
     log("passed in %.1f s" % (time.monotonic() - started))
     return 0
 

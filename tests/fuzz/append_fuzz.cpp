@@ -1,6 +1,8 @@
 // Appending onto an arbitrary existing file: the first input byte chooses a GIF (the GIF save with
-// --append) or a script (the script export with --append), the rest is the existing file. The
-// document appended is a small GIF of two frames; a completed GIF append is read again.
+// --append) or a script (the script export with --append) and the GIF save's options (frames cut
+// to their changes, a quality palette over the frames or per frame, dithering); the rest is the
+// existing file. The document appended is a small GIF of two frames. A completed GIF append must
+// open again with the old frames and the two new ones.
 
 #include "FuzzSupport.h"
 #include "documents/GifDoc.h"
@@ -57,24 +59,36 @@ std::vector<uint8_t> SourceGif() {
     return b;
 }
 
-// The appended file read again, every frame; an old part that was broken may stay broken.
-void Reopen(const std::string& path) {
+// The frames of a GIF as it opens, every frame decoded; -1 when it does not open.
+int32_t OpenedFrames(const std::string& path) {
     FuzzEnvironment fuzz;
     CGifDoc doc(fuzz.environment);
+    int32_t frames = -1;
     if (doc.OnOpenDocument(path)) {
+        frames = doc.m_nFrameCount;
         for (int i = 0; i < doc.m_nFrameCount; ++i) {
             doc.m_nCurFrame = i;
             (void)doc.LoadFrame();
         }
     }
     doc.OnCloseDocument();
+    return frames;
+}
+
+void ApplyOptions(CGifDoc& doc, uint8_t choice) {
+    doc.m_save.bOptimize = (choice >> 1) & 1;
+    if (choice & 4)
+        doc.m_save.nQualityColors = (choice & 0x80) ? 256 : 7;
+    doc.m_save.bQualityLocal = (choice >> 3) & 1;
+    doc.m_save.nDither = (choice >> 4) % 4 % 3;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzOptions options(data, size, 1);
-    const bool script = options.Next() & 1;
+    const uint8_t choice = options.Next();
+    const bool script = choice & 1;
     static const std::string folder = FuzzOutputFolder("append");
     static const std::string source = [] {
         const std::string path = folder + "/source.gif";
@@ -97,6 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TakePictureColorTable(doc, *frame.Info());
     }
     doc.m_save.nFrameSelect = SAVE_ALL;
+    ApplyOptions(doc, choice);
+    const int32_t oldFrames = script ? -1 : OpenedFrames(target);
     const OutputRect rect = OutputRect::OfSize(6, 4);
     SaveJob job;
     const Status started =
@@ -105,8 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SaveStep step = SaveStep::Continue;
         while (step == SaveStep::Continue)
             step = job.Step(rect);
-        if (step == SaveStep::Finished && !script)
-            Reopen(target);
+        // Only a whole GIF is continued: its frames and the new ones follow each other.
+        if (step == SaveStep::Finished && !script && oldFrames >= 0 && oldFrames < kMaxGifFrames - 2 &&
+            OpenedFrames(target) != oldFrames + 2)
+            __builtin_trap();
     }
     doc.OnCloseDocument();
     std::remove(target.c_str());

@@ -22,10 +22,17 @@ namespace {
 constexpr int kZooms[] = {50, 75, 100, 150, 200};
 constexpr int64_t kMaxOutputPixels = 1 << 18; // keeps each input quick
 
+// A size given outright is small, or (0x40) up to four times larger: frames whose codes fill the
+// LZW table many times over and outgrow the file's buffers (two frames of them, to stay quick).
 OutputRect RectFor(CFrameDoc& doc, bool gif, FuzzOptions& options) {
     const uint8_t choice = options.Next();
-    if (choice & 0x80)
-        return OutputRect::OfSize(1 + options.Next() % 96, 1 + options.Next() % 96);
+    if (choice & 0x80) {
+        const int scale = (choice & 0x40) ? 4 : 1;
+        if (scale > 1)
+            doc.m_save.nEndFrame = 2;
+        const int width = (1 + options.Next() % 96) * scale;
+        return OutputRect::OfSize(width, (1 + options.Next() % 96) * scale);
+    }
     int64_t width = 0, height = 0;
     if (gif) {
         const auto& g = static_cast<const CGifDoc&>(doc);

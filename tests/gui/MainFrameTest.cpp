@@ -4,7 +4,9 @@
 #include "app/AppSettings.h"
 #include "app/MainFrame.h"
 #include "app/MenuBuilder.h"
+#include "documents/GifDoc.h"
 #include "qt/CommandIds.h"
+#include "views/GifView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,52 +22,52 @@
 #include <QToolBar>
 
 #include <algorithm>
-#include <iterator>
 
 using namespace gui_test;
 
 namespace {
 
-// The menu shown while no document is open, item by item; ids are written out as numbers so that a
-// wrong constant is caught too.
-struct ExpectedItem {
-    int menu;
-    int commandId; // 0: a separator
-    const char* text;
-    const char* shortcut; // portable key text, empty for none
-    bool enabled;
-    bool checkable;
-};
+// The item a user finds in the menu bar: the menu by its title, then the item by its label (the
+// text before a tab), through submenus by their labels, among those shown; nullptr when there is
+// none.
+QAction* Item(const QMenuBar& bar, const QStringList& path) {
+    QList<QAction*> actions = bar.actions();
+    QAction* found = nullptr;
+    for (const QString& label : path) {
+        found = nullptr;
+        for (QAction* action : actions) {
+            if (action->isVisible() && !action->isSeparator() &&
+                action->text().section(QLatin1Char('\t'), 0, 0) == label)
+                found = action;
+        }
+        if (!found)
+            return nullptr;
+        if (found->menu())
+            actions = found->menu()->actions();
+    }
+    return found;
+}
 
-const char* const kMenuTitles[] = {"ﾌｧｲﾙ(&F)", "表示(&V)", "ﾍﾙﾌﾟ(&H)"};
+QStringList Path(std::initializer_list<const char*> labels) {
+    QStringList path;
+    for (const char* label : labels)
+        path << QString::fromUtf8(label);
+    return path;
+}
 
-const ExpectedItem kExpectedItems[] = {
-    {0, 57601, "開く(&O)...\tCtrl+O", "Ctrl+O", true, false},
-    {0, 32795, "連続再生(&A)...", "", true, false},
-    {0, 32796, "連続再生の終了(&R)\tEND", "End", false, false},
-    {0, 57616, "最近使ったﾌｧｲﾙ", "", false, false},
-    {0, 57617, "最近使ったﾌｧｲﾙ", "", false, false},
-    {0, 57618, "最近使ったﾌｧｲﾙ", "", false, false},
-    {0, 57619, "最近使ったﾌｧｲﾙ", "", false, false},
-    {0, 0, "", "", false, false},
-    {0, 57665, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", "", true, false},
-    {1, 59392, "ﾂｰﾙ ﾊﾞｰ(&T)", "", true, true},
-    {1, 59393, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "", true, true},
-    {2, 57670, "目次(&C)", "", true, false},
-    {2, 57664, "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "", true, false},
+// What an item of a document's menus does, seen on the window, the view and the document.
+enum class Effect {
+    Frame,
+    Playing,
+    Stopped,
+    Repeat,
+    Glass,
+    Invert,
+    Zoom,
+    Closed,
+    ToolBarHidden,
+    StatusBarHidden
 };
-
-// The document menus by command id, separators as 0, the recent-file entries as -1 and the size
-// submenu as -2.
-const int kGifMenu[][14] = {
-    {57601, 57602, 0, 32771, 32772, 32791, 0, 32795, 32796, 32793, 0, -1, 0, 57665},
-    {32781, 32782, 0, 59392, 59393, 0, -2},
-    {32773, 32774, 32775, 0, 32776, 32777, 32778, 32779},
-    {57650, 57651, 57649, 0, 32790},
-    {57670, 57664},
-};
-const int kItemCounts[] = {14, 7, 8, 5, 2};
-const char* const kDocumentMenuTitles[] = {"ﾌｧｲﾙ(&F)", "表示(&V)", "操作(&O)", "ｳｨﾝﾄﾞｳ(&W)", "ﾍﾙﾌﾟ(&H)"};
 
 QMenu* MenuAt(const CMainFrame& frame, int index) {
     const QList<QAction*> tops = frame.menuBar()->actions();
@@ -85,130 +87,133 @@ enum class Bar { Tool, Status };
 } // namespace
 
 Q_DECLARE_METATYPE(Bar)
+Q_DECLARE_METATYPE(Effect)
 
 class MainFrameTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void menuBarHoldsExactlyTheThreeMenus() {
+    // With no document the menus offer what needs none: opening, continuous playback (ended only
+    // while it runs), the recent files (a disabled placeholder while the list is empty), the bars,
+    // help and exit; nothing that acts on a document.
+    void menusWithoutADocument() {
         AppFixture fixture;
         CMainFrame& frame = fixture.Frame();
-        QCOMPARE(frame.windowTitle(), QStringLiteral("Tarvo"));
-        const QList<QAction*> tops = frame.menuBar()->actions();
-        QCOMPARE(tops.size(), qsizetype(std::size(kMenuTitles)));
-        for (qsizetype i = 0; i < tops.size(); ++i) {
-            QVERIFY(tops[i]->menu() != nullptr);
-            QCOMPARE(tops[i]->text(), QString::fromUtf8(kMenuTitles[i]));
-            const auto expectedCount =
-                std::count_if(std::begin(kExpectedItems), std::end(kExpectedItems),
-                              [i](const ExpectedItem& item) { return item.menu == i; });
-            QCOMPARE(tops[i]->menu()->actions().size(), qsizetype(expectedCount));
-        }
-    }
-
-    void menuItems_data() {
-        QTest::addColumn<int>("menu");
-        QTest::addColumn<int>("position");
-        QTest::addColumn<int>("commandId");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shortcut");
-        QTest::addColumn<bool>("enabled");
-        QTest::addColumn<bool>("checkable");
-        int position = 0;
-        int menu = 0;
-        for (const ExpectedItem& item : kExpectedItems) {
-            if (item.menu != menu) {
-                menu = item.menu;
-                position = 0;
-            }
-            QTest::addRow("menu %d item %d (%d)", item.menu, position, item.commandId)
-                << item.menu << position << item.commandId << QString::fromUtf8(item.text)
-                << QString::fromUtf8(item.shortcut) << item.enabled << item.checkable;
-            ++position;
-        }
-    }
-
-    void menuItems() {
-        QFETCH(int, menu);
-        QFETCH(int, position);
-        QFETCH(int, commandId);
-        QFETCH(QString, text);
-        QFETCH(QString, shortcut);
-        QFETCH(bool, enabled);
-        QFETCH(bool, checkable);
-
-        AppFixture fixture;
-        CMainFrame& frame = fixture.Frame();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
         frame.UpdateCommandUi();
-        QMenu* popup = MenuAt(frame, menu);
-        QVERIFY(popup != nullptr);
-        const QList<QAction*> items = popup->actions();
-        QVERIFY(position < items.size());
-        QAction* action = items[position];
-        if (commandId == 0) {
-            QVERIFY(action->isSeparator());
-            return;
+        const QMenuBar& bar = *frame.menuBar();
+        for (const auto& path : {Path({"ﾌｧｲﾙ(&F)", "開く(&O)..."}), Path({"ﾌｧｲﾙ(&F)", "連続再生(&A)..."}),
+                                 Path({"ﾌｧｲﾙ(&F)", "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"}), Path({"ﾍﾙﾌﾟ(&H)", "目次(&C)"}),
+                                 Path({"ﾍﾙﾌﾟ(&H)", "ﾊﾞｰｼﾞｮﾝ情報(&A)..."})}) {
+            QAction* item = Item(bar, path);
+            QVERIFY2(item && item->isEnabled(), qPrintable(path.join(QLatin1Char('/'))));
         }
-        QVERIFY(!action->isSeparator());
-        QCOMPARE(action->data().toInt(), commandId);
-        QCOMPARE(action->text(), text);
-        QCOMPARE(action->shortcut(), QKeySequence(shortcut, QKeySequence::PortableText));
-        QCOMPARE(action->isEnabled(), enabled);
-        QCOMPARE(action->isCheckable(), checkable);
-        if (checkable) {
-            QVERIFY(action->isChecked());
+        QCOMPARE(Item(bar, Path({"ﾌｧｲﾙ(&F)", "開く(&O)..."}))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_O));
+        QAction* endAutoPlay = Item(bar, Path({"ﾌｧｲﾙ(&F)", "連続再生の終了(&R)"}));
+        QVERIFY(endAutoPlay && !endAutoPlay->isEnabled());
+        QCOMPARE(endAutoPlay->shortcut(), QKeySequence(Qt::Key_End));
+        QList<QAction*> recent;
+        for (QAction* action : MenuAt(frame, 0)->actions()) {
+            if (action->isVisible() && action->text() == QString::fromUtf8("最近使ったﾌｧｲﾙ"))
+                recent << action;
         }
-        // With an empty list only the first recent-file entry shows, as a disabled placeholder.
-        if (commandId >= 57616 && commandId <= 57619) {
-            QCOMPARE(action->isVisible(), commandId == 57616);
-        }
-        QCOMPARE(MenuBuilder::FindCommand(*frame.menuBar(), commandId), action);
+        QCOMPARE(recent.size(), 1);
+        QVERIFY(!recent[0]->isEnabled());
+        for (const auto& path :
+             {Path({"ﾌｧｲﾙ(&F)", "閉じる(&C)"}), Path({"ﾌｧｲﾙ(&F)", "画像の保存(&D)..."}),
+              Path({"表示(&V)", "ｶﾞﾗｽ処理(&G)"}), Path({"操作(&O)"}), Path({"ｳｨﾝﾄﾞｳ(&W)"})})
+            QVERIFY2(!Item(bar, path), qPrintable(path.join(QLatin1Char('/'))));
+        // The bars' items show and hide them.
+        Item(bar, Path({"表示(&V)", "ﾂｰﾙ ﾊﾞｰ(&T)"}))->trigger();
+        QVERIFY(!frame.MainToolBar()->isVisible());
+        Item(bar, Path({"表示(&V)", "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"}))->trigger();
+        QVERIFY(!frame.statusBar()->isVisible());
     }
 
-    // A GIF document brings menu 130; its items by id and order, the size submenu with its five
-    // sizes; menu 132 is menu 130 without the continuous-playback items.
-    void documentMenus() {
-        QWidget parent;
-        QObject owner;
-        const CommandActions actions(owner);
-        const QList<QMenu*> menus = MenuBuilder::BuildMenu(130, actions, &parent);
-        QCOMPARE(menus.size(), 5);
-        for (int m = 0; m < 5; ++m) {
-            QCOMPARE(menus[m]->title(), QString::fromUtf8(kDocumentMenuTitles[m]));
-            const QList<QAction*> items = menus[m]->actions();
-            int k = 0;
-            for (int i = 0; i < kItemCounts[m]; ++i) {
-                const int expected = kGifMenu[m][i];
-                QVERIFY(k < items.size());
-                if (expected == 0) {
-                    QVERIFY(items[k++]->isSeparator());
-                } else if (expected == -1) {
-                    for (int r = 0; r < 4; ++r)
-                        QCOMPARE(items[k++]->data().toInt(), 57616 + r);
-                } else if (expected == -2) {
-                    QMenu* zoom = items[k++]->menu();
-                    QVERIFY(zoom != nullptr);
-                    QCOMPARE(zoom->title(), QString::fromUtf8("ｻｲｽﾞ変更(&Z)"));
-                    QStringList texts;
-                    for (QAction* z : zoom->actions())
-                        texts << QString::number(z->data().toInt()) + QLatin1Char(' ') + z->text();
-                    QCOMPARE(texts, (QStringList{"32789 50%", "32785 75%", "32780 100%", "32787 150%",
-                                                 "32786 200%"}));
-                } else {
-                    QCOMPARE(items[k++]->data().toInt(), expected);
-                }
-            }
-            QCOMPARE(k, items.size());
+    void documentMenuItems_data() {
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<Effect>("effect");
+        QTest::addColumn<int>("value");
+        QTest::newRow("next") << Path({"操作(&O)", "次を表示(&N)"}) << Effect::Frame << 3;
+        QTest::newRow("previous") << Path({"操作(&O)", "前を表示(&B)"}) << Effect::Frame << 1;
+        QTest::newRow("first") << Path({"操作(&O)", "先頭に移動(&T)"}) << Effect::Frame << 0;
+        QTest::newRow("last") << Path({"操作(&O)", "最後に移動(&E)"}) << Effect::Frame << 4;
+        QTest::newRow("play") << Path({"操作(&O)", "再生(&P)"}) << Effect::Playing << 0;
+        QTest::newRow("stop") << Path({"操作(&O)", "停止(&S)"}) << Effect::Stopped << 0;
+        QTest::newRow("repeat") << Path({"操作(&O)", "繰り返す(&K)"}) << Effect::Repeat << 0;
+        QTest::newRow("glass") << Path({"表示(&V)", "ｶﾞﾗｽ処理(&G)"}) << Effect::Glass << 0;
+        QTest::newRow("invert") << Path({"表示(&V)", "色反転(&C)"}) << Effect::Invert << 0;
+        QTest::newRow("zoom 50") << Path({"表示(&V)", "ｻｲｽﾞ変更(&Z)", "50%"}) << Effect::Zoom << 50;
+        QTest::newRow("zoom 75") << Path({"表示(&V)", "ｻｲｽﾞ変更(&Z)", "75%"}) << Effect::Zoom << 75;
+        QTest::newRow("zoom 100") << Path({"表示(&V)", "ｻｲｽﾞ変更(&Z)", "100%"}) << Effect::Zoom << 100;
+        QTest::newRow("zoom 150") << Path({"表示(&V)", "ｻｲｽﾞ変更(&Z)", "150%"}) << Effect::Zoom << 150;
+        QTest::newRow("zoom 200") << Path({"表示(&V)", "ｻｲｽﾞ変更(&Z)", "200%"}) << Effect::Zoom << 200;
+        QTest::newRow("toolbar") << Path({"表示(&V)", "ﾂｰﾙ ﾊﾞｰ(&T)"}) << Effect::ToolBarHidden << 0;
+        QTest::newRow("status bar") << Path({"表示(&V)", "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"}) << Effect::StatusBarHidden << 0;
+        QTest::newRow("close") << Path({"ﾌｧｲﾙ(&F)", "閉じる(&C)"}) << Effect::Closed << 0;
+    }
+
+    // Each item of a GIF's menus, found by its menu and label as the user finds it, does what its
+    // label says to the window showing frame 3 of 5.
+    void documentMenuItems() {
+        QFETCH(QStringList, path);
+        QFETCH(Effect, effect);
+        QFETCH(int, value);
+        AppFixture fixture;
+        CMainFrame& frame = fixture.Frame();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(fixture.app->OpenDocumentFile(fixture.Write(MakeCountingGif(40, 20, 5, 50), "a.gif")));
+        CGifView* view = fixture.ActiveView<CGifView>();
+        QVERIFY(view != nullptr);
+        view->StepTo(2);
+        if (effect == Effect::Stopped)
+            frame.SendCommand(ID_PLAY);
+        frame.UpdateCommandUi();
+        QAction* item = Item(*frame.menuBar(), path);
+        QVERIFY(item != nullptr);
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        switch (effect) {
+        case Effect::Frame:
+            QCOMPARE(view->GetGifDoc().m_nCurFrame, value);
+            QCOMPARE(view->BackingImage().pixel(1, 1), GifColor(value + 1));
+            break;
+        case Effect::Playing:
+            QCOMPARE(view->m_bPlaying, 1);
+            break;
+        case Effect::Stopped:
+            QCOMPARE(view->m_bPlaying, 0);
+            break;
+        case Effect::Repeat:
+            QCOMPARE(view->m_bRepeat, 1);
+            frame.UpdateCommandUi();
+            QVERIFY(item->isChecked());
+            break;
+        case Effect::Glass:
+            QVERIFY(view->GetDocument().m_dwFlags & FDF_GLASS);
+            frame.UpdateCommandUi();
+            QVERIFY(item->isChecked());
+            break;
+        case Effect::Invert:
+            QCOMPARE(view->BackingImage().pixel(1, 1), Inverted(GifColor(3)));
+            frame.UpdateCommandUi();
+            QVERIFY(item->isChecked());
+            break;
+        case Effect::Zoom:
+            QCOMPARE(view->ClientSize(), QSize(value * 40 / 100 - 1, value * 20 / 100 - 1));
+            break;
+        case Effect::Closed:
+            QTRY_COMPARE(frame.MdiArea()->subWindowList().size(), 0);
+            break;
+        case Effect::ToolBarHidden:
+            QVERIFY(!frame.MainToolBar()->isVisible());
+            QVERIFY(!frame.PlayToolBar()->isVisible());
+            break;
+        case Effect::StatusBarHidden:
+            QVERIFY(!frame.statusBar()->isVisible());
+            break;
         }
-        const QList<QMenu*> pino = MenuBuilder::BuildMenu(132, actions, &parent);
-        QCOMPARE(pino.size(), 5);
-        QList<int> pinoFile;
-        for (QAction* item : pino[0]->actions())
-            pinoFile.append(item->isSeparator() ? 0 : item->data().toInt());
-        QVERIFY(!pinoFile.contains(32795));
-        QVERIFY(!pinoFile.contains(32796));
-        QVERIFY(pinoFile.contains(32793));
-        QVERIFY(MenuBuilder::BuildMenu(129, actions, &parent).size() == 5);
     }
 
     void commandTexts_data() {

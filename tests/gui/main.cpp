@@ -4,9 +4,11 @@
 #include <QTemporaryDir>
 
 int main(int argc, char** argv) {
-    // The program's settings go to a folder of this run, never to the user's own.
+    // The program's settings go to a folder of this run, never to the user's own nor to one that
+    // another run shares: the tests' settings in Qt's test mode are under HOME.
     QTemporaryDir settings;
-    if (!settings.isValid() || !qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit()))
+    if (!settings.isValid() || !qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit()) ||
+        !qputenv("HOME", settings.path().toLocal8Bit()))
         return 1;
     QApplication app(argc, argv);
     int status = 0;

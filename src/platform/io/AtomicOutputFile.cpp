@@ -11,12 +11,15 @@
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 
 namespace {
 
 bool g_waitForLock = false;
+AtomicOutputFile::LockWaitNotice g_lockWaitNotice = nullptr;
 
 // Written data is handed to the disk every so many bytes, so that the sync that commits a large
 // file finds little left to write.
@@ -34,18 +37,37 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether a link may be followed: in a sticky folder that anyone may write to, only a link of this
+// user or of the folder's owner is, as the system's protected-links rule has it. Another user could
+// otherwise plant one there that makes the save replace a file of theirs choosing.
+bool MayFollow(const std::string& link, const struct stat& st) {
+    if (st.st_uid == ::geteuid())
+        return true;
+    struct stat folder {};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || folder.st_uid == st.st_uid;
+}
+
 // The file a path names once its symbolic links are followed; a dangling link gives the path it
-// points to, so that the save creates it. Loops and too deep chains give the path as it was.
-std::string ResolveLinks(const std::string& path) {
+// points to, so that the save creates it. Loops and too deep chains give the path as it was. False
+// for a link that may not be followed.
+bool ResolveLinks(const std::string& path, std::string& resolved) {
     std::string current = path;
+    resolved = path;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            resolved = std::move(current);
+            return true;
+        }
+        if (!MayFollow(current, st))
+            return false;
         std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
         if (n <= 0 || size_t(n) >= link.size())
-            return path;
+            return true;
         link.resize(size_t(n));
         if (link[0] == '/') {
             current = link;
@@ -56,7 +78,7 @@ std::string ResolveLinks(const std::string& path) {
             current = std::move(folder);
         }
     }
-    return path;
+    return true;
 }
 
 // 64-bit FNV-1a of the target's name, as sixteen hexadecimal digits.
@@ -86,31 +108,117 @@ bool IsTempSuffix(std::string_view suffix) {
     return true;
 }
 
-// Removes the temporary files of this target that a killed save left behind: files of exactly our
-// pattern, regular, owned by us and locked by no running save. Anything else is left alone.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+bool IsHexName(std::string_view text) {
+    if (text.size() != 16)
+        return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// Removes a file that a killed save left behind: regular, owned by us and locked by no running
+// save. The lock is taken on what was opened; the name must still be that file when it goes.
+void RemoveIfStale(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
+// Removes the temporary files that a killed save left behind: files named the prefix and a
+// temporary suffix (with hashed, the prefix, a name's hash, "-" and the suffix: the files of a
+// set) that are stale. Anything else is left alone.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix, bool hashed = false) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-            !IsTempSuffix(name.substr(prefix.size())))
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const std::string path = folder + "/" + std::string(name);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        std::string_view rest = name.substr(prefix.size());
+        if (hashed) {
+            if (rest.size() < 17 || !IsHexName(rest.substr(0, 16)) || rest[16] != '-')
+                continue;
+            rest.remove_prefix(17);
+        }
+        if (!IsTempSuffix(rest))
             continue;
-        struct stat held {};
-        struct stat named {};
-        // The lock is taken on what was opened; the name must still be that file when it goes.
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-            ::unlink(path.c_str());
-        ::close(fd);
+        RemoveIfStale(folder + "/" + std::string(name));
     }
     ::closedir(dir);
+}
+
+// Removes the stale lock files of the names. A save that opened one just before it goes finds it
+// no longer named and takes a new one, as when a holder lets go.
+void RemoveStaleLocks(const std::string& folder, const std::unordered_set<std::string>& names) {
+    if (names.empty())
+        return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!names.count(name))
+            continue;
+        std::string path = folder;
+        path += '/';
+        path += name;
+        RemoveIfStale(path);
+    }
+    ::closedir(dir);
+}
+
+// Opens the lock file without following a link and without waiting for a FIFO's other end, and
+// refuses anything but a regular file (error -1).
+int OpenLockFile(const std::string& path, int& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno == ELOOP || errno == EISDIR || errno == ENXIO ? -1 : errno;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = -1;
+        return -1;
+    }
+    return fd;
+}
+
+// The process that holds the lock on a file, as the system lists it; 0 when it is not known.
+long HolderOf(int fd) {
+    struct stat st {};
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks || ::fstat(fd, &st) != 0) {
+        if (locks)
+            std::fclose(locks);
+        return 0;
+    }
+    long holder = 0;
+    char line[256];
+    while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:02:5678 0 EOF"; a request still waiting has "->".
+        char kind[16], mode[16], access[16];
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor,
+                        &inode) == 7 &&
+            std::string_view(kind) == "FLOCK" && inode == st.st_ino && major == ::major(st.st_dev) &&
+            minor == ::minor(st.st_dev))
+            holder = pid;
+    }
+    std::fclose(locks);
+    return holder;
 }
 
 // Creates the temporary file and holds a lock on it for as long as it is open, so that a save
@@ -192,6 +300,34 @@ void AtomicOutputFile::SetWaitForLock(bool wait) {
     g_waitForLock = wait;
 }
 
+void AtomicOutputFile::SetLockWaitNotice(LockWaitNotice notice) {
+    g_lockWaitNotice = notice;
+}
+
+std::string AtomicOutputFile::SetTag() const {
+    return NameHash(BaseOf(m_target));
+}
+
+std::string AtomicOutputFile::SetRecordPath() const {
+    return FolderOf(m_target) + "/" + kPrefix + SetTag() + ".set";
+}
+
+bool AtomicOutputFile::HasSetRecord(const std::string& target) {
+    AtomicOutputFile file;
+    struct stat st {};
+    return ResolveLinks(target, file.m_target) && ::lstat(file.SetRecordPath().c_str(), &st) == 0;
+}
+
+void AtomicOutputFile::RemoveStaleSetTemporaries(const std::string& folder, const std::string& tag,
+                                                 const std::vector<std::string>& members) {
+    RemoveStaleTemporaries(folder, kPrefix + tag + "-", true);
+    RemoveStaleTemporaries(folder, kPrefix + tag + ".set-");
+    std::unordered_set<std::string> locks;
+    for (const std::string& name : members)
+        locks.insert(kPrefix + NameHash(name) + ".lock");
+    RemoveStaleLocks(folder, locks);
+}
+
 void AtomicOutputFile::Note(OutputError reason, int error) {
     if (m_reason == OutputError::None) {
         m_reason = reason;
@@ -207,7 +343,7 @@ void AtomicOutputFile::NoteErrno(int error) {
 }
 
 Status AtomicOutputFile::FailureStatus(std::string_view what) const {
-    return OutputErrorStatus(m_reason, m_error, what);
+    return OutputErrorStatus(m_reason, m_error, what.empty() ? std::string_view(m_problem) : what);
 }
 
 Status AtomicOutputFile::WriteStatus() const {
@@ -217,20 +353,53 @@ Status AtomicOutputFile::WriteStatus() const {
 }
 
 bool AtomicOutputFile::Lock(const std::string& target) {
+    return LockAs(target, g_waitForLock);
+}
+
+bool AtomicOutputFile::TryLock(const std::string& target) {
+    return LockAs(target, false);
+}
+
+bool AtomicOutputFile::LockAs(const std::string& target, bool wait) {
     Abort();
     m_reason = OutputError::None;
     m_error = 0;
+    m_problem.clear();
     m_requested = target;
-    m_target = ResolveLinks(target);
+    if (!ResolveLinks(target, m_target)) {
+        m_problem = target;
+        Note(OutputError::ForeignLink);
+        m_requested.clear();
+        m_target.clear();
+        return false;
+    }
     m_lockPath = FolderOf(m_target) + "/" + kPrefix + NameHash(BaseOf(m_target)) + ".lock";
+    bool told = false;
     for (;;) {
-        const int fd = ::open(m_lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        int error = 0;
+        const int fd = OpenLockFile(m_lockPath, error);
         if (fd < 0) {
-            NoteErrno(errno);
+            if (error < 0) {
+                m_problem = m_lockPath;
+                Note(OutputError::BadLockFile);
+            } else {
+                NoteErrno(error);
+            }
             break;
         }
-        if (::flock(fd, g_waitForLock ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
+        int locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        if (locked != 0 && errno == EWOULDBLOCK && wait) {
+            if (!told && g_lockWaitNotice) {
+                told = true;
+                std::string message = "waiting for another save of " + target + " to end";
+                if (const long holder = HolderOf(fd); holder > 0)
+                    message += " (process " + std::to_string(holder) + ")";
+                g_lockWaitNotice(message);
+            }
+            locked = ::flock(fd, LOCK_EX);
+        }
+        if (locked != 0) {
+            error = errno;
             ::close(fd);
             if (error == EINTR && !Interrupted())
                 continue;
@@ -266,12 +435,16 @@ void AtomicOutputFile::Unlock() {
 }
 
 Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
+    const bool member = !m_setTag.empty();
     if (m_lockFd >= 0 && m_requested == target && !m_file && m_temp.empty()) {
         m_failed = false;
     } else if (!Lock(target)) {
-        return FailureStatus(m_reason == OutputError::Busy || m_reason == OutputError::Interrupted
-                                 ? std::string()
-                                 : "cannot create a file in " + FolderOf(ResolveLinks(target)));
+        // A refused link or lock file names itself.
+        if (m_reason == OutputError::Busy || m_reason == OutputError::Interrupted || !m_problem.empty())
+            return FailureStatus();
+        std::string resolved;
+        (void)ResolveLinks(target, resolved);
+        return FailureStatus("cannot create a file in " + FolderOf(resolved));
     }
     if (Interrupted()) {
         Note(OutputError::Interrupted);
@@ -288,8 +461,11 @@ Status AtomicOutputFile::Begin(const std::string& target, bool copyExisting) {
         return FailureStatus();
     }
     const std::string folder = FolderOf(m_target);
-    const std::string prefix = kPrefix + NameHash(BaseOf(m_target)) + "-";
-    RemoveStaleTemporaries(folder, prefix);
+    const std::string prefix = member ? kPrefix + m_setTag + "-" + NameHash(BaseOf(m_target)) + "-"
+                                      : kPrefix + NameHash(BaseOf(m_target)) + "-";
+    // A set's temporaries are its own to sweep: those finished before this one are not stale.
+    if (!member)
+        RemoveStaleTemporaries(folder, prefix);
     std::string pattern = folder + "/" + prefix + std::string(kTempSuffixLength, 'X');
     int error = 0;
     const int fd = CreateLockedTemporary(pattern, error);
@@ -429,21 +605,30 @@ Status AtomicOutputFile::Commit() {
     if (!Complete())
         return FailureStatus();
     EndLettingGo();
-    bool ok = true;
     if (Interrupted()) {
         Note(OutputError::Interrupted);
-        ok = false;
-    } else if (std::uncaught_exceptions() > 0) {
+        Abort();
+        return FailureStatus();
+    }
+    if (std::uncaught_exceptions() > 0) {
         // Destroyed while a failure unwinds the program (memory ran out where nothing checked it):
         // what was written may be incomplete.
         Note(OutputError::OutOfMemory);
-        ok = false;
-    } else if (std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-        NoteErrno(errno);
-        ok = false;
+        Abort();
+        return FailureStatus();
     }
-    if (!ok)
+    return RenameFinished();
+}
+
+Status AtomicOutputFile::RenameFinished() {
+    if (!m_finished)
+        return Status(StatusCode::WriteFailed, "the file was not finished");
+    EndLettingGo();
+    const bool ok = std::rename(m_temp.c_str(), m_target.c_str()) == 0;
+    if (!ok) {
+        NoteErrno(errno);
         ::unlink(m_temp.c_str());
+    }
     m_temp.clear();
     m_finished = false;
     Unlock();

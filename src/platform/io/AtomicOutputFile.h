@@ -9,17 +9,23 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // A file written beside its target under a temporary name and renamed over the target only when
 // the writing is complete, so that the target is always either the old file or a complete new one.
 // Destroying an uncommitted file removes the temporary file.
 //
 // A target that is a symbolic link is resolved: the file it points to is replaced and the link
-// stays. The target is locked from Lock (or Begin) until Commit or Abort, through a lock file
+// stays. In a sticky folder that anyone may write to, a link of another user than this one and the
+// folder's owner is refused rather than followed. The target is locked from Lock (or Begin) until Commit or
+// Abort, through a lock file
 // ".tarvo-HASH.lock" beside it, so that a read-modify-write of one save cannot mix with another's.
 // The temporary file is named ".tarvo-HASH-XXXXXX" (HASH from the target's name, so that names up
 // to the file system's limit fit) and locked while open; one that a killed save left behind is
 // removed by the next save to the same target. Writing fails once an interrupt was requested.
+// The lock file is opened without following a link or waiting (anything but a regular file is
+// refused).
 class AtomicOutputFile {
 public:
     AtomicOutputFile() = default;
@@ -30,6 +36,8 @@ public:
     // Takes the target's lock, before its old contents are read. False when another save holds it
     // (or, when waiting is on, when an interrupt came while waiting).
     [[nodiscard]] bool Lock(const std::string& target);
+    // Takes the lock only when no other save holds it, whether waiting is on or not.
+    [[nodiscard]] bool TryLock(const std::string& target);
     // Creates the temporary file, empty, or (copyExisting) holding a copy of the current target.
     // Refuses a target that exists but may not be written (a read-only file) or is no regular file,
     // a missing folder, one that may not be written, or an existing file that cannot be copied.
@@ -44,6 +52,8 @@ public:
     // Flushes, closes and renames over the target. Fails (and the target is untouched) on any
     // failure, including an earlier failed write.
     Status Commit();
+    // Renames a finished file over the target, interrupt or not: for a set whose renames have begun.
+    Status RenameFinished();
     // Drops the temporary file; the target stays as it was.
     void Abort();
 
@@ -56,12 +66,32 @@ public:
     Status FailureStatus(std::string_view what = {}) const;
     // The file that is replaced: the target with its links resolved.
     const std::string& Target() const { return m_target; }
+    // The link or lock file that the last Lock refused, if it refused one.
+    const std::string& RefusedPath() const { return m_problem; }
+    // The temporary file, once begun and until committed or dropped.
+    const std::string& TemporaryPath() const { return m_temp; }
+    bool IsFinished() const { return m_finished; }
+
+    // Makes this a file of the set of the file whose SetTag is tag: its temporary file is named
+    // after the set and it removes none as stale. RemoveStaleSetTemporaries removes those that a
+    // killed save of the set left in the folder, and the lock files of the members' names there.
+    void JoinSet(std::string tag) { m_setTag = std::move(tag); }
+    std::string SetTag() const;
+    static void RemoveStaleSetTemporaries(const std::string& folder, const std::string& tag,
+                                          const std::vector<std::string>& members);
+    // Where a set whose last file this is records its renames while it makes them.
+    std::string SetRecordPath() const;
+    static bool HasSetRecord(const std::string& target);
 
     // Whether Lock waits for another save of the same target to end (the command line) or fails at
     // once (the desktop program, whose saves share one thread). Off by default.
     static void SetWaitForLock(bool wait);
+    // Told once, with the file and the process where it is known, when Lock starts to wait.
+    using LockWaitNotice = void (*)(const std::string& message);
+    static void SetLockWaitNotice(LockWaitNotice notice);
 
 private:
+    [[nodiscard]] bool LockAs(const std::string& target, bool wait);
     // Flushes the temporary file to disk and closes it; false (and dropped) on failure.
     [[nodiscard]] bool Complete();
     // Keeps the first reason of this file's failure and notes it for the thread.
@@ -78,6 +108,8 @@ private:
     std::string m_target;
     std::string m_temp;
     std::string m_lockPath;
+    std::string m_problem; // the link or lock file that Lock refused
+    std::string m_setTag;  // of the set this file is one of
     int m_lockFd = -1;
     bool m_failed = false;
     bool m_finished = false;

@@ -73,6 +73,10 @@ const char* OutputErrorText(OutputError error) {
         return "another save is writing this file";
     case OutputError::NotAFile:
         return "the target is not a regular file";
+    case OutputError::ForeignLink:
+        return "a symbolic link of another user in a shared folder is not followed";
+    case OutputError::BadLockFile:
+        return "the lock file is not a regular file";
     case OutputError::None:
     case OutputError::Other:
         break;
@@ -92,6 +96,8 @@ Status OutputErrorStatus(OutputError reason, int error, std::string_view what) {
     case OutputError::ReadOnlyFile:
     case OutputError::NoPermission:
     case OutputError::NotAFile:
+    case OutputError::ForeignLink:
+    case OutputError::BadLockFile:
         code = StatusCode::NoAccess;
         break;
     case OutputError::TooLarge:

@@ -15,8 +15,10 @@ enum class OutputError {
     DiskFull,
     TooLarge, // the output or the input is larger than the program handles
     OutOfMemory,
-    Busy,     // another save is writing the same target
-    NotAFile, // the target is a folder or a device
+    Busy,        // another save is writing the same target
+    NotAFile,    // the target is a folder or a device
+    ForeignLink, // a symbolic link of another user in a shared sticky folder
+    BadLockFile, // the lock file is a link, a FIFO or anything but a regular file
     Other,
 };
 

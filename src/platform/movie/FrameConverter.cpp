@@ -33,6 +33,29 @@ AVPixelFormat WithoutFullRangeAlias(AVPixelFormat format, bool& fullRange) {
 } // namespace
 
 bool FrameConverter::ToBottomUpBgr32(const AVFrame& frame, int width, int height, uint8_t* rows) {
+    m_outOfMemory = false;
+    if (m_orientation.IsIdentity())
+        return Convert(frame, width, height, rows);
+    if (width <= 0 || height <= 0 || !rows)
+        return false;
+    const int storedWidth = m_orientation.exchange ? height : width;
+    const int storedHeight = m_orientation.exchange ? width : height;
+    const size_t bytes = size_t(storedWidth) * size_t(storedHeight) * 4;
+    if (m_storedBytes < bytes) {
+        m_stored.reset(new (std::nothrow) uint8_t[bytes]);
+        m_storedBytes = m_stored ? bytes : 0;
+        if (!m_stored) {
+            m_outOfMemory = true;
+            return false;
+        }
+    }
+    if (!Convert(frame, storedWidth, storedHeight, m_stored.get()))
+        return false;
+    OrientPixels(m_orientation, m_stored.get(), width, height, rows);
+    return true;
+}
+
+bool FrameConverter::Convert(const AVFrame& frame, int width, int height, uint8_t* rows) {
     if (frame.width <= 0 || frame.height <= 0 || width <= 0 || height <= 0 || !rows)
         return false;
     Setup setup;
@@ -46,8 +69,11 @@ bool FrameConverter::ToBottomUpBgr32(const AVFrame& frame, int width, int height
     if (!m_scaler || !(setup == m_setup)) {
         m_scaler.reset(sws_getContext(frame.width, frame.height, AVPixelFormat(setup.sourceFormat), width,
                                       height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!m_scaler)
+        if (!m_scaler) {
+            // A format the library converts fails only for want of memory.
+            m_outOfMemory = sws_isSupportedInput(AVPixelFormat(setup.sourceFormat)) > 0;
             return false;
+        }
         // Unsupported details leave the library's defaults, which still give a picture.
         (void)sws_setColorspaceDetails(m_scaler.get(), sws_getCoefficients(setup.colorspace),
                                        setup.fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
@@ -69,8 +95,10 @@ bool FrameConverter::ToBottomUpBgr32(const AVFrame& frame, int width, int height
     if (m_wideBytes < wideBytes) {
         m_wide.reset(new (std::nothrow) uint8_t[wideBytes]);
         m_wideBytes = m_wide ? wideBytes : 0;
-        if (!m_wide)
+        if (!m_wide) {
+            m_outOfMemory = true;
             return false;
+        }
     }
     uint8_t* planes[4] = {m_wide.get() + size_t(height - 1) * size_t(wideStride), nullptr, nullptr, nullptr};
     int strides[4] = {-wideStride, 0, 0, 0};

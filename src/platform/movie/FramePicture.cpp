@@ -32,24 +32,35 @@ size_t FramePicture::Bytes(int width, int height, bool indexed) {
 
 bool FramePicture::Make(const AVFrame& frame, int width, int height, const PictureFormat& format,
                         size_t bufferSize, uint8_t* buffer) {
+    m_outOfMemory = false;
     if (!format.indexed) {
         if (!buffer || width <= 0 || height <= 0 || bufferSize < Bytes(width, height, false))
             return false;
         PutHeader(width, height, 32, buffer);
-        return m_converter.ToBottomUpBgr32(frame, width, height, buffer + sizeof(BitmapInfoHeader));
+        const bool made =
+            m_converter.ToBottomUpBgr32(frame, width, height, buffer + sizeof(BitmapInfoHeader));
+        m_outOfMemory = m_converter.OutOfMemory();
+        return made;
     }
-    if (!buffer || width <= 0 || height <= 0 || bufferSize < Bytes(width, height, true) ||
-        !UseTable(format.colors))
+    if (!buffer || width <= 0 || height <= 0 || bufferSize < Bytes(width, height, true))
         return false;
+    if (!UseTable(format.colors)) {
+        m_outOfMemory = true;
+        return false;
+    }
     const size_t fullColorBytes = size_t(DibImageSize(width, height, 32));
     if (m_fullColorBytes != fullColorBytes) {
         m_fullColor.reset(new (std::nothrow) uint8_t[fullColorBytes]);
         m_fullColorBytes = m_fullColor ? fullColorBytes : 0;
-        if (!m_fullColor)
+        if (!m_fullColor) {
+            m_outOfMemory = true;
             return false;
+        }
     }
-    if (!m_converter.ToBottomUpBgr32(frame, width, height, m_fullColor.get()))
+    if (!m_converter.ToBottomUpBgr32(frame, width, height, m_fullColor.get())) {
+        m_outOfMemory = m_converter.OutOfMemory();
         return false;
+    }
     PutHeader(width, height, 8, buffer);
     std::memcpy(buffer + sizeof(BitmapInfoHeader), format.colors, sizeof(Palette));
     MapRows(width, height, buffer + kHeaderBlockSize);

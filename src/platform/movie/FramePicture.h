@@ -26,6 +26,9 @@ class FramePicture {
 public:
     static size_t Bytes(int width, int height, bool indexed);
 
+    // How the frames are turned to be shown; none until set.
+    void SetOrientation(const FrameOrientation& orientation) { m_converter.SetOrientation(orientation); }
+
     // Lets go of the memory kept from picture to picture (the 32-bit rows, the map and table of the
     // last colours mapped onto); the next picture makes them again.
     void Release();
@@ -33,6 +36,8 @@ public:
     // Fails for a buffer smaller than Bytes.
     [[nodiscard]] bool Make(const AVFrame& frame, int width, int height, const PictureFormat& format,
                             size_t bufferSize, uint8_t* buffer);
+    // The last picture failed for want of memory.
+    bool OutOfMemory() const { return m_outOfMemory; }
 
 private:
     [[nodiscard]] bool UseTable(const RgbQuad* colors);
@@ -47,6 +52,7 @@ private:
     std::unique_ptr<NearestColorMap> m_map;
     std::shared_ptr<NearestColorTable> m_table;
     Palette m_mapColors = {};
+    bool m_outOfMemory = false;
 };
 
 } // namespace movie

@@ -2,16 +2,14 @@
 
 #include "platform/host/AudioOutput.h"
 #include "platform/io/CheckedAlloc.h"
+#include "platform/io/InputFile.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <string_view>
-
-extern "C" {
-#include <libavutil/cpu.h>
-}
 
 namespace movie {
 
@@ -54,6 +52,40 @@ bool SkipsUnreferencedFrames(const AVCodecParameters& codec) {
     return ((codec.extradata[21] >> 3) & 7) == 1;
 }
 
+// Top-level boxes looked at for movie fragments before the file is taken as holding none.
+constexpr int kMaxTopLevelBoxes = 1 << 16;
+
+// Whether an MP4 (or QuickTime) file holds movie fragments. Their length comes from indexes (a
+// segment index, the fragments' random access table) that the fragments need not agree with.
+bool HoldsMovieFragments(const std::string& path) {
+    InputFile file;
+    if (!file.Open(path))
+        return false;
+    uint64_t offset = 0;
+    for (int box = 0; box < kMaxTopLevelBoxes && offset + 8 <= file.Size(); ++box) {
+        uint8_t head[16];
+        if (!file.Seek(offset) || !file.ReadExact(head, 8))
+            return false;
+        if (std::memcmp(head + 4, "moof", 4) == 0)
+            return true;
+        uint64_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | head[i];
+        // A size of 1 is followed by the 64-bit size; 0 runs to the end of the file.
+        if (size == 1) {
+            if (!file.ReadExact(head + 8, 8))
+                return false;
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = size << 8 | head[i];
+        }
+        if (size < 8)
+            return false;
+        offset += size;
+    }
+    return false;
+}
+
 bool IsUsableRate(AVRational rate) {
     return rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 1000.0 && av_q2d(rate) >= 1.0 / 3600.0;
 }
@@ -89,6 +121,7 @@ Status MovieDecoder::Open(const std::string& path) {
     m_format.reset(raw);
     if (IsStillPicture(m_format->iformat))
         return Status(StatusCode::WrongFormat, "a still picture, not a movie");
+    m_fragmented = std::string_view(m_format->iformat->name).starts_with("mov,") && HoldsMovieFragments(path);
     if (avformat_find_stream_info(m_format.get(), nullptr) < 0)
         return Status(StatusCode::Damaged, "the movie's streams cannot be read");
     // Program and transport streams state times only in some packets and raw streams in none. The
@@ -147,6 +180,16 @@ Status MovieDecoder::Open(const std::string& path) {
     m_height = m_current->height;
     if (m_width <= 0 || m_height <= 0)
         return Status(StatusCode::Damaged, "the video has no picture size");
+    // Players turn the pictures as the stream's display matrix says.
+    size_t matrixBytes = 0;
+    if (const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixBytes);
+        matrix && matrixBytes >= 9 * sizeof(int32_t)) {
+        int32_t values[9];
+        std::memcpy(values, matrix, sizeof values);
+        m_orientation = OrientationOfDisplayMatrix(values);
+    }
+    if (m_orientation.exchange)
+        std::swap(m_width, m_height);
 
     MeasureDuration();
     return Status::Ok();
@@ -161,8 +204,10 @@ bool MovieDecoder::OpenVideoCodec() {
     if (!m_video || avcodec_parameters_to_context(m_video.get(), stream->codecpar) < 0)
         return false;
     m_video->pkt_timebase = stream->time_base;
+    // At most the save's threads (FFmpeg's own choice would be one more than the processors).
+    const int threads = ThreadBudget::Threads();
     m_video->thread_count =
-        IsLightStream(*stream, *m_format) ? std::min(kLightStreamThreads, av_cpu_count() + 1) : 0;
+        IsLightStream(*stream, *m_format) ? std::min(kLightStreamThreads, threads) : threads;
     m_video->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     return avcodec_open2(m_video.get(), codec, nullptr) >= 0;
 }
@@ -222,14 +267,15 @@ void MovieDecoder::MeasureFrameTime() {
     }
 }
 
-// A container that states the video stream's own length is believed. Otherwise (program streams,
-// transport streams, Matroska) the last frame is found by decoding from the last key frame to the
-// end, since estimates from bit rates or scattered timestamps are off by frames; the movie ends
-// with the last frame's duration, or earlier where the container says the whole file ends within it.
+// A container that states the video stream's own length is believed, but for a fragmented MP4 file.
+// Otherwise (program streams, transport streams, Matroska, fragments) the last frame is found by decoding
+// from the last key frame to the end, since estimates from bit rates or scattered timestamps are off by
+// frames; the movie ends with the last frame's duration, or earlier where the container says the whole file
+// ends within it.
 void MovieDecoder::MeasureDuration() {
     const AVStream* stream = VideoStream();
     int64_t endPts = AV_NOPTS_VALUE;
-    if (m_format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM &&
+    if (m_format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM && !m_fragmented &&
         stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : m_originPts;
         endPts = start + stream->duration;
@@ -387,6 +433,7 @@ void MovieDecoder::ResetAfterSeek() {
 }
 
 void MovieDecoder::BeginPositioning(int64_t targetUs) {
+    m_outOfMemory = false;
     m_positioning = m_canSkipFrames;
     m_positionUs = targetUs;
     m_hasReadBefore = false;
@@ -479,8 +526,10 @@ int64_t MovieDecoder::Stamp(const AVFrame& frame, int64_t ts) {
 bool MovieDecoder::StampFromLaterFrame(AVFrame* frame, int64_t& pts) {
     std::deque<FramePtr> unstamped;
     unstamped.emplace_back(av_frame_alloc());
-    if (!unstamped.back())
+    if (!unstamped.back()) {
+        m_outOfMemory = true;
         return false;
+    }
     av_frame_move_ref(unstamped.back().get(), frame);
     while (unstamped.back()->pts == AV_NOPTS_VALUE && unstamped.size() < kMaxUnstampedFrames) {
         FramePtr next(av_frame_alloc());
@@ -524,6 +573,8 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
             m_drained = true;
             return false;
         }
+        if (received == AVERROR(ENOMEM))
+            m_outOfMemory = true;
         if (received != AVERROR(EAGAIN) && ++errors > kMaxDecodeErrors) {
             m_drained = true;
             return false;
@@ -553,7 +604,8 @@ bool MovieDecoder::ReceiveFrame(AVFrame* frame) {
                     m_video->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
                 }
                 // A packet that does not decode is skipped; the stream goes on with the next one.
-                (void)avcodec_send_packet(m_video.get(), m_packet.get());
+                if (avcodec_send_packet(m_video.get(), m_packet.get()) == AVERROR(ENOMEM))
+                    m_outOfMemory = true;
             } else {
                 m_skippedForKey = true;
             }

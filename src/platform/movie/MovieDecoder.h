@@ -2,6 +2,7 @@
 
 #include "platform/io/Status.h"
 #include "platform/movie/FfmpegHandles.h"
+#include "platform/movie/FrameOrientation.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,7 +17,8 @@ class AudioOutput;
 namespace movie {
 
 // The video stream of a movie file, decoded frame by frame and positioned exactly. Times are
-// microseconds from the first frame's presentation time. Used by one thread at a time.
+// microseconds from the first frame's presentation time. Used by one thread at a time, but for
+// StepAlongReady, which another thread may call while FillUpcoming runs.
 class MovieDecoder {
 public:
     // Opens the file, picks its video stream and decodes the first frame, then measures the movie.
@@ -24,8 +26,11 @@ public:
     // picture, nothing that decodes.
     Status Open(const std::string& path);
 
+    // The size the pictures are shown at: turned as Orientation says.
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    // How the decoded frames are turned to be shown.
+    const FrameOrientation& Orientation() const { return m_orientation; }
     // Seconds per frame; 0 when the stream states no rate.
     double FrameTime() const { return m_frameTime; }
     // Seconds from the first frame to the end of the last; negative when unknown.
@@ -48,6 +53,8 @@ public:
     [[nodiscard]] bool Advance();
 
     bool HasCurrent() const { return m_hasCurrent; }
+    // The last positioning failed for want of memory.
+    bool OutOfMemory() const { return m_outOfMemory; }
     const AVFrame* Current() const { return m_current.get(); }
     int64_t CurrentUs() const { return ToUs(m_currentPts); }
     bool HasLookahead() const { return m_hasNext; }
@@ -134,11 +141,13 @@ private:
 
     int m_width = 0;
     int m_height = 0;
+    FrameOrientation m_orientation;
     double m_frameTime = 0.0;
     double m_duration = -1.0;
-    int64_t m_frameTicks = 1; // one frame in stream time base units
-    int64_t m_originPts = 0;  // presentation time of the first frame
-    int64_t m_startTs = 0;    // where a seek to the beginning aims
+    int64_t m_frameTicks = 1;  // one frame in stream time base units
+    int64_t m_originPts = 0;   // presentation time of the first frame
+    int64_t m_startTs = 0;     // where a seek to the beginning aims
+    bool m_fragmented = false; // an MP4 file of movie fragments
 
     bool m_hasCurrent = false;
     int64_t m_currentPts = 0;
@@ -171,6 +180,8 @@ private:
     bool m_hasLastPts = false;
     int64_t m_lastPts = 0;
     int64_t m_lastDuration = 0;
+
+    bool m_outOfMemory = false;
 
     std::atomic<uint64_t> m_seeks = 0;
     std::atomic<uint64_t> m_decodedPackets = 0;

@@ -3,6 +3,7 @@
 #include "platform/host/AudioOutput.h"
 #include "platform/host/VideoSink.h"
 #include "platform/io/CheckedAlloc.h"
+#include "platform/io/ThreadBudget.h"
 #include "platform/movie/FrameConverter.h"
 #include "platform/movie/FramePicture.h"
 #include "platform/movie/MovieDecoder.h"
@@ -15,8 +16,11 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
+
+namespace movie {
 
 namespace {
 
@@ -122,7 +126,8 @@ struct MovieGraph::Impl {
     bool decoderInUse = false;
     movie::FramePtr shown; // the frame at the position
     bool hasShown = false;
-    bool shownDelivered = false; // it has been handed to the sink (or there was none to take it)
+    bool shownOutOfMemory = false; // the positioning failed for want of memory
+    bool shownDelivered = false;   // it has been handed to the sink (or there was none to take it)
     AudioOutput* audio = nullptr;
     bool audioChanged = false;
     // The form of the last picture read, made ahead for the frame after the shown one; the shown
@@ -135,6 +140,7 @@ struct MovieGraph::Impl {
 
     // The picture threads, each with a picture maker of its own, and their work in order.
     std::vector<std::thread> pictureThreads;
+    ThreadGrant pictureGrant; // the save's threads they run on
     std::vector<std::unique_ptr<movie::FramePicture>> pictureMakers;
     std::condition_variable jobWake;
     std::deque<PictureJob> jobs;
@@ -231,7 +237,9 @@ void MovieGraph::Impl::Settle(bool positioned, uint64_t request) {
 void MovieGraph::Impl::Publish(bool positioned) {
     shownDelivered = false;
     av_frame_unref(shown.get());
-    hasShown = positioned && decoder.HasCurrent() && av_frame_ref(shown.get(), decoder.Current()) >= 0;
+    const bool current = positioned && decoder.HasCurrent();
+    hasShown = current && av_frame_ref(shown.get(), decoder.Current()) >= 0;
+    shownOutOfMemory = (current && !hasShown) || (!positioned && decoder.OutOfMemory());
     upcomingEnded = false;
     // The old picture's buffer is taken again once no read is copying from it.
     Recycle(std::const_pointer_cast<Picture>(std::move(shownPicture)));
@@ -355,8 +363,13 @@ void MovieGraph::Impl::MakePictures(movie::FramePicture& maker) {
         lock.unlock();
         Picture& picture = *job.picture;
         const size_t bytes = movie::FramePicture::Bytes(width, height, picture.format.indexed);
-        const bool made = TryResize(picture.bytes, bytes) &&
-                          maker.Make(*job.frame, width, height, picture.format, bytes, picture.bytes.data());
+        // A picture the memory runs out for is made again where it is read.
+        bool made = false;
+        try {
+            made = TryResize(picture.bytes, bytes) &&
+                   maker.Make(*job.frame, width, height, picture.format, bytes, picture.bytes.data());
+        } catch (const std::bad_alloc&) {
+        }
         job.frame.reset();
         lock.lock();
         picture.made = made;
@@ -383,6 +396,7 @@ void MovieGraph::Impl::StopPictureThreads() {
     for (std::thread& thread : pictureThreads)
         thread.join();
     pictureThreads.clear();
+    pictureGrant.Release();
     pictureMakers.clear();
     std::lock_guard lock(mutex);
     stopPictureThreads = false;
@@ -553,6 +567,9 @@ Status MovieGraph::RenderFile(const std::string& path) {
         return Status(StatusCode::Damaged, "no video frame decodes");
     impl.width = impl.decoder.Width();
     impl.height = impl.decoder.Height();
+    impl.driverPicture.SetOrientation(impl.decoder.Orientation());
+    impl.workerPicture.SetOrientation(impl.decoder.Orientation());
+    impl.sinkConverter.SetOrientation(impl.decoder.Orientation());
     impl.frameTime = impl.decoder.FrameTime();
     impl.duration = impl.decoder.Duration();
     impl.windowWidth = impl.width;
@@ -652,8 +669,13 @@ bool MovieGraph::Impl::GetImage(const movie::PictureFormat& format, size_t buffe
     {
         std::unique_lock lock(mutex);
         if (!worker.joinable() ||
-            !settled.wait_for(lock, kSettleTimeout, [&] { return completed == requested; }) || !hasShown)
+            !settled.wait_for(lock, kSettleTimeout, [&] { return completed == requested; }))
             return false;
+        if (!hasShown) {
+            if (shownOutOfMemory)
+                NoteOutputError(OutputError::OutOfMemory);
+            return false;
+        }
         formatChanged = !readsPictures || !(readFormat == format);
         if (formatChanged) {
             readsPictures = true;
@@ -674,7 +696,13 @@ bool MovieGraph::Impl::GetImage(const movie::PictureFormat& format, size_t buffe
         std::memcpy(buffer, picture->bytes.data(), picture->bytes.size());
         return true;
     }
-    return frame && driverPicture.Make(*frame, width, height, format, bufferSize, buffer);
+    // A picture that fails for want of memory says so to the reading thread, which then need not
+    // wait for it to come.
+    if (frame && driverPicture.Make(*frame, width, height, format, bufferSize, buffer))
+        return true;
+    if (!frame || driverPicture.OutOfMemory())
+        NoteOutputError(OutputError::OutOfMemory);
+    return false;
 }
 
 size_t MovieGraph::CurrentImageBytes() const {
@@ -703,26 +731,34 @@ void MovieGraph::SetPictureThreads(int threads) {
     const int64_t pixels = std::max<int64_t>(int64_t(impl.width) * impl.height, 1);
     const int bySize =
         int(std::clamp<int64_t>(kPictureThreadPixels / pixels, kPictureThreadsAtAnySize, kMaxPictureThreads));
-    const size_t count = threads > 1 ? size_t(std::min(threads, bySize)) : 0;
+    const size_t wanted = threads > 1 ? size_t(std::min(threads, bySize)) : 0;
     // The end of an output: the driving thread's picture maker lets its tables go (a movie's table
     // of every colour holds up to 18 MB).
-    if (count == 0)
+    if (wanted == 0)
         impl.driverPicture.Release();
-    if (count == impl.pictureThreads.size())
+    if (wanted == impl.pictureThreads.size())
         return;
     impl.StopPictureThreads();
-    if (count == 0 || !impl.worker.joinable())
+    if (wanted == 0 || !impl.worker.joinable())
         return;
+    // The threads are the save's: as many of them as its budget has free.
+    impl.pictureGrant = ThreadGrant(int(wanted));
+    const size_t count = size_t(impl.pictureGrant.Count());
     // As many threads as can be had; none leaves the pictures to the graph's thread.
     try {
         for (size_t i = 0; i < count; ++i) {
             auto maker = std::make_unique<movie::FramePicture>();
+            maker->SetOrientation(impl.decoder.Orientation());
             movie::FramePicture* own = maker.get();
             impl.pictureMakers.push_back(std::move(maker));
-            impl.pictureThreads.emplace_back([&impl, own] { impl.MakePictures(*own); });
+            impl.pictureThreads.emplace_back([&impl, own] {
+                NameThisThread("tarvo-picture");
+                impl.MakePictures(*own);
+            });
         }
     } catch (...) {
     }
+    impl.pictureGrant.Shrink(int(impl.pictureThreads.size()));
     {
         std::lock_guard lock(impl.mutex);
         impl.pictureThreadCount = impl.pictureThreads.size();
@@ -816,3 +852,5 @@ void MovieGraph::SetAudioOutput(AudioOutput* output) {
     impl.wake.notify_all();
     impl.settled.wait(lock, [&] { return !impl.audioChanged; });
 }
+
+} // namespace movie

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/io/Status.h"
+#include "platform/movieload/MovieEngine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,9 @@ class AudioOutput;
 class VideoSink;
 struct RgbQuad;
 
-enum class MovieState { Stopped, Paused, Running };
+namespace movie {
 
+// The movie module's graph, over FFmpeg, which the core's MovieGraph reaches through MovieEngine.
 // A movie file being played: decodes its video (and sound) on threads of its own, holds the
 // position in seconds from the first frame, shows the frame at the position in its video window
 // and gives that frame as a picture. Every call comes from one thread, the one that drives it;
@@ -97,3 +99,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+} // namespace movie

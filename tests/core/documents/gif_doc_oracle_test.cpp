@@ -82,8 +82,9 @@ std::string PathOf(const std::string& name) {
 class GifFromOtherPrograms : public testing::TestWithParam<const char*> {};
 
 // The document opened on path holds giflib's screen, settings and frames; a global table of fewer
-// entries is padded with black ones.
-void ExpectFramesAsGiflib(CGifDoc& doc, const std::string& name, const OracleGif& oracle) {
+// entries is padded with black ones. Frames without any table take `withoutTable`.
+void ExpectFramesAsGiflib(CGifDoc& doc, const std::string& name, const OracleGif& oracle,
+                          const std::vector<RgbQuad>& withoutTable = {}) {
     EXPECT_EQ(doc.m_nScreenWidth, oracle.screenWidth);
     EXPECT_EQ(doc.m_nScreenHeight, oracle.screenHeight);
     ASSERT_EQ(doc.m_nFrameCount, int(oracle.frames.size()));
@@ -118,7 +119,7 @@ void ExpectFramesAsGiflib(CGifDoc& doc, const std::string& name, const OracleGif
         EXPECT_EQ(doc.m_nFrameLeft, f.left);
         EXPECT_EQ(doc.m_nFrameTop, f.top);
         EXPECT_EQ(doc.m_nFrameGifFlags, flags);
-        std::vector<RgbQuad> colors = f.colors;
+        std::vector<RgbQuad> colors = f.colors.empty() ? withoutTable : f.colors;
         colors.resize(256);
         EXPECT_EQ(FrameColors(doc.m_image), colors);
         LockedFrame frame(doc.m_image);
@@ -208,6 +209,52 @@ INSTANTIATE_TEST_SUITE_P(
         SmallTableCase{"gifsicle_64_optimised_from_ffmpeg", 64,
                        kFfmpegSource + "gifsicle -O3 --colors 64 SRC -o"}),
     [](const testing::TestParamInfo<SmallTableCase>& param) { return std::string(param.param.name); });
+
+// Without a global colour table (the flag clear, whatever the size bits say) the frames are read
+// from right behind the screen descriptor, as giflib reads them: a frame with a local table shows
+// it, a frame without one shows its indices as greys. Without the option the file is refused.
+TEST(GifWithoutGlobalTable, OpensWithTheOptionAndDecodesAsGiflibWithGreysForFramesWithoutATable) {
+    for (const uint8_t sizeBits : {uint8_t(0), uint8_t(7)}) {
+        SCOPED_TRACE(int(sizeBits));
+        gif_test::ImageBlock plain;
+        plain.width = 5;
+        plain.height = 3;
+        for (int i = 0; i < 15; ++i)
+            plain.pixels.push_back(uint8_t(i * 17));
+        gif_test::ImageBlock local = plain;
+        local.left = 2;
+        local.top = 1;
+        local.width = 3;
+        local.height = 2;
+        local.localEntries = 8;
+        local.minCodeSize = 3;
+        local.pixels = {7, 1, 2, 3, 4, 0};
+        gif_test::GifBuilder gif;
+        gif.Screen(6, 4, sizeBits).Control(0x04, 9).Image(plain).Control(0x04, 9).Image(local);
+        gif.Control(0x04, 9).Image(plain).Trailer();
+        DocFixture fx;
+        const std::string path = fx.Write(gif.Data());
+        const OracleGif oracle = testing_support::ReadWithGiflib(path);
+        ASSERT_TRUE(oracle.ok) << oracle.error;
+        ASSERT_EQ(oracle.globalEntries, 0);
+        ASSERT_EQ(oracle.frames.size(), 3u);
+
+        {
+            CGifDoc refused(fx.env);
+            EXPECT_FALSE(refused.OnOpenDocument(path));
+            EXPECT_EQ(fx.prompt.messages, std::vector<std::string>{kGifNoGlobalTableMessage});
+            fx.prompt.messages.clear();
+        }
+        fx.env.anyPalette = true;
+        CGifDoc doc(fx.env);
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        EXPECT_TRUE(fx.prompt.messages.empty());
+        std::vector<RgbQuad> greys;
+        for (int i = 0; i < 256; ++i)
+            greys.push_back(RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0});
+        ExpectFramesAsGiflib(doc, "without a global table", oracle, greys);
+    }
+}
 
 // The files above are worth comparing only if they hold what they are meant to.
 TEST(GifFromOtherProgramsCoverage, FilesHoldLocalTablesCodeSizesInterlaceAndOffsets) {

@@ -199,17 +199,71 @@ TEST(GifDoc, InterlacedThreeRowFrameFillsRowsZeroTwoOne) {
     EXPECT_EQ(FramePixels(doc.m_image), (std::vector<uint8_t>{10, 10, 30, 30, 20, 20}));
 }
 
-TEST(GifDoc, GlobalTablesOtherThan256EntriesAreRefused) {
-    for (uint8_t packed : {uint8_t(0xF3), uint8_t(0x80), uint8_t(0x00)}) {
+TEST(GifDoc, GlobalTablesOtherThan256EntriesAndNoGlobalTableAreRefusedSayingWhich) {
+    const std::string noTable = kGifNoGlobalTableMessage;
+    const struct {
+        uint8_t packed;
+        const std::string& prompt;
+        const char* status;
+    } cases[] = {
+        {0xF3, kNot256Message, "not a GIF of 256 global colours"},
+        {0x80, kNot256Message, "not a GIF of 256 global colours"},
+        // The table flag clear: the size bits describe no table, whatever they hold.
+        {0x00, noTable, "a GIF without a global colour table"},
+        {0x07, noTable, "a GIF without a global colour table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.packed));
         DocFixture fx;
         GifBuilder gif;
-        gif.Screen(4, 4, packed).Image(Solid(4, 4, 1)).Trailer();
+        gif.Screen(4, 4, c.packed).Image(Solid(4, 4, 1)).Trailer();
         CGifDoc doc(fx.env);
-        EXPECT_FALSE(doc.OnOpenDocument(fx.Write(gif.Data()))) << int(packed);
-        EXPECT_EQ(fx.prompt.messages, std::vector<std::string>{kNot256Message});
+        const Status opened = doc.OnOpenDocument(fx.Write(gif.Data()));
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(opened.Message(), c.status);
+        EXPECT_EQ(fx.prompt.messages, std::vector<std::string>{c.prompt});
         doc.OnCloseDocument();
         EXPECT_EQ(fx.counters.m_nOpenDocs, 0);
     }
+}
+
+// A file that ends behind a Graphic Control Extension (at the trailer or without one) counts a
+// frame for it; that frame shows the frame before it, loaded in order or on its own.
+TEST(GifDoc, LastControlExtensionWithoutAnImageShowsTheFrameBefore) {
+    for (const bool trailer : {true, false}) {
+        SCOPED_TRACE(trailer ? "at the trailer" : "at the end of the file");
+        GifBuilder gif;
+        gif.Screen(8, 6).Control(0x04, 5).Image(Counting(8, 6, 1));
+        gif.Control(0x08, 5).Image(Counting(3, 2, 60, 4, 3)).Control(0x01, 5).Control(0x02, 5);
+        if (trailer)
+            gif.Trailer();
+        DocFixture fx;
+        fx.prompt.answer = PromptAnswer::Yes;
+        CGifDoc doc(fx.env);
+        ASSERT_TRUE(doc.OnOpenDocument(fx.Write(gif.Data())));
+        ASSERT_EQ(doc.m_nFrameCount, 4);
+        for (const int frame : {3, 2, 1, 2, 3}) {
+            SCOPED_TRACE(frame);
+            ASSERT_TRUE(Load(doc, 0));
+            ASSERT_TRUE(Load(doc, frame));
+            EXPECT_EQ(doc.m_nCurFrame, frame);
+            EXPECT_EQ(FramePixels(doc.m_image), Counting(3, 2, 60).pixels);
+            EXPECT_EQ(doc.m_nFrameLeft, 4);
+            EXPECT_EQ(doc.m_nFrameTop, 3);
+            EXPECT_EQ(doc.m_nFrameGifFlags, 0x08);
+        }
+    }
+}
+
+TEST(GifDoc, ScreenAndFramesWithoutPixelsAreRefusedSayingSo) {
+    GifBuilder gif;
+    gif.Screen(0, 0).Image(Counting(0, 0)).Trailer();
+    DocFixture fx;
+    CGifDoc doc(fx.env);
+    const Status opened = doc.OnOpenDocument(fx.Write(gif.Data()));
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.Code(), StatusCode::NoMemory);
+    EXPECT_EQ(opened.Message(), "the logical screen and every frame are 0 pixels in size");
 }
 
 TEST(GifDoc, TruncatedFileAsksAndOpensWithTheFramesFoundOnYes) {
@@ -357,15 +411,20 @@ TEST(GifDoc, FrameThatDoesNotLoadLeavesTheDocumentAsItWas) {
 
 TEST(GifDoc, KeepsNoFileOpenBetweenCalls) {
     GifBuilder gif;
-    gif.Screen(4, 4).Image(Solid(4, 4, 1)).Image(Solid(4, 4, 2)).Control(0x04).Trailer();
+    ImageBlock badCodeSize = Solid(4, 4, 3);
+    badCodeSize.minCodeSize = 12;
+    gif.Screen(4, 4).Image(Solid(4, 4, 1)).ImageWithData(badCodeSize, gif_test::SubBlocks({1, 2}));
+    gif.Image(Solid(4, 4, 2)).Control(0x04).Trailer();
     DocFixture fx;
     CGifDoc doc(fx.env);
     const std::string path = fx.Write(gif.Data());
     ASSERT_TRUE(doc.OnOpenDocument(path));
     EXPECT_EQ(OpenDescriptorsTo(path), 0);
-    EXPECT_TRUE(Load(doc, 1));
+    EXPECT_FALSE(Load(doc, 1));
     EXPECT_EQ(OpenDescriptorsTo(path), 0);
-    EXPECT_FALSE(Load(doc, 2)); // an extension and no image
+    EXPECT_TRUE(Load(doc, 2));
+    EXPECT_EQ(OpenDescriptorsTo(path), 0);
+    EXPECT_TRUE(Load(doc, 3)); // an extension and no image: the frame before
     EXPECT_EQ(OpenDescriptorsTo(path), 0);
 }
 

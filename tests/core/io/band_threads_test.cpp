@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 TEST(BandThreads, EveryPartOfEveryRoundRunsOnce) {
@@ -16,9 +17,29 @@ TEST(BandThreads, EveryPartOfEveryRoundRunsOnce) {
     for (int round = 0; round < 200; ++round) {
         const int parts = counts[round % std::size(counts)];
         std::vector<std::atomic<int>> runs(size_t(parts) + 1);
-        helpers.Run(parts, [&](int t) { runs[size_t(t)].fetch_add(1); });
+        ASSERT_TRUE(helpers.Run(parts, [&](int t) { runs[size_t(t)].fetch_add(1); }));
         for (int t = 0; t < parts; ++t)
             ASSERT_EQ(runs[size_t(t)].load(), 1) << "round " << round << " part " << t;
         ASSERT_EQ(runs[size_t(parts)].load(), 0) << "round " << round;
     }
+}
+
+// Memory that runs out in a part, on a helper or on the calling thread, fails that round only:
+// every other part still runs, and the next round is whole again.
+TEST(BandThreads, PartOutOfMemoryFailsTheRoundAlone) {
+    ThreadBudget::Set(4);
+    BandThreads helpers;
+    for (const int failing : {0, 2, 3}) {
+        std::vector<std::atomic<int>> runs(4);
+        const bool whole = helpers.Run(4, [&](int t) {
+            runs[size_t(t)].fetch_add(1);
+            if (t == failing)
+                throw std::bad_alloc();
+        });
+        EXPECT_FALSE(whole) << "part " << failing;
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(runs[size_t(t)].load(), 1) << "part " << t;
+        EXPECT_TRUE(helpers.Run(4, [](int) {}));
+    }
+    ThreadBudget::Set(0);
 }

@@ -1,4 +1,4 @@
-#include "platform/movie/MovieGraph.h"
+#include "platform/movieload/MovieGraph.h"
 
 #include "movie_clips.h"
 #include "platform/host/AudioOutput.h"

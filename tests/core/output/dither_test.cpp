@@ -1,5 +1,5 @@
 #include "output/Dither.h"
-#include "output/GifFramePool.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ Frame Flat(int width, int height, int r, int g, int b) {
 
 std::vector<uint8_t> MapFrame(Ditherer& d, int32_t mode, const Frame& f, const RgbQuad* palette, int count) {
     std::vector<uint8_t> out(size_t(f.width) * size_t(f.height));
-    d.Map(mode, f.bgr.data(), f.width * 3, f.width, f.height, palette, count, out.data(), f.width);
+    EXPECT_TRUE(
+        d.Map(mode, f.bgr.data(), f.width * 3, f.width, f.height, palette, count, out.data(), f.width));
     return out;
 }
 
@@ -202,7 +203,7 @@ TEST(Dither, RowsLikeTheFrameBeforeMapAsAfresh) {
     moved[3].rgbRed = 200;
     for (int32_t mode : {DITHER_NONE, DITHER_ORDERED}) {
         for (int threads : {1, 4}) {
-            SetGifSaveThreads(threads);
+            ThreadBudget::Set(threads);
             Ditherer d;
             for (size_t n = 0; n < frames.size(); ++n) {
                 const std::vector<RgbQuad>& table = n == 4 ? moved : palette;
@@ -213,7 +214,7 @@ TEST(Dither, RowsLikeTheFrameBeforeMapAsAfresh) {
             }
         }
     }
-    SetGifSaveThreads(0);
+    ThreadBudget::Set(0);
 }
 
 TEST(Dither, IndicesDoNotDependOnTheThreads) {
@@ -235,12 +236,12 @@ TEST(Dither, IndicesDoNotDependOnTheThreads) {
     for (int32_t mode : {DITHER_NONE, DITHER_ORDERED, DITHER_DIFFUSION}) {
         std::vector<uint8_t> results[2][2];
         for (int run = 0; run < 2; ++run) {
-            SetGifSaveThreads(run == 0 ? 1 : 4);
+            ThreadBudget::Set(run == 0 ? 1 : 4);
             Ditherer d;
             results[run][0] = MapFrame(d, mode, first, palette.data(), int(palette.size()));
             results[run][1] = MapFrame(d, mode, second, palette.data(), int(palette.size()));
         }
-        SetGifSaveThreads(0);
+        ThreadBudget::Set(0);
         EXPECT_EQ(results[0][0], results[1][0]) << mode;
         EXPECT_EQ(results[0][1], results[1][1]) << mode;
     }

@@ -229,6 +229,28 @@ TEST(FrameOptimizer, RowsComparedByIndexCutAsByColour) {
     }
 }
 
+// A frame placed wholly beside the screen (a GIF's frames may lie outside its logical screen) changes
+// nothing, whether the screen's rows are compared by index or by colour.
+TEST(FrameOptimizer, AFrameBesideTheScreenChangesNothing) {
+    const auto colors = Table(256);
+    constexpr int kWidth = 16, kHeight = 8;
+    ComposedScreen screen(kWidth, kHeight);
+    Pixels whole{0, 0, kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth * kHeight), 7)};
+    screen.Draw(whole.Frame(colors.data(), -1));
+    for (const auto& [left, top] : {std::pair{kWidth + 5, 0}, std::pair{0, kHeight + 3}, std::pair{-30, 2},
+                                    std::pair{kWidth, kHeight}}) {
+        SCOPED_TRACE(std::to_string(left) + "," + std::to_string(top));
+        Pixels beside{left, top, 12, 6, std::vector<uint8_t>(72, 9)};
+        const IndexedFrame frame = beside.Frame(colors.data(), -1);
+        for (const ComposedScreen& before : {screen, WithoutIndices(screen)}) {
+            const OptimizedFrame cut = OptimizeFrame(before, frame);
+            EXPECT_EQ(cut.unchanged, 1u);
+            EXPECT_EQ(cut.width * cut.height, 1);
+            ExpectSameResult(before, frame, cut);
+        }
+    }
+}
+
 TEST(FrameOptimizer, NoFreeIndexMeansNoMask) {
     const auto colors = Table(256);
     ComposedScreen screen(16, 16);

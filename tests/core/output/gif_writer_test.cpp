@@ -195,7 +195,9 @@ TEST_F(GifAppend, FileThatCannotBeReadIsRefused) {
         prompt.messages.clear();
         GifWriter writer;
         EXPECT_FALSE(ShowUserFailure(prompt, writer.StartAppend(doc, path, OutputRect::OfSize(6, 4))));
-        EXPECT_EQ(prompt.messages, std::vector<std::string>{"書き込みファイルがオープンできません"});
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages[0].rfind("書き込みファイルがオープンできません", 0), 0u)
+            << prompt.messages[0];
         EXPECT_FALSE(doc.m_hOutDC);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing.gif")));

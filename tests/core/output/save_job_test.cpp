@@ -4,8 +4,8 @@
 #include "GiflibFiles.h"
 #include "documents/GifDoc.h"
 #include "memory_doc.h"
-#include "output/GifFramePool.h"
 #include "output/SaveCommand.h"
+#include "platform/io/ThreadBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -226,7 +226,7 @@ TEST(GifDocumentSave, FramesAfterTheFirstStepComeDecodedAhead) {
         doc.m_save.nFrameSelect = c.select;
         doc.m_save.nStartFrame = c.start;
         doc.m_save.nEndFrame = c.end;
-        SetGifSaveThreads(c.threads);
+        ThreadBudget::Set(c.threads);
         SaveJob job;
         const std::string target = fx.dir.File("out-" + std::to_string(files.size()) + ".gif");
         ASSERT_TRUE(job.StartGif(doc, target, false, rect));
@@ -239,7 +239,7 @@ TEST(GifDocumentSave, FramesAfterTheFirstStepComeDecodedAhead) {
         EXPECT_EQ(doc.FramesTakenAhead(), c.takenAhead);
         files.push_back(ReadFileBytes(target));
     }
-    SetGifSaveThreads(0);
+    ThreadBudget::Set(0);
     ASSERT_GT(files[0].size(), 200u);
     EXPECT_EQ(files[0], files[2]);
 }

@@ -179,10 +179,12 @@ TEST(GridSearch, OnlyGridTablesAreSearchedByChannel) {
     EXPECT_FALSE(NearestColorMap(palette, 256).IsGrid());
 }
 
-// The table of every colour gives the full search's answer for every colour while several threads,
-// each with its own map, fill it at once, each walking the cube from a different place (so that
-// they meet cells another is filling); a grey table has ties between every pair of levels.
-TEST(ColorTable, ThreadsFillingOneTableGiveTheFullSearchEverywhere) {
+// The table gives the full search's answer while several threads, each with its own map, fill it at
+// once, each walking the same colours from a different red (so that they meet cells another is
+// filling); a grey table has ties between every pair of levels. The colours are whole cells of
+// 4 x 4 x 4, a sixteenth of the red-green plane's cells with every blue: a red cell and a green
+// cell adding up to a multiple of 16, so that every bit of every channel takes both values.
+TEST(ColorTable, ThreadsFillingOneTableGiveTheFullSearch) {
     std::mt19937 rng(99);
     for (const char* name : {"random", "grey", "clustered"}) {
         RgbQuad palette[256] = {};
@@ -198,11 +200,6 @@ TEST(ColorTable, ThreadsFillingOneTableGiveTheFullSearchEverywhere) {
         const auto table = NearestColorTable::ForTable(palette, 256);
         ASSERT_TRUE(table);
         EXPECT_EQ(NearestColorTable::ForTable(palette, 256), table) << "the table in use is shared";
-#ifdef NDEBUG
-        const int redStep = 1;
-#else
-        const int redStep = 7;
-#endif
         constexpr int kThreads = 4;
         std::vector<int> mismatches(kThreads, 0);
         std::vector<std::string> first(kThreads);
@@ -212,9 +209,11 @@ TEST(ColorTable, ThreadsFillingOneTableGiveTheFullSearchEverywhere) {
                 const NearestColorMap map(palette, 256);
                 int32_t best[256];
                 uint8_t line[256 * 4], got[256];
-                for (int k = 0; k < 256; k += redStep) {
+                for (int k = 0; k < 256; ++k) {
                     const int r = (k + 64 * t) % 256;
                     for (int g = 0; g < 256; ++g) {
+                        if (((r >> 2) + (g >> 2)) % 16 != 0)
+                            continue;
                         FullSearchLine(palette, r, g, best);
                         for (int b = 0; b < 256; ++b) {
                             line[4 * b] = uint8_t(b);

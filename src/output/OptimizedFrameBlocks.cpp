@@ -1,9 +1,8 @@
-#include "output/OptimizedFramePool.h"
+#include "output/OptimizedFrameBlocks.h"
 
 #include "documents/SaveSettings.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -13,10 +12,6 @@ int CodeSizeFor(int largest) {
     while ((1 << bits) <= largest)
         ++bits;
     return bits;
-}
-
-Status NoWrite() {
-    return Status(StatusCode::WriteFailed, "the frame could not be written");
 }
 
 } // namespace
@@ -78,96 +73,4 @@ Status EncodeOptimizedFrame(GifEncoder& encoder, OptimizedFrameJob& job, std::ve
         out.insert(out.end(), scratch.begin(), scratch.end());
     }
     return Status::Ok();
-}
-
-OptimizedFramePool::~OptimizedFramePool() {
-    Stop();
-}
-
-bool OptimizedFramePool::Start(int workers, Writer writer) {
-    Stop();
-    m_writer = std::move(writer);
-    m_stop = false;
-    m_failure = Status::Ok();
-    m_maxInFlight = 2 * size_t(workers);
-    // Without its threads the save goes on with one.
-    if (!m_threads.Start(workers, [this](GifEncoder& encoder) { Work(encoder); })) {
-        Stop();
-        return false;
-    }
-    return true;
-}
-
-void OptimizedFramePool::Work(GifEncoder& encoder) {
-    std::vector<uint8_t> scratch;
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_work.wait(lock, [&] { return m_stop || !m_queue.empty(); });
-        if (m_stop)
-            return;
-        std::shared_ptr<Item> item = std::move(m_queue.front());
-        m_queue.pop_front();
-        lock.unlock();
-        item->status = EncodeOptimizedFrame(encoder, item->job, item->block, scratch);
-        item->job.cut = {};
-        lock.lock();
-        item->done = true;
-        m_finished.notify_all();
-    }
-}
-
-Status OptimizedFramePool::WriteFinished(std::unique_lock<std::mutex>& lock, bool wait) {
-    while (!m_inFlight.empty() && m_failure) {
-        if (!m_inFlight.front()->done) {
-            if (!wait)
-                break;
-            m_finished.wait(lock, [&] { return m_inFlight.front()->done; });
-        }
-        std::shared_ptr<Item> item = std::move(m_inFlight.front());
-        m_inFlight.pop_front();
-        lock.unlock();
-        Status status = std::move(item->status);
-        if (status && !m_writer(item->block))
-            status = NoWrite();
-        lock.lock();
-        if (!status)
-            m_failure = std::move(status);
-        wait = false;
-    }
-    return m_failure;
-}
-
-Status OptimizedFramePool::Submit(OptimizedFrameJob job) {
-    auto item = std::make_shared<Item>();
-    item->job = std::move(job);
-    std::unique_lock lock(m_mutex);
-    if (!m_failure)
-        return m_failure;
-    if (m_threads.Empty())
-        return Status(StatusCode::Refused, "the pool was not started");
-    m_inFlight.push_back(item);
-    m_queue.push_back(std::move(item));
-    m_work.notify_one();
-    (void)WriteFinished(lock, false);
-    while (m_inFlight.size() > m_maxInFlight && m_failure)
-        (void)WriteFinished(lock, true);
-    return m_failure;
-}
-
-Status OptimizedFramePool::Drain() {
-    std::unique_lock lock(m_mutex);
-    while (!m_inFlight.empty() && m_failure)
-        (void)WriteFinished(lock, true);
-    return m_failure;
-}
-
-void OptimizedFramePool::Stop() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-        m_queue.clear();
-    }
-    m_work.notify_all();
-    m_threads.Join();
-    m_inFlight.clear();
 }
