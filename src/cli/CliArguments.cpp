@@ -50,7 +50,9 @@ bool SplitArguments(const std::vector<std::string>& words, CliCommand command,
         }
         std::string value;
         if (!option->takesValue) {
-            if (equals != std::string::npos) {
+            if (equals != std::string::npos && option->valueAfterEquals) {
+                value = word.substr(equals);
+            } else if (equals != std::string::npos) {
                 PrintUsageError(command, name + " takes no value");
                 return false;
             }

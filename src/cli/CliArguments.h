@@ -8,10 +8,13 @@
 #include <utility>
 #include <vector>
 
-// An option of a command: its name with the leading "--" and whether a value follows it.
+// An option of a command: its name with the leading "--" and whether a value follows it. A flag
+// with `valueAfterEquals` may instead have one after "=" (--lossy=8): its value is then what
+// follows the name, "=" included ("" without).
 struct CliOption {
     const char* name;
     bool takesValue;
+    bool valueAfterEquals = false;
 };
 
 // A command's words split into options and operands.

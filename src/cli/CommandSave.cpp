@@ -51,6 +51,7 @@ const CliOption kSaveOptions[] = {
     {"--no-background", false},
     {"--append", false},
     {"--optimize", false},
+    {"--lossy", false, true},
 };
 
 struct SaveOptions {
@@ -70,6 +71,7 @@ struct SaveOptions {
     bool qualityLocal = false;
     std::optional<int32_t> dither;
     bool optimize = false;
+    long lossy = 0;
     std::optional<std::array<long, 3>> adjust;
     bool glass = false;
     bool invert = false;
@@ -245,6 +247,10 @@ bool ParseSaveOptions(const CliArguments& args, SaveOptions& options) {
             options.append = true;
         } else if (arg == "--optimize") {
             options.optimize = true;
+        } else if (arg == "--lossy") {
+            options.lossy = kLossyDefault;
+            if (!value.empty() && !ParseInRange(value.substr(1), 1, kLossyMax, options.lossy))
+                return bad("--lossy takes =N with N 1 to 255");
         } else if (arg == "--out-dir") {
             if (value.empty())
                 return bad("--out-dir takes a folder");
@@ -299,6 +305,7 @@ bool ApplySettings(CFrameDoc& doc, const std::string& name, const SaveOptions& o
         save.nDither = *options.dither;
     if (options.optimize)
         save.bOptimize = 1;
+    save.nLossy = int32_t(options.lossy);
     if (options.adjust) {
         save.nAdjustRed = int32_t((*options.adjust)[0]);
         save.nAdjustGreen = int32_t((*options.adjust)[1]);

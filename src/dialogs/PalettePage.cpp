@@ -161,6 +161,28 @@ CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog,
         m_pEdits[c]->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("-2550")));
         layout->addWidget(m_pEdits[c], 4 + c, 3);
     }
+    // 非可逆圧縮: how far a colour may stray for shorter GIF data, offered while it is ticked; below the
+    // others, and last in the Tab order.
+    auto* lossy = new QHBoxLayout;
+    m_pLossy = new QCheckBox(QString::fromUtf8("非可逆圧縮(&Y)"), this);
+    m_pLossy->setObjectName(QStringLiteral("Control1037"));
+    m_pLossyLevel = new QSpinBox(this);
+    m_pLossyLevel->setObjectName(QStringLiteral("Control1038"));
+    m_pLossyLevel->setRange(1, kLossyMax);
+    m_pLossyLevel->setValue(kLossyDefault);
+    m_pLossyLevel->setEnabled(false);
+    connect(m_pLossy, &QCheckBox::clicked, this, [this](bool ticked) {
+        m_pLossyLevel->setEnabled(ticked);
+        m_nLossy = ticked ? m_pLossyLevel->value() : 0;
+    });
+    connect(m_pLossyLevel, &QSpinBox::valueChanged, this, [this](int level) {
+        if (m_nLossy > 0)
+            m_nLossy = level;
+    });
+    lossy->addWidget(m_pLossy);
+    lossy->addWidget(m_pLossyLevel);
+    lossy->addStretch();
+    layout->addLayout(lossy, 8, 1, 1, 3);
     // Tab goes as the controls are laid out: by rows, left to right.
     QList<QWidget*> order;
     for (QPushButton* button : findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -170,7 +192,8 @@ CPalettePage::CPalettePage(const DibSource& source, DialogRunner runColorDialog,
     order << m_pLocal << m_pTrackbar;
     for (const int id : {1025, 1026})
         order << findChild<QPushButton*>(QStringLiteral("Control%1").arg(id));
-    order << m_pBars[0] << m_pBars[1] << m_pBars[2] << m_pDither << m_pDiffusion << m_pOrdered << m_pColors;
+    order << m_pBars[0] << m_pBars[1] << m_pBars[2] << m_pDither << m_pDiffusion << m_pOrdered << m_pColors
+          << m_pLossy << m_pLossyLevel;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -201,6 +224,12 @@ void CPalettePage::OnInitDialog() {
     (m_nDither == DITHER_ORDERED ? m_pOrdered : m_pDiffusion)->setChecked(true);
     m_pDiffusion->setEnabled(m_nDither != DITHER_NONE);
     m_pOrdered->setEnabled(m_nDither != DITHER_NONE);
+    m_pLossy->setChecked(m_nLossy > 0);
+    m_pLossyLevel->setEnabled(m_nLossy > 0);
+    {
+        const QSignalBlocker quiet(m_pLossyLevel);
+        m_pLossyLevel->setValue(m_nLossy > 0 ? m_nLossy : kLossyDefault);
+    }
 }
 
 // The kind is chosen while the box is ticked and kept, disabled, while it is not.

@@ -59,6 +59,8 @@ public:
     QCheckBox* LocalBox() const { return m_pLocal; }
     QSpinBox* ColorCount() const { return m_pColors; }
     QCheckBox* DitherBox() const { return m_pDither; }
+    QCheckBox* LossyBox() const { return m_pLossy; }
+    QSpinBox* LossyLevel() const { return m_pLossyLevel; }
     // The kind of dithering while the dither box is ticked: DITHER_DIFFUSION or DITHER_ORDERED.
     QRadioButton* DitherKindButton(int32_t kind) const {
         return kind == DITHER_ORDERED ? m_pOrdered : m_pDiffusion;
@@ -78,6 +80,7 @@ public:
     int32_t m_nQualityColors = 0; // 0 unless 高画質 is chosen
     int32_t m_bQualityLocal = 0;
     int32_t m_nDither = DITHER_NONE;
+    int32_t m_nLossy = 0; // the lossy GIF's colour bound; 0 off
 
 private:
     void RebuildPreview();
@@ -102,6 +105,8 @@ private:
     QCheckBox* m_pDither = nullptr;
     QRadioButton* m_pDiffusion = nullptr;
     QRadioButton* m_pOrdered = nullptr;
+    QCheckBox* m_pLossy = nullptr;
+    QSpinBox* m_pLossyLevel = nullptr;
     QWidget* m_pArea = nullptr;
     QWidget* m_pSwatches[2] = {};
 };

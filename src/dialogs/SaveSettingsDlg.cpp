@@ -45,6 +45,7 @@ void CSaveSettingsDlg::OnInitDialog() {
     m_pPalettePage->m_nQualityColors = m_save.nQualityColors;
     m_pPalettePage->m_bQualityLocal = m_save.bQualityLocal;
     m_pPalettePage->m_nDither = m_save.nDither;
+    m_pPalettePage->m_nLossy = m_save.nLossy;
     m_pGifPage = new CGifAnimePage;
     m_pGifPage->m_nFrameSelect = m_save.nFrameSelect;
     m_pGifPage->m_nStartFrame = m_save.nStartFrame;
@@ -120,6 +121,7 @@ void CSaveSettingsDlg::done(int result) {
         m_save.nQualityColors = m_pPalettePage->m_nQualityColors;
         m_save.bQualityLocal = m_pPalettePage->m_bQualityLocal;
         m_save.nDither = m_pPalettePage->m_nDither;
+        m_save.nLossy = m_pPalettePage->m_nLossy;
     }
     if (m_pGifPage) {
         m_save.nFrameSelect = m_pGifPage->m_nFrameSelect;

@@ -39,6 +39,9 @@ enum : int32_t {
 };
 
 constexpr int32_t kQualityColorsDefault = 256;
+// The distance a colour of a lossy GIF may stray (nLossy): the level when none is given, and the largest.
+constexpr int32_t kLossyDefault = 16;
+constexpr int32_t kLossyMax = 255;
 
 // The output settings of a document.
 struct SaveSettings {
@@ -58,4 +61,5 @@ struct SaveSettings {
     int32_t bQualityLocal = 0;  // with it, a palette of its own for frames that gain from one
     int32_t nDither = DITHER_NONE;
     int32_t bOptimize = 0; // frames cut to what they change, unchanged pixels transparent
+    int32_t nLossy = 0;    // LZW strings whose colours lie within this distance of the true ones
 };

@@ -1,6 +1,10 @@
 #include "output/GifEncoder.h"
 
 #include "documents/GifFormat.h"
+#include "documents/SaveSettings.h"
+#include "platform/io/CheckedAlloc.h"
+
+#include <cstring>
 
 namespace {
 
@@ -71,6 +75,18 @@ void PutImageDescriptor(std::vector<uint8_t>& out, int left, int top, int width,
     Put8(out, localTable ? kLocalTablePacked : kNoTablePacked);
 }
 
+// The bound of a lossy frame; false for a lossless one.
+bool LossyOf(const GifFrame& frame, LzwLossy& lossy) {
+    lossy.colors = frame.localPalette ? frame.localPalette : frame.colors;
+    lossy.bound = frame.lossy;
+    lossy.transparent = (frame.flags & GIF_FLAG_TRANSPARENT) ? (frame.transparent & 0xFF) : -1;
+    return lossy.bound > 0 && lossy.colors;
+}
+
+Status NoCodesMemory() {
+    return Status(StatusCode::NoMemory, "out of memory for the frame's codes");
+}
+
 } // namespace
 
 Status GifEncoder::TooLarge() {
@@ -110,8 +126,24 @@ Status GifEncoder::PutFrameStart(const GifFrame& frame, int minCodeSize, std::ve
 Status GifEncoder::PutFrame(const GifFrame& frame, std::vector<uint8_t>& out) {
     if (Status status = PutFrameStart(frame, kGifFrameMinCodeSize, out); !status)
         return status;
-    if (!m_lzw.Encode(frame.topRow, frame.stride, frame.width, frame.height, out))
-        return Status(StatusCode::NoMemory, "out of memory for the frame's codes");
+    LzwLossy lossy;
+    if (LossyOf(frame, lossy)) {
+        // The choice coding takes the rows one after another.
+        const size_t count = size_t(frame.width) * size_t(frame.height);
+        const uint8_t* rows = frame.topRow;
+        if (frame.stride != frame.width && count > 0) {
+            if (!TryResize(m_rows, count))
+                return NoCodesMemory();
+            for (int y = 0; y < frame.height; ++y)
+                std::memcpy(m_rows.data() + size_t(y) * size_t(frame.width), frame.topRow + y * frame.stride,
+                            size_t(frame.width));
+            rows = m_rows.data();
+        }
+        if (!m_lzw.EncodeChoice(rows, rows, count, kGifFrameMinCodeSize, out, &lossy))
+            return NoCodesMemory();
+    } else if (!m_lzw.Encode(frame.topRow, frame.stride, frame.width, frame.height, out)) {
+        return NoCodesMemory();
+    }
     Put8(out, 0);
     return Status::Ok();
 }
@@ -121,8 +153,10 @@ Status GifEncoder::PutChoiceFrame(const GifFrame& frame, const uint8_t* alternat
     if (Status status = PutFrameStart(frame, minCodeSize, out); !status)
         return status;
     const size_t count = size_t(frame.width) * size_t(frame.height);
-    if (!m_lzw.EncodeChoice(frame.topRow, alternates ? alternates : frame.topRow, count, minCodeSize, out))
-        return Status(StatusCode::NoMemory, "out of memory for the frame's codes");
+    LzwLossy lossy;
+    if (!m_lzw.EncodeChoice(frame.topRow, alternates ? alternates : frame.topRow, count, minCodeSize, out,
+                            LossyOf(frame, lossy) ? &lossy : nullptr))
+        return NoCodesMemory();
     Put8(out, 0);
     return Status::Ok();
 }

@@ -29,6 +29,10 @@ struct GifFrame {
     int flags = 0;                         // the extension's packed byte
     int interval = 0;                      // milliseconds; written in hundredths, truncated
     int transparent = 0;                   // index of the transparent colour
+    // Lossy coding: a pixel may be written as another index whose colour lies within this distance
+    // of its own (LzwLossy); 0 codes every index as it is.
+    int lossy = 0;
+    const RgbQuad* colors = nullptr; // with lossy, the 256 colours of a frame without a local table
 };
 
 // Turns screens and frames into the blocks of a GIF file, appended to a byte buffer. It knows
@@ -60,6 +64,7 @@ public:
 private:
     Status PutFrameStart(const GifFrame& frame, int minCodeSize, std::vector<uint8_t>& out) const;
     LzwEncoder m_lzw;
+    std::vector<uint8_t> m_rows; // a lossy frame's rows one after another
 };
 
 // The minimum code size of the LZW data of 8-bit frames.

@@ -83,6 +83,7 @@ void GifWriter::StartOptions(CFrameDoc& doc, int screenWidth, int screenHeight) 
     m_ditherer.Reset();
     m_screen.reset();
     std::memcpy(m_savePalette, doc.m_outputPalette, sizeof(Palette));
+    std::memcpy(m_screenColors, doc.m_pOutHeader->bmiColors, sizeof(Palette));
     if (CanOptimize(doc.m_save))
         m_screen = std::make_unique<ComposedScreen>(screenWidth, screenHeight);
 }
@@ -205,6 +206,8 @@ Status GifWriter::WriteFrame(CFrameDoc& doc, const OutputRect& rect) {
         frame.flags = doc.m_save.nGifFlags;
         frame.interval = doc.m_save.nInterval;
         frame.transparent = doc.m_save.nTransparent;
+        frame.lossy = doc.m_save.nLossy;
+        frame.colors = m_screenColors;
         // A frame the work bytes cannot hold is encoded here from the surface, after the frames
         // before it, rather than copied for the pool.
         if (m_pool && !FramePool::Holds(size_t(frame.width) * size_t(frame.height))) {
@@ -257,6 +260,8 @@ Status GifWriter::PutOptimizedFrame(CFrameDoc& doc, const OutputPlacement& place
                                     frame.colors, frame.transparent});
     job.frame.flags = save.nGifFlags;
     job.frame.interval = save.nInterval;
+    job.frame.lossy = save.nLossy;
+    job.frame.colors = m_screenColors;
     job.transparent = frame.transparent;
     job.namedIndex = save.nTransparent & 0xFF;
     if (localTable) {

@@ -69,6 +69,7 @@ private:
     std::vector<uint8_t> m_block;
     Ditherer m_ditherer;
     Palette m_savePalette = {};               // the output palette the save started with, unadjusted
+    Palette m_screenColors = {};              // the colours of the frames without a local table
     std::unique_ptr<ComposedScreen> m_screen; // with optimisation: the screen after the frames so far
     std::vector<uint8_t> m_candidate;
 };

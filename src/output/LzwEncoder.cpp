@@ -156,6 +156,18 @@ void LzwEncoder::PopulateTables(bool choice, uint64_t pixels) {
     }
 }
 
+bool LzwEncoder::ReserveStream(uint64_t pixels) {
+    static_assert(kCodesBeforeClear == (uint32_t(1) << (kWidthLimit - 1)) - kFirstCode);
+    // At most one code per pixel, a clear code every kCodesBeforeClear codes, the first clear and the
+    // end: 12 bits each, plus the 8-byte stores of the packer.
+    const uint64_t codes = pixels + pixels / kCodesBeforeClear + 4;
+    const size_t bound = size_t((codes * 12 + 7) / 8 + 16);
+    if (m_stream.size() >= bound)
+        return true;
+    m_stream.clear();
+    return TryResize(m_stream, bound);
+}
+
 void LzwEncoder::ClearTable() {
     EmptySlots(m_child, m_used, m_usedCount);
     m_usedCount = 0;
@@ -167,15 +179,8 @@ bool LzwEncoder::Encode(const uint8_t* topRow, ptrdiff_t stride, int width, int 
     const uint64_t pixels = hasPixels ? uint64_t(width) * uint64_t(height) : 0;
     if (hasPixels)
         PopulateTables(false, pixels);
-    // At most one code per pixel, a clear code every 3838 codes, the first clear and the end: 12 bits
-    // each, plus the 8-byte stores of the packer.
-    const uint64_t codes = pixels + pixels / 3838 + 4;
-    const size_t bound = size_t((codes * 12 + 7) / 8 + 16);
-    if (m_stream.size() < bound) {
-        m_stream.clear();
-        if (!TryResize(m_stream, bound))
-            return false;
-    }
+    if (!ReserveStream(pixels))
+        return false;
     BitPacker packer(m_stream.data());
     int codeWidth = kFirstWidth;
     packer.Put(kClearCode, codeWidth);
@@ -288,11 +293,14 @@ bool LzwEncoder::PutSubBlocks(size_t bytes, std::vector<uint8_t>& out) const {
     return true;
 }
 
+template <bool kNear>
 uint32_t LzwEncoder::Longest(const uint8_t* first, const uint8_t* second, size_t at, size_t count,
                              uint32_t root, uint32_t roots, size_t& length) const {
     // Depth first over the strings that the choices allow, a pixel without a choice followed without
     // branching. Where both choices have a string the first is followed and the second set aside to
-    // be tried later, up to a budget; past it only the first is followed.
+    // be tried later, up to a budget; past it only the first is followed. With kNear each pixel's near
+    // indices come after its one or two: the first string the table holds is followed and the next
+    // set aside.
     struct Branch {
         uint32_t code;
         size_t length;
@@ -301,7 +309,7 @@ uint32_t LzwEncoder::Longest(const uint8_t* first, const uint8_t* second, size_t
     int pendingCount = 0, budget = kChoiceBranches - 1;
     const uint16_t* const child = m_child;
     const size_t left = count - at;
-    if (first == second) {
+    if (!kNear && first == second) {
         // No choices: the longest string is the one path through the table.
         uint32_t code = root;
         size_t n = 1;
@@ -329,20 +337,45 @@ uint32_t LzwEncoder::Longest(const uint8_t* first, const uint8_t* second, size_t
             if (b >= roots)
                 b = a;
             const uint32_t viaA = child[(code << 8) | a];
-            if (a == b) {
+            if (!kNear && a == b) {
                 if (viaA == 0)
                     break;
                 code = viaA;
                 continue;
             }
-            const uint32_t viaB = child[(code << 8) | b];
-            if (viaA == 0 && viaB == 0)
-                break;
-            if (viaA != 0 && viaB != 0 && budget > 0) {
-                --budget;
-                pending[pendingCount++] = Branch{viaB, n + 1};
+            uint32_t via = viaA, spare = 0;
+            if (b != a) {
+                const uint32_t viaB = child[(code << 8) | b];
+                if (via == 0)
+                    via = viaB;
+                else
+                    spare = viaB;
             }
-            code = viaA != 0 ? viaA : viaB;
+            if constexpr (kNear) {
+                // The near ones while no string is found yet or one more may still be set aside.
+                for (const uint32_t own : {a, b}) {
+                    if (via != 0 && (spare != 0 || budget == 0))
+                        break;
+                    const uint8_t* const near = m_near[own];
+                    for (int i = 0, k = m_nearCount[own]; i < k && (via == 0 || spare == 0); ++i) {
+                        if (const uint32_t c = child[(code << 8) | near[i]]; c == 0)
+                            continue;
+                        else if (via == 0)
+                            via = c;
+                        else if (c != via)
+                            spare = c;
+                    }
+                    if (b == a)
+                        break;
+                }
+            }
+            if (via == 0)
+                break;
+            if (spare != 0 && budget > 0) {
+                --budget;
+                pending[pendingCount++] = Branch{spare, n + 1};
+            }
+            code = via;
         }
         if (n > bestLength) {
             best = code;
@@ -355,21 +388,52 @@ uint32_t LzwEncoder::Longest(const uint8_t* first, const uint8_t* second, size_t
     return best;
 }
 
+void LzwEncoder::FindNear(const LzwLossy& lossy, uint32_t roots) {
+    const int64_t limit = int64_t(lossy.bound) * lossy.bound;
+    struct Near {
+        int64_t distance;
+        uint32_t index;
+    };
+    Near found[256];
+    for (uint32_t v = 0; v < roots; ++v) {
+        int count = 0;
+        if (int(v) != lossy.transparent) {
+            const RgbQuad& own = lossy.colors[v];
+            for (uint32_t j = 0; j < roots; ++j) {
+                if (j == v || int(j) == lossy.transparent)
+                    continue;
+                const RgbQuad& other = lossy.colors[j];
+                const int dr = int(own.rgbRed) - other.rgbRed, dg = int(own.rgbGreen) - other.rgbGreen,
+                          db = int(own.rgbBlue) - other.rgbBlue;
+                const int64_t distance = int64_t(dr) * dr + int64_t(dg) * dg + int64_t(db) * db;
+                if (distance <= limit)
+                    found[count++] = Near{distance, j};
+            }
+            const int kept = std::min(count, kNearMax);
+            std::partial_sort(found, found + kept, found + count, [](const Near& x, const Near& y) {
+                return x.distance != y.distance ? x.distance < y.distance : x.index < y.index;
+            });
+            count = kept;
+        }
+        m_nearCount[v] = uint8_t(count);
+        for (int i = 0; i < count; ++i)
+            m_near[v][i] = uint8_t(found[i].index);
+    }
+}
+
 bool LzwEncoder::EncodeChoice(const uint8_t* first, const uint8_t* second, size_t count, int minCodeSize,
-                              std::vector<uint8_t>& out) {
+                              std::vector<uint8_t>& out, const LzwLossy* lossy) {
     const bool hasPixels = first && second && count > 0 && m_child;
     const uint64_t pixels = hasPixels ? count : 0;
     if (hasPixels)
         PopulateTables(true, pixels);
-    // As in Encode; clear codes come no more often than there.
-    const uint64_t codes = pixels + pixels / 3838 + 4;
-    const size_t bound = size_t((codes * 12 + 7) / 8 + 16);
-    if (m_stream.size() < bound) {
-        m_stream.clear();
-        if (!TryResize(m_stream, bound))
-            return false;
-    }
+    // Clear codes come no more often than in Encode.
+    if (!ReserveStream(pixels))
+        return false;
     const uint32_t roots = uint32_t(1) << minCodeSize;
+    const bool near = hasPixels && lossy && lossy->colors && lossy->bound > 0;
+    if (near)
+        FindNear(*lossy, roots);
     const uint32_t clearCode = roots, endCode = roots + 1, firstCode = roots + 2;
     const uint32_t tableEnd = uint32_t(1) << (kWidthLimit - 1);
     BitPacker packer(m_stream.data());
@@ -395,7 +459,8 @@ bool LzwEncoder::EncodeChoice(const uint8_t* first, const uint8_t* second, size_
             auto from = [&](uint32_t r, size_t& n) {
                 if (linked)
                     child[(current << 8) | r] = uint16_t(nextCode);
-                const uint32_t via = Longest(first, second, at, count, r, roots, n);
+                const uint32_t via = near ? Longest<true>(first, second, at, count, r, roots, n)
+                                          : Longest<false>(first, second, at, count, r, roots, n);
                 if (linked)
                     child[(current << 8) | r] = 0;
                 return via;

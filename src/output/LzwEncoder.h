@@ -1,11 +1,21 @@
 #pragma once
 
 #include "platform/io/LargeBlock.h"
+#include "platform/raster/DibTypes.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// How far the colours of a lossy stream may stray: each pixel may be written as another index whose
+// colour lies within `bound` of its own (the distance in red, green and blue, the square root of the
+// sum of the squared differences), so that a code may take a longer string.
+struct LzwLossy {
+    const RgbQuad* colors = nullptr; // the table the indices refer to
+    int bound = 0;
+    int transparent = -1; // an index never written for another nor another for it; -1 for none
+};
 
 // The variable-length-code LZW of GIF image data with 8-bit roots: 256 is the clear code, 257 the
 // end code, strings from 258 up. Codes start at 9 bits; the width grows by one as soon as the code
@@ -40,17 +50,19 @@ public:
     // an index beyond the roots is not taken (one of the two must be below them). A full table is
     // kept while it codes well and cleared when it no longer does, so these streams are not those of
     // Encode even without a choice. False, with `out` as it was, when the memory for the codes cannot
-    // be had.
+    // be had. With `lossy`, each pixel may also be written as any index whose colour lies within the
+    // bound of first[i]'s or second[i]'s (the transparent index standing only for itself).
     [[nodiscard]] bool EncodeChoice(const uint8_t* first, const uint8_t* second, size_t count,
-                                    int minCodeSize, std::vector<uint8_t>& out);
+                                    int minCodeSize, std::vector<uint8_t>& out,
+                                    const LzwLossy* lossy = nullptr);
 
 private:
     // Encode keeps its strings in an open-addressed table of 32,768 codes (64 KB), which stays in a
     // core's own caches: the slot of string s followed by pixel p holds its code shifted up by two
     // bits, 0 when empty, and the code's key (s * 256 + p) is kept by code, checked while the next
-    // step is already under way. The table is at most an eighth full, as a clear comes before 3838
-    // strings are added, so a search seldom goes past its first slot: s's code shifted up, crossed
-    // with a hash of p, which is known ahead, so that the step from one code to the next costs an
+    // step is already under way. The table is at most an eighth full, as a clear comes before
+    // kCodesBeforeClear strings are added, so a search seldom goes past its first slot: s's code shifted up,
+    // crossed with a hash of p, which is known ahead, so that the step from one code to the next costs an
     // exclusive or and a load. EncodeChoice, which follows several strings at a time, uses a direct
     // index instead: the code of s followed by p in slot s * 256 + p, 0 when there is none (no string
     // has code 0). A clear empties the whole table of Encode, and only the slots filled since the one
@@ -58,6 +70,11 @@ private:
     // kept per value by their length, so that a long run of the value is followed in one step rather
     // than one lookup per pixel.
     static constexpr size_t kMaxRun = 4096;
+    // Strings added from one clear to the next: those from the first code after the end code (258)
+    // up to the last of 12 bits.
+    static constexpr uint64_t kCodesBeforeClear = 4096 - 258;
+    // Room in m_stream for the codes of `pixels` pixels; false when it cannot be had.
+    [[nodiscard]] bool ReserveStream(uint64_t pixels);
     void ClearTable();
     // The pages of the tables of Encode, or of EncodeChoice, on the first frame of at least
     // kPopulatedPixels coded so, by the thread that codes it.
@@ -65,9 +82,14 @@ private:
     void PopulateTables(bool choice, uint64_t pixels);
     // How many strings of other choices the search for the longest string sets aside at most.
     static constexpr int kChoiceBranches = 48;
-    // The longest string at pixel `at` that starts with `root`, and its length.
+    // The longest string at pixel `at` that starts with `root`, and its length; with kNear each pixel
+    // may also be one of the indices near its own.
+    template <bool kNear>
     uint32_t Longest(const uint8_t* first, const uint8_t* second, size_t at, size_t count, uint32_t root,
                      uint32_t roots, size_t& length) const;
+    // Per index below `roots`, the others within the bound, nearest first, at most kNearMax.
+    void FindNear(const LzwLossy& lossy, uint32_t roots);
+    static constexpr int kNearMax = 24;
     [[nodiscard]] bool PutSubBlocks(size_t bytes, std::vector<uint8_t>& out) const;
 
     LargeBlock m_tables; // holds the tables below
@@ -84,4 +106,6 @@ private:
     bool m_encodePopulated = false;
     bool m_choicePopulated = false;
     std::vector<uint8_t> m_stream; // the packed codes before they are cut into sub-blocks
+    uint8_t m_near[256][kNearMax] = {};
+    uint8_t m_nearCount[256] = {};
 };

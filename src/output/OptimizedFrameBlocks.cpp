@@ -48,6 +48,18 @@ Status EncodeOptimizedFrame(GifEncoder& encoder, OptimizedFrameJob& job, std::ve
             !status)
             return status;
     }
+    // At eight bits the plain cut may also be coded as whole frames are, the table cleared as it
+    // fills, which codes a cut that changes throughout (a scroll, a zoom) better than a full table
+    // kept while it holds.
+    if (tryPlain && frame.lossy <= 0 && CodeSizeFor(cut.largestIndex) == kGifFrameMinCodeSize) {
+        scratch.clear();
+        if (Status status = encoder.PutFrame(with(cut.pixels.data(), job.transparent), scratch); !status)
+            return status;
+        if (scratch.size() < out.size() - start) {
+            out.resize(start);
+            out.insert(out.end(), scratch.begin(), scratch.end());
+        }
+    }
     if (!tryMasked)
         return Status::Ok();
     scratch.clear();

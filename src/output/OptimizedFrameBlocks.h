@@ -18,7 +18,8 @@ struct OptimizedFrameJob {
 
 // The blocks of the frame: the cut's own pixels, or the masked ones (each unchanged pixel as its own
 // index or the mask, whichever continues the code), whichever is smaller; each with "do not
-// dispose" and with as few code bits as its largest index needs. The cut's masks are chosen here
-// when they are not yet. `scratch` holds the candidate.
+// dispose" and with as few code bits as its largest index needs. At eight bits the cut's own pixels
+// are also coded as a whole frame is (PutFrame). The cut's masks are chosen here when they are not
+// yet. `scratch` holds the candidate.
 Status EncodeOptimizedFrame(GifEncoder& encoder, OptimizedFrameJob& job, std::vector<uint8_t>& out,
                             std::vector<uint8_t>& scratch);

@@ -87,6 +87,17 @@ void ColorHistogram::SeeAll(const DibSource& picture) {
     }
 }
 
+std::vector<ColorHistogram::Exact> ColorHistogram::ExactColors() const {
+    std::vector<Exact> colours;
+    for (size_t i = 0; i < m_exactKeys.size(); ++i) {
+        if (m_exactKeys[i] != 0)
+            colours.push_back(Exact{m_exactKeys[i] - 1, m_exactCounts[i]});
+    }
+    // In colour order, so that the fit does not depend on the table's layout.
+    std::sort(colours.begin(), colours.end(), [](const Exact& a, const Exact& b) { return a.rgb < b.rgb; });
+    return colours;
+}
+
 uint64_t ColorHistogram::Total() const {
     uint64_t total = 0;
     for (const Cell& cell : m_cells)
@@ -100,25 +111,25 @@ namespace {
 // sum of the two halves' variances is least, the box of largest variance cut next.
 class WuQuantizer {
 public:
-    explicit WuQuantizer(const ColorHistogram& histogram);
+    // Over cells of `side` values a channel, red slowest.
+    WuQuantizer(const std::vector<ColorHistogram::Cell>& cells, int side);
     // Up to `count` box means.
     std::vector<RgbQuad> Boxes(int count);
 
 private:
-    static constexpr int kN = ColorHistogram::kSide + 1;
     struct Box {
         int r0, r1, g0, g1, b0, b1; // lower bounds exclusive
     };
     struct Moments {
         int64_t w, r, g, b;
     };
-    static size_t At(int r, int g, int b) { return (size_t(r) * kN + size_t(g)) * kN + size_t(b); }
+    size_t At(int r, int g, int b) const { return (size_t(r) * m_n + size_t(g)) * m_n + size_t(b); }
     template <typename T>
-    static T Volume(const Box& x, const std::vector<T>& m);
+    T Volume(const Box& x, const std::vector<T>& m) const;
     template <typename T>
-    static T Bottom(const Box& x, int dir, const std::vector<T>& m);
+    T Bottom(const Box& x, int dir, const std::vector<T>& m) const;
     template <typename T>
-    static T Top(const Box& x, int dir, int pos, const std::vector<T>& m);
+    T Top(const Box& x, int dir, int pos, const std::vector<T>& m) const;
     Moments VolumeAll(const Box& x) const {
         return {Volume(x, m_w), Volume(x, m_r), Volume(x, m_g), Volume(x, m_b)};
     }
@@ -126,14 +137,15 @@ private:
     double Maximize(const Box& x, int dir, int first, int last, int& cut, const Moments& whole) const;
     bool Cut(Box& a, Box& b) const;
 
+    int m_n; // cells a side, one more for the sums' zero row
     std::vector<int64_t> m_w, m_r, m_g, m_b;
     std::vector<double> m_2;
 };
 
-WuQuantizer::WuQuantizer(const ColorHistogram& histogram)
-    : m_w(size_t(kN) * kN * kN), m_r(m_w.size()), m_g(m_w.size()), m_b(m_w.size()), m_2(m_w.size()) {
-    const auto& cells = histogram.Cells();
-    constexpr int side = ColorHistogram::kSide;
+WuQuantizer::WuQuantizer(const std::vector<ColorHistogram::Cell>& cells, int side)
+    : m_n(side + 1), m_w(size_t(m_n) * size_t(m_n) * size_t(m_n)), m_r(m_w.size()), m_g(m_w.size()),
+      m_b(m_w.size()), m_2(m_w.size()) {
+    const int kN = m_n;
     for (int r = 0; r < side; ++r)
         for (int g = 0; g < side; ++g)
             for (int b = 0; b < side; ++b) {
@@ -179,14 +191,14 @@ WuQuantizer::WuQuantizer(const ColorHistogram& histogram)
 }
 
 template <typename T>
-T WuQuantizer::Volume(const Box& x, const std::vector<T>& m) {
+T WuQuantizer::Volume(const Box& x, const std::vector<T>& m) const {
     return m[At(x.r1, x.g1, x.b1)] - m[At(x.r1, x.g1, x.b0)] - m[At(x.r1, x.g0, x.b1)] +
            m[At(x.r1, x.g0, x.b0)] - m[At(x.r0, x.g1, x.b1)] + m[At(x.r0, x.g1, x.b0)] +
            m[At(x.r0, x.g0, x.b1)] - m[At(x.r0, x.g0, x.b0)];
 }
 
 template <typename T>
-T WuQuantizer::Bottom(const Box& x, int dir, const std::vector<T>& m) {
+T WuQuantizer::Bottom(const Box& x, int dir, const std::vector<T>& m) const {
     switch (dir) {
     case 0:
         return -m[At(x.r0, x.g1, x.b1)] + m[At(x.r0, x.g1, x.b0)] + m[At(x.r0, x.g0, x.b1)] -
@@ -201,7 +213,7 @@ T WuQuantizer::Bottom(const Box& x, int dir, const std::vector<T>& m) {
 }
 
 template <typename T>
-T WuQuantizer::Top(const Box& x, int dir, int pos, const std::vector<T>& m) {
+T WuQuantizer::Top(const Box& x, int dir, int pos, const std::vector<T>& m) const {
     switch (dir) {
     case 0:
         return m[At(pos, x.g1, x.b1)] - m[At(pos, x.g1, x.b0)] - m[At(pos, x.g0, x.b1)] +
@@ -273,7 +285,7 @@ bool WuQuantizer::Cut(Box& a, Box& b) const {
 std::vector<RgbQuad> WuQuantizer::Boxes(int count) {
     std::vector<Box> boxes(size_t(std::max(count, 1)));
     std::vector<double> variance(boxes.size(), 0.0);
-    boxes[0] = Box{0, kN - 1, 0, kN - 1, 0, kN - 1};
+    boxes[0] = Box{0, m_n - 1, 0, m_n - 1, 0, m_n - 1};
     auto volumeOf = [](const Box& x) { return (x.r1 - x.r0) * (x.g1 - x.g0) * (x.b1 - x.b0); };
     int made = 1;
     int next = 0;
@@ -417,6 +429,114 @@ void RefinePerceptually(const std::vector<ColorHistogram::Cell>& cells, const Rg
     }
 }
 
+// k-means passes over exact colours at most; they stop when no colour changes its entry.
+constexpr int kExactPasses = 12;
+
+int Squared(int r, int g, int b, const RgbQuad& e) {
+    const int dr = r - e.rgbRed, dg = g - e.rgbGreen, db = b - e.rgbBlue;
+    return dr * dr + dg * dg + db * db;
+}
+
+// The built entries fitted to exact colours in red, green and blue, with the fixed entries `fixed`
+// as centres that stay: first, while there are fewer than `wanted`, one more at the colour whose
+// count times squared distance to the nearest entry is largest; then k-means passes.
+void FitExactly(const std::vector<ColorHistogram::Exact>& colours, const std::vector<RgbQuad>& fixed,
+                int wanted, std::vector<RgbQuad>& built) {
+    auto nearest = [&](uint32_t rgb, int& distance) {
+        const int r = int(rgb >> 16), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+        int best = -1;
+        distance = INT_MAX;
+        for (size_t i = 0; i < built.size(); ++i) {
+            if (const int d = Squared(r, g, b, built[i]); d < distance) {
+                distance = d;
+                best = int(i);
+            }
+        }
+        for (const RgbQuad& e : fixed) {
+            if (const int d = Squared(r, g, b, e); d < distance) {
+                distance = d;
+                best = -1;
+            }
+        }
+        return best;
+    };
+    std::vector<int> distance(colours.size());
+    for (size_t k = 0; k < colours.size(); ++k)
+        (void)nearest(colours[k].rgb, distance[k]);
+    while (built.size() < size_t(wanted)) {
+        size_t far = 0;
+        double farthest = 0;
+        for (size_t k = 0; k < colours.size(); ++k) {
+            if (const double e = double(colours[k].count) * distance[k]; e > farthest) {
+                farthest = e;
+                far = k;
+            }
+        }
+        if (farthest <= 0)
+            break;
+        const uint32_t rgb = colours[far].rgb;
+        const RgbQuad added{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0};
+        built.push_back(added);
+        for (size_t k = 0; k < colours.size(); ++k) {
+            const uint32_t c = colours[k].rgb;
+            distance[k] =
+                std::min(distance[k], Squared(int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF), added));
+        }
+    }
+    std::vector<int> owner(colours.size(), -2);
+    for (int pass = 0; pass < kExactPasses; ++pass) {
+        bool moved = false;
+        std::vector<double> sumR(built.size()), sumG(built.size()), sumB(built.size()), weight(built.size());
+        for (size_t k = 0; k < colours.size(); ++k) {
+            int d = 0;
+            const int to = nearest(colours[k].rgb, d);
+            moved |= to != owner[k];
+            owner[k] = to;
+            if (to < 0)
+                continue;
+            const double n = double(colours[k].count);
+            const uint32_t c = colours[k].rgb;
+            sumR[size_t(to)] += n * double(c >> 16);
+            sumG[size_t(to)] += n * double(c >> 8 & 0xFF);
+            sumB[size_t(to)] += n * double(c & 0xFF);
+            weight[size_t(to)] += n;
+        }
+        if (!moved)
+            break;
+        for (size_t i = 0; i < built.size(); ++i) {
+            if (weight[i] <= 0)
+                continue;
+            built[i].rgbRed = uint8_t(std::clamp(std::lround(sumR[i] / weight[i]), 0L, 255L));
+            built[i].rgbGreen = uint8_t(std::clamp(std::lround(sumG[i] / weight[i]), 0L, 255L));
+            built[i].rgbBlue = uint8_t(std::clamp(std::lround(sumB[i] / weight[i]), 0L, 255L));
+        }
+    }
+}
+
+// More occupied cells than this and the palette is cut over cells of one bit less a channel: a busy
+// picture's 256 colours lie far enough apart for them, and its cells twice as fine only move them
+// to where they code worse. Fewer (text, flat colours, gradients) and the histogram's own cells keep
+// apart the close colours that an edge or a gradient needs.
+constexpr size_t kFineCellsMax = 4096;
+
+// The cells of one bit less a channel, each the sum of the eight it covers.
+std::vector<ColorHistogram::Cell> Coarser(const std::vector<ColorHistogram::Cell>& cells) {
+    constexpr int side = ColorHistogram::kSide, half = side / 2;
+    std::vector<ColorHistogram::Cell> coarse(size_t(half) * half * half);
+    for (int r = 0; r < side; ++r)
+        for (int g = 0; g < side; ++g)
+            for (int b = 0; b < side; ++b) {
+                const auto& c = cells[(size_t(r) * side + size_t(g)) * side + size_t(b)];
+                auto& to = coarse[(size_t(r / 2) * half + size_t(g / 2)) * half + size_t(b / 2)];
+                to.count += c.count;
+                to.red += c.red;
+                to.green += c.green;
+                to.blue += c.blue;
+                to.squares += c.squares;
+            }
+    return coarse;
+}
+
 } // namespace
 
 bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool fixed[256], RgbQuad* palette,
@@ -434,15 +554,35 @@ bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool
     const int wanted = std::clamp(colors - fixedCount, 1, int(freeIndices.size()));
     const auto& few = histogram.FewColors();
     const bool exact = !few.empty() && few.size() <= size_t(wanted);
+    const std::vector<ColorHistogram::Cell>* cells = &histogram.Cells();
+    std::vector<ColorHistogram::Cell> coarse;
+    int side = ColorHistogram::kSide;
+    if (!exact && size_t(std::count_if(cells->begin(), cells->end(),
+                                       [](const auto& c) { return c.count != 0; })) > kFineCellsMax) {
+        coarse = Coarser(*cells);
+        cells = &coarse;
+        side /= 2;
+    }
     std::vector<RgbQuad> built;
     if (exact) {
         for (uint32_t c : few)
             built.push_back(RgbQuad{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0});
     } else {
-        built = WuQuantizer(histogram).Boxes(wanted);
+        built = WuQuantizer(*cells, side).Boxes(wanted);
     }
     if (built.empty())
         return false;
+    const std::vector<ColorHistogram::Exact> exactColours =
+        exact ? std::vector<ColorHistogram::Exact>() : histogram.ExactColors();
+    const bool fitExactly = !exactColours.empty();
+    if (fitExactly) {
+        std::vector<RgbQuad> fixedColours;
+        for (int i = 0; i < kPaletteEntries; ++i) {
+            if (fixed[i])
+                fixedColours.push_back(palette[i]);
+        }
+        FitExactly(exactColours, fixedColours, wanted, built);
+    }
 
     // The table as the mapping sees it: fixed entries where they are, built ones at the free
     // indices. Only the entries up to the last one in use are searched.
@@ -463,19 +603,18 @@ bool BuildQualityPalette(const ColorHistogram& histogram, int colors, const bool
     // k-means passes in a perceptual space over the cells; then each built entry goes to the mean
     // of the cells that the mapping gives it (squared distance over red, green and blue, the lowest
     // index on a tie), which can only lower the error of the mapping.
-    const auto& cells = histogram.Cells();
     std::vector<int> slotOf(kPaletteEntries, -1);
     for (size_t k = 0; k < built.size(); ++k)
         slotOf[size_t(freeIndices[k])] = int(k);
-    if (!exact && perceptualPasses > 0) {
+    if (!exact && !fitExactly && perceptualPasses > 0) {
         place();
-        RefinePerceptually(cells, table, inUse, slotOf, perceptualPasses, built);
+        RefinePerceptually(*cells, table, inUse, slotOf, perceptualPasses, built);
     }
-    if (!exact) {
+    if (!exact && !fitExactly) {
         place();
         const NearestColorMap map(table, inUse);
         std::vector<double> sumR(built.size()), sumG(built.size()), sumB(built.size()), weight(built.size());
-        for (const auto& cell : cells) {
+        for (const auto& cell : *cells) {
             if (!cell.count)
                 continue;
             const double n = double(cell.count);

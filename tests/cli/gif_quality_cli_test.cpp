@@ -293,6 +293,20 @@ TEST_F(QualityGif, OptimizedLargeFramesComposeExactly) {
     }
 }
 
+TEST_F(QualityGif, OptimizedFramesThatChangeEverywhereAreNoLargerThanWholeOnes) {
+    // A scroll changes every pixel of every frame: the cuts are whole frames, coded no worse than
+    // without --optimize, and compose to the same screens.
+    const std::string clip =
+        MakeClip(dir, "scroll.avi", "-f lavfi -i testsrc2=s=320x240:r=10,scroll=h=0.031:v=0.013", 6);
+    const std::string whole = dir.File("whole.gif"), cut = dir.File("cut.gif");
+    Save(clip, whole, "--palette quality");
+    Save(clip, cut, "--palette quality --optimize");
+    const auto a = ReadWithGiflib(whole), b = ReadWithGiflib(cut);
+    ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
+    EXPECT_TRUE(Compose(a) == Compose(b));
+    EXPECT_LE(testing_support::ReadFileBytes(cut).size(), testing_support::ReadFileBytes(whole).size());
+}
+
 TEST_F(QualityGif, RestoringDisposalIsNotOptimized) {
     // Frames that the background replaces cannot be drawn over each other: written whole.
     const std::string clip = ScreenClip(dir);
@@ -375,10 +389,55 @@ TEST_F(QualityGif, LocalPalettesWhereTheSceneChanges) {
               Psnr({sharedScreens.begin() + 8, sharedScreens.end()}, changed) + 3);
 }
 
+TEST_F(QualityGif, LossyFramesStayWithinTheirBoundOfTheLosslessOnes) {
+    // Whole frames (on the saving thread and on workers) and cut ones, with a transparent colour and
+    // without: each composed screen of the lossy file lies within the bound of the lossless file's,
+    // pixel by pixel, and with a wide bound the file is smaller.
+    const std::string clip = MakeClip(dir, "zoom.avi", "-f lavfi -i mandelbrot=s=160x120:r=10", 5);
+    for (const std::string options : {"--palette quality", "--palette quality --threads 1",
+                                      "--palette quality --optimize", "--palette quality:64 --transparent 3",
+                                      "--palette quality --dither fs --optimize --transparent 7"}) {
+        const std::string lossless = dir.File("lossless.gif");
+        Save(clip, lossless, options);
+        const auto a = ReadWithGiflib(lossless);
+        ASSERT_TRUE(a.ok) << a.error;
+        const auto exact = Compose(a);
+        const size_t losslessBytes = testing_support::ReadFileBytes(lossless).size();
+        for (int bound : {4, 24}) {
+            const std::string lossy = dir.File("lossy.gif");
+            Save(clip, lossy, options + " --lossy=" + std::to_string(bound));
+            const auto b = ReadWithGiflib(lossy);
+            ASSERT_TRUE(b.ok) << b.error;
+            const auto near = Compose(b);
+            ASSERT_EQ(near.size(), exact.size());
+            int far = 0, undrawn = 0;
+            for (size_t f = 0; f < exact.size(); ++f)
+                for (size_t i = 0; i < exact[f].drawn.size(); ++i) {
+                    undrawn += exact[f].drawn[i] != near[f].drawn[i];
+                    int squares = 0;
+                    for (size_t c = 0; c < 3; ++c) {
+                        const int d = int(exact[f].rgb.data[i * 3 + c]) - near[f].rgb.data[i * 3 + c];
+                        squares += d * d;
+                    }
+                    far += squares > bound * bound;
+                }
+            EXPECT_EQ(far, 0) << options << ", bound " << bound;
+            EXPECT_EQ(undrawn, 0) << options << ", bound " << bound;
+            // Colours 24 apart are many in a palette of 64 or 256 of the picture's colours.
+            const size_t lossyBytes = testing_support::ReadFileBytes(lossy).size();
+            if (bound == 24) {
+                EXPECT_LT(lossyBytes * 10, losslessBytes * 9)
+                    << options << ": " << lossyBytes << " against " << losslessBytes;
+            }
+        }
+    }
+}
+
 TEST_F(QualityGif, BadOptionsAreUsageErrors) {
     const std::string clip = FractalClip(dir);
-    for (const char* options : {"--palette quality:1", "--palette quality:257", "--palette quality:x",
-                                "--palette quality-locall", "--dither fast", "--dither"}) {
+    for (const char* options :
+         {"--palette quality:1", "--palette quality:257", "--palette quality:x", "--palette quality-locall",
+          "--dither fast", "--dither", "--lossy=0", "--lossy=256", "--lossy=", "--lossy=x", "--lossy 8"}) {
         const auto r =
             RunCommand(Cli("save " + Quote(clip) + " " + Quote(dir.File("x.gif")) + " " + options));
         EXPECT_EQ(r.exitCode, 2) << options;

@@ -606,22 +606,28 @@ def quality_scenario(session, name):
     # the palette; the files are the same.
     # The colour count typed into 色数 (the mnemonic selects what the box holds).
     session.open_by_dialog(movie)
-    log("settings: 高画質 of 48 colours, ディザ 誤差拡散, all frames (movie)")
+    # 非可逆圧縮 ticked, its level typed into the box after it.
+    log("settings: 高画質 of 48 colours, ディザ 誤差拡散, 非可逆圧縮 60, all frames (movie)")
     session.menu("alt+f", "m")
     session.wait_window(SETTINGS_DIALOG)
     session.press("alt+q", "alt+n")
     session.type_text("48")
     session.screenshot("colour-count")
-    session.press("alt+d", "alt+e", "ctrl+Tab")
+    session.press("alt+d", "alt+e", "alt+y")
+    session.keys("Tab")
+    session.type_text("60")
+    session.press("ctrl+Tab")
     session.keys("space", "Return")
     session.wait_gone(SETTINGS_DIALOG)
     saved = os.path.join(session.out, "movie-fs.gif")
     session.save(saved, TYPE_GIF)
     reference = session.reference("movie-fs.gif", movie, "--frames", "all", "--palette", "quality:48",
-                                  "--dither", "fs")
-    if filecmp.cmp(reference, session.reference("movie-fs-256.gif", movie, "--frames", "all", "--palette",
-                                                "quality", "--dither", "fs"), shallow=False):
-        raise Failure("tarvo-cli writes the same file with 48 colours as with 256")
+                                  "--dither", "fs", "--lossy=60")
+    for other, options in (("movie-fs-256.gif", ("--palette", "quality", "--lossy=60")),
+                           ("movie-fs-lossless.gif", ("--palette", "quality:48"))):
+        if filecmp.cmp(reference, session.reference(other, movie, "--frames", "all", "--dither", "fs", *options),
+                       shallow=False):
+            raise Failure("tarvo-cli writes the same file with %s" % " ".join(options))
     same_file(saved, reference)
 
     session.exit_program()

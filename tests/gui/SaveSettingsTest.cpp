@@ -254,8 +254,8 @@ private slots:
     }
 
     // ﾛｰｶﾙﾊﾟﾚｯﾄ is offered only with 高画質 and dropped by another palette button; the dither kind is
-    // chosen while ディザ is ticked and kept while it is not. The choices are the document's after OK
-    // and shown again when the dialog reopens.
+    // chosen while ディザ is ticked and kept while it is not; 非可逆圧縮 and its level. The choices are the
+    // document's after OK and shown again when the dialog reopens.
     void qualityAndDitherChoices() {
         SavingGif gif;
         QVERIFY(gif.view);
@@ -271,9 +271,19 @@ private slots:
                 QCOMPARE(page->ColorCount()->value(), 64);
                 QVERIFY(page->DitherBox()->isChecked());
                 QVERIFY(ordered->isChecked() && ordered->isEnabled());
+                QVERIFY(page->LossyBox()->isChecked() && page->LossyLevel()->isEnabled());
+                QCOMPARE(page->LossyLevel()->value(), 40);
                 dialog.accept();
                 return;
             }
+            // 非可逆圧縮 is off at first, its level offered once it is ticked.
+            QVERIFY(!page->LossyBox()->isChecked() && !page->LossyLevel()->isEnabled());
+            QCOMPARE(page->m_nLossy, 0);
+            QTest::mouseClick(page->LossyBox(), Qt::LeftButton);
+            QCOMPARE(page->m_nLossy, int32_t(kLossyDefault));
+            page->LossyLevel()->selectAll();
+            QTest::keyClicks(page->LossyLevel(), "40");
+            QCOMPARE(page->m_nLossy, 40);
             QVERIFY(!page->LocalBox()->isEnabled());
             QVERIFY(!page->ColorCount()->isEnabled());
             QVERIFY(!diffusion->isEnabled() && !ordered->isEnabled());
@@ -316,6 +326,7 @@ private slots:
         QCOMPARE(save.nQualityColors, 64);
         QCOMPARE(save.bQualityLocal, 1);
         QCOMPARE(save.nDither, int32_t(DITHER_ORDERED));
+        QCOMPARE(save.nLossy, 40);
         gif.fixture.Frame().SendCommand(ID_SAVE_SETTINGS);
         QCOMPARE(opened, 2);
     }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -246,6 +247,105 @@ TEST(LzwChoice, GiflibReadsChoiceFramesOfEveryCodeSize) {
             wrong += pixels[i] != cases[f].first[i] && pixels[i] != cases[f].second[i];
         EXPECT_EQ(wrong, 0u) << "code size " << cases[f].minCodeSize;
     }
+}
+
+// A grey ramp: index i is (i, i, i), so that indices k apart lie k * sqrt(3) apart.
+std::vector<RgbQuad> GreyRamp() {
+    std::vector<RgbQuad> colors(256);
+    for (int i = 0; i < 256; ++i)
+        colors[size_t(i)] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    return colors;
+}
+
+// A smooth picture with a little noise, its values below `values`.
+std::vector<uint8_t> NoisyRamp(int width, int height, int values, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> v(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int value = (x + y) * values / (width + height) + int(random() % 5) - 2;
+            v[size_t(y) * size_t(width) + size_t(x)] = uint8_t(std::clamp(value, 0, values - 1));
+        }
+    return v;
+}
+
+TEST(LzwLossy, DecodedColoursStayWithinTheBoundAndTheStreamShrinks) {
+    // At every code size, each decoded pixel's colour lies within the bound of its own index's, the
+    // index is below the roots, and a wider bound gives a smaller stream than the lossless one.
+    const std::vector<RgbQuad> colors = GreyRamp();
+    LzwEncoder encoder;
+    ASSERT_TRUE(encoder.Allocate());
+    for (int minCodeSize : {3, 8}) {
+        const int values = 1 << minCodeSize;
+        const std::vector<uint8_t> pixels = NoisyRamp(320, 200, values, 7);
+        std::vector<uint8_t> lossless;
+        ASSERT_TRUE(encoder.EncodeChoice(pixels.data(), pixels.data(), pixels.size(), minCodeSize, lossless));
+        size_t previous = lossless.size();
+        for (int bound : {1, 2, 4, 9, 40}) {
+            const LzwLossy lossy{colors.data(), bound, -1};
+            std::vector<uint8_t> out;
+            ASSERT_TRUE(
+                encoder.EncodeChoice(pixels.data(), pixels.data(), pixels.size(), minCodeSize, out, &lossy));
+            const Decoded d = Decode(out, minCodeSize);
+            ASSERT_TRUE(d.valid && d.ended);
+            ASSERT_EQ(d.pixels.size(), pixels.size());
+            size_t far = 0, changed = 0;
+            for (size_t i = 0; i < pixels.size(); ++i) {
+                const int k = int(d.pixels[i]) - int(pixels[i]);
+                far += 3 * k * k > bound * bound || d.pixels[i] >= values;
+                changed += k != 0;
+            }
+            EXPECT_EQ(far, 0u) << minCodeSize << ", bound " << bound;
+            // Below sqrt(3) no other index is near enough: the stream is the lossless one.
+            if (bound == 1) {
+                EXPECT_EQ(out, lossless) << minCodeSize;
+            } else {
+                EXPECT_GT(changed, 0u) << minCodeSize << ", bound " << bound;
+                EXPECT_LT(out.size(), previous) << minCodeSize << ", bound " << bound;
+            }
+            previous = out.size();
+        }
+        EXPECT_LT(previous * 2, lossless.size()) << minCodeSize;
+    }
+}
+
+TEST(LzwLossy, TheTransparentIndexStandsOnlyForItself) {
+    // Noise over a few values of which one is transparent, its colour that of a value in use, and
+    // pixels that may also be written as the transparent one: a pixel decodes as transparent only
+    // where it is or may be, and any other within the bound of its own.
+    std::vector<RgbQuad> colors = GreyRamp();
+    const int transparent = 12;
+    colors[transparent] = colors[10];
+    std::mt19937 random(9);
+    const size_t count = 50000;
+    std::vector<uint8_t> first(count), second(count);
+    for (size_t i = 0; i < count; ++i) {
+        first[i] = uint8_t(8 + random() % 6);
+        second[i] = random() % 3 == 0 ? uint8_t(transparent) : first[i];
+    }
+    const LzwLossy lossy{colors.data(), 6, transparent};
+    LzwEncoder encoder;
+    ASSERT_TRUE(encoder.Allocate());
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(encoder.EncodeChoice(first.data(), second.data(), count, 8, out, &lossy));
+    const Decoded d = Decode(out, 8);
+    ASSERT_TRUE(d.valid && d.ended);
+    ASSERT_EQ(d.pixels.size(), count);
+    size_t wrong = 0, near = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int p = d.pixels[i];
+        const bool mayBeTransparent = first[i] == transparent || second[i] == transparent;
+        if (p == transparent) {
+            wrong += !mayBeTransparent;
+        } else {
+            wrong += first[i] == transparent;
+            const int k = p - int(first[i]);
+            wrong += 3 * k * k > 36;
+            near += p != first[i];
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(near, 0u);
 }
 
 } // namespace

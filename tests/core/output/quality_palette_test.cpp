@@ -24,6 +24,20 @@ ColorHistogram GradientHistogram() {
     return histogram;
 }
 
+// The squared error of the histogram's exact colours, each mapped to its nearest entry as the save
+// maps it (PaletteError takes each cell's mean, which hides the colours within a cell).
+double ExactError(const ColorHistogram& histogram, const RgbQuad* palette) {
+    const NearestColorMap map(palette, 256);
+    double squares = 0;
+    for (const auto& c : histogram.ExactColors()) {
+        const RgbQuad& e = palette[map.Nearest(uint8_t(c.rgb >> 16), uint8_t(c.rgb >> 8), uint8_t(c.rgb))];
+        const int dr = int(c.rgb >> 16) - e.rgbRed, dg = int(c.rgb >> 8 & 0xFF) - e.rgbGreen,
+                  db = int(c.rgb & 0xFF) - e.rgbBlue;
+        squares += double(c.count) * double(dr * dr + dg * dg + db * db);
+    }
+    return squares;
+}
+
 TEST(QualityPalette, FewColoursAreKeptExactly) {
     // Colours in cells of their own come back exactly: every pixel maps with no error.
     const std::vector<std::tuple<int, int, int>> colours = {{0, 0, 0},     {255, 255, 255}, {200, 10, 30},
@@ -163,6 +177,42 @@ TEST(QualityPalette, EmptyHistogramFails) {
     EXPECT_EQ(palette[5].rgbRed, 9);
 }
 
+TEST(QualityPalette, CloseColoursOfASmoothRampStayApart) {
+    // A grey ramp of 1,000 colours, each a unit or less from the next, with a little tint: 128 entries
+    // map it with a squared error below 1 a pixel (cells 8 units a side, which would merge every 8
+    // greys, leave about 9).
+    ColorHistogram histogram;
+    for (int i = 0; i < 1000; ++i) {
+        const uint8_t v = uint8_t(i * 255 / 999);
+        histogram.Add(v, v, uint8_t(std::min(255, v + i % 3)));
+    }
+    RgbQuad palette[256] = {};
+    const bool fixed[256] = {};
+    ASSERT_TRUE(BuildQualityPalette(histogram, 128, fixed, palette));
+    EXPECT_LT(PaletteError(histogram, palette, 256) / double(histogram.Total()), 1.0);
+}
+
+TEST(QualityPalette, ColoursWithinACellGetEntriesOfTheirOwn) {
+    // 300 colours in five histogram cells, counted unevenly: 256 entries hold all but the rarest
+    // exactly, so the squared error is below 0.2 a pixel, where one entry a cell leaves more than 3.
+    ColorHistogram histogram;
+    int made = 0;
+    for (int cell = 0; cell < 5; ++cell)
+        for (int r = 0; r < 4; ++r)
+            for (int g = 0; g < 4; ++g)
+                for (int b = 0; b < 4 && made < 300; ++b, ++made) {
+                    if (made >= (cell + 1) * 60)
+                        break;
+                    for (int n = 0; n <= made % 7; ++n)
+                        histogram.Add(uint8_t(40 * cell + r), uint8_t(200 - 30 * cell + g), uint8_t(64 + b));
+                }
+    ASSERT_EQ(histogram.ExactColors().size(), 300u);
+    RgbQuad palette[256] = {};
+    const bool fixed[256] = {};
+    ASSERT_TRUE(BuildQualityPalette(histogram, 256, fixed, palette));
+    EXPECT_LT(ExactError(histogram, palette) / double(histogram.Total()), 0.2);
+}
+
 TEST(QualityPalette, HistogramSamplesPicturesOfEachDepth) {
     // An 8-bit picture counts its table's colours; a step samples every step-th pixel and row.
     BitmapInfo256 info = {};
@@ -174,7 +224,7 @@ TEST(QualityPalette, HistogramSamplesPicturesOfEachDepth) {
     ColorHistogram histogram;
     ASSERT_TRUE(histogram.AddPicture(DibSource::FromBlock(&info, bits.data()), 2));
     EXPECT_EQ(histogram.Total(), 4u);
-    const auto& cell = histogram.Cells()[size_t((10 >> 3) << 10 | (20 >> 3) << 5 | (30 >> 3))];
+    const auto& cell = histogram.Cells()[ColorHistogram::CellOf(10, 20, 30)];
     EXPECT_EQ(cell.count, 4u);
     EXPECT_EQ(cell.red, 40u);
     info.bmiHeader.biBitCount = 24;
@@ -182,7 +232,7 @@ TEST(QualityPalette, HistogramSamplesPicturesOfEachDepth) {
     rgb[0] = 255; // bottom-left pixel blue
     ASSERT_TRUE(histogram.AddPicture(DibSource::FromBlock(&info, rgb.data()), 1));
     EXPECT_EQ(histogram.Total(), 20u);
-    EXPECT_EQ(histogram.Cells()[31].count, 1u);
+    EXPECT_EQ(histogram.Cells()[ColorHistogram::CellOf(0, 0, 255)].count, 1u);
 }
 
 } // namespace
