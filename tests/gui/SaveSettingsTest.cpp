@@ -149,7 +149,8 @@ private slots:
         gif.fixture.Frame().SendCommand(ID_SAVE_SETTINGS);
         QCOMPARE(palette.join(QLatin1Char(' ')),
                  QStringLiteral("Control1007 Control1008 Control1009 Control1030 Control1010 Control1025 "
-                                "Control1026 Control1001 Control1002 Control1003 Control1031 Control1037 OK ") +
+                                "Control1026 Control1001 Control1002 Control1003 Control1031 "
+                                "Control1037 OK ") +
                      QString::fromUtf8("ｷｬﾝｾﾙ qt_tabwidget_tabbar"));
         QCOMPARE(stepped, 2);
         QCOMPARE(interval, QStringLiteral("9"));
