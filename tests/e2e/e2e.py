@@ -1090,8 +1090,9 @@ def fixed_size(session, window):
 
 
 def placement_scenario(session, name):
-    """New windows are placed one title bar apart inside the MDI area, none cut off at its edges; the
-    program's dialogs and message boxes are of one size (no resizing, no maximising)."""
+    """Small windows are wide enough for their titles; new windows are placed one title bar apart
+    inside the MDI area, none cut off at its edges; the program's dialogs and message boxes are of
+    one size (no resizing, no maximising)."""
     made = os.path.join(session.work, "made")
     os.makedirs(made)
     small = os.path.join(made, "small-picture.bmp")
