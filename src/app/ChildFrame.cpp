@@ -2,6 +2,7 @@
 
 #include "documents/FrameDoc.h"
 #include "views/FrameView.h"
+#include "views/ViewHolder.h"
 #include "views/ViewSaver.h"
 
 #include <QCloseEvent>
@@ -35,7 +36,7 @@ CChildFrame::~CChildFrame() {
 
 void CChildFrame::SetView(CFrameView* view) {
     m_pView = view;
-    setWidget(view);
+    setWidget(new CViewHolder(view));
 }
 
 bool CChildFrame::AbandonSaveToClose() {

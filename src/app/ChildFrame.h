@@ -9,7 +9,7 @@ class CFrameDoc;
 class CFrameView;
 
 // The child window of one document in the main window's MDI area. It owns the document; its view
-// is its widget. Closing the window closes the document.
+// sits in its widget. Closing the window closes the document.
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 

@@ -5,6 +5,7 @@
 #include "qt/CommandIds.h"
 #include "qt/DibImage.h"
 #include "qt/ScaledDraw.h"
+#include "views/ViewHolder.h"
 #include "views/ViewSaver.h"
 
 #include <QLayout>
@@ -73,7 +74,10 @@ CFrameView::CFrameView(CFrameDoc& document, const ViewContext& context, bool has
 CFrameView::~CFrameView() = default;
 
 QMdiSubWindow* CFrameView::ChildFrame() const {
-    return qobject_cast<QMdiSubWindow*>(parentWidget());
+    QWidget* parent = parentWidget();
+    if (qobject_cast<CViewHolder*>(parent))
+        parent = parent->parentWidget();
+    return qobject_cast<QMdiSubWindow*>(parent);
 }
 
 int CFrameView::ScrollBarHeight() const {
@@ -160,7 +164,18 @@ void CFrameView::ZoomTo(int percent) {
         layout->activate();
     // The frame keeps what it adds around the client area now; the view adds its scroll bar.
     const QSize wantedView = wanted + QSize(0, ScrollBarHeight());
-    frame->resize(frame->size() + (wantedView - size()));
+    auto* holder = qobject_cast<CViewHolder*>(parentWidget());
+    const int oldExtra = holder ? holder->ExtraWidth() : 0;
+    const QSize fitting = frame->size() + (wantedView - size()) - QSize(oldExtra, 0);
+    if (!holder) {
+        frame->resize(fitting);
+        return;
+    }
+    // A narrow view gets room beside it, so that the title shows.
+    const int titleWidth = TitleFitWidth(*frame);
+    frame->setMinimumWidth(titleWidth);
+    holder->SetExtraWidth(titleWidth - fitting.width());
+    frame->resize(std::max(fitting.width(), titleWidth), fitting.height());
 }
 
 void CFrameView::FitToScreen() {

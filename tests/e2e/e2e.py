@@ -1096,10 +1096,16 @@ def fixed_size(session, window):
 
 
 def placement_scenario(session, name):
-    """New windows are placed one title bar apart inside the MDI area, none cut off at its edges; the
-    program's dialogs and message boxes are of one size (no resizing, no maximising)."""
+    """Small windows are wide enough for their titles; new windows are placed one title bar apart
+    inside the MDI area, none cut off at its edges; the program's dialogs and message boxes are of
+    one size (no resizing, no maximising)."""
     made = os.path.join(session.work, "made")
     os.makedirs(made)
+    small = os.path.join(made, "small-picture.bmp")
+    session.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                 "color=c=0x00ff00:s=16x12", "-frames:v", "1", small], check=True)
+    half = os.path.join(made, "half-size.gif")
+    shutil.copy(os.path.join(session.args.samples, "sunrise.gif"), half)
     copies = []
     for index in range(6):
         copy = os.path.join(made, "window-%d.gif" % index)
@@ -1108,6 +1114,25 @@ def placement_scenario(session, name):
     session.start_program()
     background, area = empty_area(session)
     left, top, right, bottom = area
+    # Small windows are wide enough for their titles (more than 8 px a character in any font used
+    # here), while a save still writes the picture at the zoom shown.
+    for path, zoom in ((small, 100), (half, 50)):
+        title = os.path.basename(path)
+        session.open_by_dialog(path)
+        if zoom == 50:
+            session.menu("alt+v", "z", "Return")
+        saved = os.path.join(session.out, "small-%d.bmp" % zoom)
+        session.save(saved, TYPE_BMP)
+        same_file(saved, session.reference(os.path.basename(saved), path, "--type", "bmp", "--frames", "current",
+                                           "--zoom", zoom))
+        x0, y0, x1, y1 = settled_box(session, background, area, "the child window did not appear")
+        shot = session.screenshot("small-%d" % zoom)
+        log("placement: the window of %s at %d %% is %d px wide" % (title, zoom, x1 - x0 + 1))
+        if x1 - x0 + 1 < 8 * len(title):
+            raise Failure("the window of %s is %d px wide, too narrow for its title (%s)" % (title, x1 - x0 + 1, shot))
+        session.keys("ctrl+F4")
+        session.poll(lambda: children_box(Screen(session.grab()), background, area) is None, WINDOW_TIMEOUT,
+                     "the window of %s did not close" % title, step=0.2)
     for copy in copies:
         session.open_by_dialog(copy)
     box = settled_box(session, background, area, "the child windows did not appear")

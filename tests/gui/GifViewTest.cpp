@@ -490,9 +490,11 @@ private slots:
         whole->ChildFrame()->move(0, 0);
         const QSize viewport = area->viewport()->size();
         const auto placeAt = [&](QPoint p) {
-            // A negative place puts that many pixels beyond the workspace's right or bottom edge.
+            // A negative place puts that many pixels of the view beyond the workspace's right edge,
+            // of the window beyond its bottom edge.
             const QSize size = part->ChildFrame()->size();
-            part->ChildFrame()->move(p.x() < 0 ? viewport.width() - size.width() - p.x() : p.x(),
+            const int viewRight = part->mapTo(part->ChildFrame(), QPoint(part->width(), 0)).x();
+            part->ChildFrame()->move(p.x() < 0 ? viewport.width() - viewRight - p.x() : p.x(),
                                      p.y() < 0 ? viewport.height() - size.height() - p.y() : p.y());
             QApplication::processEvents();
         };

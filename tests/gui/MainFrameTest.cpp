@@ -6,6 +6,7 @@
 #include "app/MenuBuilder.h"
 #include "documents/GifDoc.h"
 #include "qt/CommandIds.h"
+#include "views/FrameView.h"
 #include "views/GifView.h"
 
 #include <QAction>
@@ -17,6 +18,8 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -461,6 +464,57 @@ private slots:
         }
         AppFixture again(false);
         QCOMPARE(again.Frame().size(), QSize(700, 500));
+    }
+    void titleShows_data() {
+        QTest::addColumn<bool>("gif");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("gif at 50 %") << true << ID_ZOOM_50 << QSize(49, 24) << true;
+        QTest::newRow("small bmp") << false << ID_ZOOM_100 << QSize(15, 11) << true;
+        QTest::newRow("gif at 200 %") << true << ID_ZOOM_200 << QSize(199, 99) << false;
+    }
+
+    // A child window is wide enough for the style to show its whole title; its view keeps the size
+    // of the zoom (what a save writes), and sizing the window by hand sizes the view by as much.
+    void titleShows() {
+        QFETCH(bool, gif);
+        QFETCH(int, zoom);
+        QFETCH(QSize, client);
+        QFETCH(bool, narrow);
+        AppFixture fixture;
+        QVERIFY(fixture.started);
+        const QString path = gif ? fixture.Write(MakeCountingGif(100, 50, 2), "a-longer-title.gif")
+                                 : fixture.Write(MakeBmp(16, 12), "a-longer-title.bmp");
+        QVERIFY(fixture.app->OpenDocumentFile(path));
+        fixture.Frame().SendCommand(zoom);
+        CChildFrame* child = fixture.Active();
+        QVERIFY(child != nullptr);
+        CFrameView* view = child->GetView();
+        QCOMPARE(view->ClientSize(), client);
+        // The label of the title bar inside the frame's border holds the title in bold.
+        const auto titleFits = [child] {
+            QStyleOptionTitleBar option;
+            option.initFrom(child);
+            option.text = child->windowTitle();
+            option.subControls = QStyle::SC_All;
+            option.titleBarFlags = child->windowFlags();
+            const QStyle* style = child->style();
+            const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, child);
+            option.rect = QRect(border, border, child->width() - 2 * border,
+                                style->pixelMetric(QStyle::PM_TitleBarHeight, &option, child));
+            const QRect label =
+                style->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, child);
+            QFont bold = child->font();
+            bold.setBold(true);
+            return label.width() >= QFontMetrics(bold).horizontalAdvance(option.text);
+        };
+        QVERIFY2(titleFits(), qPrintable(QStringLiteral("%1 px wide").arg(child->width())));
+        // A narrow view leaves room beside it; a wide one fills its window.
+        QCOMPARE(view->width() < child->widget()->width(), narrow);
+        child->resize(child->size() + QSize(37, 11));
+        QCOMPARE(view->ClientSize(), client + QSize(37, 11));
+        QVERIFY(titleFits());
     }
 };
 
