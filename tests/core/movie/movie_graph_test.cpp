@@ -661,7 +661,12 @@ TEST(MovieGraph, VideoWindowStartsAtTheVideoSizeAndTellsItsOwner) {
     ASSERT_TRUE(graph.SetPosition(0.2));
     std::vector<uint8_t> image(graph.CurrentImageBytes());
     ASSERT_TRUE(graph.GetCurrentImage(image.size(), image.data()));
-    for (int i = 0; i < 100 && sink.Frames().empty(); ++i)
+    // The window may show the first frame before the one at the position arrives.
+    const auto showsFrame5 = [&] {
+        const auto shown = sink.Frames();
+        return !shown.empty() && shown.back().number == 5;
+    };
+    for (int i = 0; i < 300 && !showsFrame5(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto frames = sink.Frames();
     ASSERT_FALSE(frames.empty()) << "paused, setting the position shows the frame";
