@@ -3,12 +3,6 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#ifdef _WIN32
-#define fseeko _fseeki64
-#define ftello _ftelli64
-using off_t = long long;
-#endif
-
 Status InputFile::Open(const std::string& path) {
     Close();
     struct stat st {};
@@ -25,19 +19,6 @@ Status InputFile::Open(const std::string& path) {
     return Status::Ok();
 }
 
-void InputFile::Close() {
-    if (m_file)
-        std::fclose(m_file);
-    m_file = nullptr;
-    m_size = 0;
-}
-
-size_t InputFile::Read(void* buffer, size_t count) {
-    if (!m_file || count == 0)
-        return 0;
-    return std::fread(buffer, 1, count, m_file);
-}
-
 bool InputFile::Seek(uint64_t offset) {
     if (!m_file || offset > uint64_t(INT64_MAX))
         return false;
@@ -49,9 +30,4 @@ uint64_t InputFile::Tell() const {
         return 0;
     const off_t pos = ::ftello(m_file);
     return pos < 0 ? 0 : uint64_t(pos);
-}
-
-bool CanOpenForReading(const std::string& path) {
-    InputFile file;
-    return file.Open(path).IsOk();
 }
